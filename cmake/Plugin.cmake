@@ -1,0 +1,28 @@
+# add_c4d_plugin(NAME SOURCES ... [LIBS ...])
+# Builds NAME_static (the plug-in's code, for unit tests) and the plug-in library
+# plugins/NAME/NAME.so, which exports c4d_main only and carries its res/ folder beside it.
+set(PLUGHOST_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/plugin_exports.map)
+
+function(add_c4d_plugin NAME)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${NAME}_static STATIC ${ARG_SOURCES})
+  target_link_libraries(${NAME}_static PUBLIC plughost ${ARG_LIBS})
+  target_include_directories(${NAME}_static PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
+  set_target_properties(${NAME}_static PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+  add_library(${NAME} MODULE $<TARGET_OBJECTS:c4d_framework>)
+  target_link_libraries(${NAME} PRIVATE -Wl,--whole-archive ${NAME}_static -Wl,--no-whole-archive plughost ${ARG_LIBS})
+  target_link_options(${NAME} PRIVATE -Wl,--version-script=${PLUGHOST_PLUGIN_EXPORTS} -Wl,--no-undefined)
+  set_target_properties(${NAME} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${PLUGHOST_PLUGIN_DIR}/${NAME}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${PLUGHOST_PLUGIN_EXPORTS})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/res)
+    add_custom_command(TARGET ${NAME} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${PLUGHOST_PLUGIN_DIR}/${NAME}/res
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/res ${PLUGHOST_PLUGIN_DIR}/${NAME}/res)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PLUGHOST_PLUGINS ${NAME})
+endfunction()

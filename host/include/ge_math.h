@@ -1,0 +1,100 @@
+// Vector and Matrix of the plug-in interface.
+// Matrix convention: M * p = off + p.x * v1 + p.y * v2 + p.z * v3; A * B applies B first.
+#pragma once
+#include <cmath>
+#include "ge_types.h"
+
+struct Vector
+{
+  Real x, y, z;
+  Vector() : x(0.0), y(0.0), z(0.0) {}
+  explicit Vector(Real v) : x(v), y(v), z(v) {}
+  Vector(Real ax, Real ay, Real az) : x(ax), y(ay), z(az) {}
+
+  Vector& operator+=(const Vector& b) { x += b.x; y += b.y; z += b.z; return *this; }
+  Vector& operator-=(const Vector& b) { x -= b.x; y -= b.y; z -= b.z; return *this; }
+  Vector& operator*=(Real s) { x *= s; y *= s; z *= s; return *this; }
+  Vector& operator/=(Real s) { x /= s; y /= s; z /= s; return *this; }
+  Real& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
+  Real operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
+};
+
+inline Vector operator+(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline Vector operator-(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline Vector operator-(const Vector& a) { return Vector(-a.x, -a.y, -a.z); }
+inline Vector operator*(const Vector& a, Real s) { return Vector(a.x * s, a.y * s, a.z * s); }
+inline Vector operator*(Real s, const Vector& a) { return Vector(a.x * s, a.y * s, a.z * s); }
+inline Vector operator/(const Vector& a, Real s) { return Vector(a.x / s, a.y / s, a.z / s); }
+// Dot product, as the interface writes it.
+inline Real operator*(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// Cross product, as the interface writes it.
+inline Vector operator%(const Vector& a, const Vector& b)
+{
+  return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+// Component-wise product.
+inline Vector operator^(const Vector& a, const Vector& b) { return Vector(a.x * b.x, a.y * b.y, a.z * b.z); }
+inline bool operator==(const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline bool operator!=(const Vector& a, const Vector& b) { return !(a == b); }
+
+inline Real Dot(const Vector& a, const Vector& b) { return a * b; }
+inline Vector Cross(const Vector& a, const Vector& b) { return a % b; }
+inline Real Len(const Vector& v) { return std::sqrt(v * v); }
+inline Real LenSquare(const Vector& v) { return v * v; }
+// A zero vector stays zero.
+inline Vector operator!(const Vector& v)
+{
+  Real l = Len(v);
+  return l > 0.0 ? v / l : v;
+}
+inline Real VectorMax(const Vector& v) { return std::fmax(v.x, std::fmax(v.y, v.z)); }
+inline Real VectorMin(const Vector& v) { return std::fmin(v.x, std::fmin(v.y, v.z)); }
+
+struct Matrix
+{
+  Vector off, v1, v2, v3;
+  Matrix() : off(), v1(1, 0, 0), v2(0, 1, 0), v3(0, 0, 1) {}
+  Matrix(const Vector& o, const Vector& a, const Vector& b, const Vector& c) : off(o), v1(a), v2(b), v3(c) {}
+};
+
+inline Vector operator*(const Matrix& m, const Vector& p) { return m.off + m.v1 * p.x + m.v2 * p.y + m.v3 * p.z; }
+// Applies only the axes, for directions and normals.
+inline Vector operator^(const Vector& p, const Matrix& m) { return m.v1 * p.x + m.v2 * p.y + m.v3 * p.z; }
+inline Matrix operator*(const Matrix& a, const Matrix& b)
+{
+  return Matrix(a * b.off, b.v1 ^ a, b.v2 ^ a, b.v3 ^ a);
+}
+inline bool operator==(const Matrix& a, const Matrix& b)
+{
+  return a.off == b.off && a.v1 == b.v1 && a.v2 == b.v2 && a.v3 == b.v3;
+}
+inline bool operator!=(const Matrix& a, const Matrix& b) { return !(a == b); }
+
+inline Real Determinant(const Matrix& m) { return m.v1 * (m.v2 % m.v3); }
+
+// The inverse of a singular matrix is the identity.
+inline Matrix operator!(const Matrix& m)
+{
+  Real det = Determinant(m);
+  if (det == 0.0 || !std::isfinite(det))
+    return Matrix();
+  Vector r1 = (m.v2 % m.v3) / det;
+  Vector r2 = (m.v3 % m.v1) / det;
+  Vector r3 = (m.v1 % m.v2) / det;
+  // Rows of the inverse axes are r1..r3; transpose them into columns.
+  Matrix inv(Vector(), Vector(r1.x, r2.x, r3.x), Vector(r1.y, r2.y, r3.y), Vector(r1.z, r2.z, r3.z));
+  inv.off = -(m.off ^ inv);
+  return inv;
+}
+
+inline Real Abs(Real v) { return std::fabs(v); }
+inline Real Sqrt(Real v) { return std::sqrt(v); }
+inline Real Sin(Real v) { return std::sin(v); }
+inline Real Cos(Real v) { return std::cos(v); }
+inline Real Rad(Real deg) { return deg * (pi / 180.0); }
+inline Real Deg(Real rad) { return rad * (180.0 / pi); }
+template <class T> inline T ClampValue(T v, T lo, T hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline Real FMin(Real a, Real b) { return a < b ? a : b; }
+inline Real FMax(Real a, Real b) { return a > b ? a : b; }
+inline LONG LMin(LONG a, LONG b) { return a < b ? a : b; }
+inline LONG LMax(LONG a, LONG b) { return a > b ? a : b; }
