@@ -1,0 +1,7 @@
+// Umbrella header of the plug-in interface: plug-ins include just this.
+#pragma once
+#include "ge_types.h"
+#include "ge_math.h"
+#include "ge_memory.h"
+#include "c4d_plugin.h"
+#include "c4d_thread.h"

@@ -1,0 +1,29 @@
+// Host threads as the plug-ins see them: only the break test.
+#pragma once
+#include "ge_types.h"
+
+// The thread a host operation runs on. Plug-ins only ask it whether to stop.
+// The host's own threads never break on their own; tests script a break at the Nth test.
+class BaseThread
+{
+public:
+  BaseThread() = default;
+
+  // TRUE once a break was requested or the scripted test count is reached.
+  Bool TestBreak();
+  // A null thread never breaks, so callers pass what they were given.
+  static Bool TestBreak(BaseThread* thread) { return thread ? thread->TestBreak() : FALSE; }
+
+  // Scripting: the nth call of TestBreak from now on (1 = the next one) and every later call answer TRUE;
+  // 0 or less removes the script.
+  void BreakAtTest(LONG n);
+  // Requests a break at once, as a user's escape would.
+  void RequestBreak() { breakRequested_ = TRUE; }
+  // Number of TestBreak calls so far.
+  LONG GetTestCount() const { return testCount_; }
+
+private:
+  LONG testCount_ = 0;
+  LONG breakAtCount_ = 0;
+  Bool breakRequested_ = FALSE;
+};
