@@ -5,3 +5,5 @@
 #include "ge_memory.h"
 #include "c4d_plugin.h"
 #include "c4d_thread.h"
+#include "c4d_handle.h"
+#include "c4d_basedraw.h"

@@ -1,0 +1,179 @@
+// Views: a camera, a frame in pixels and a recorded display list of everything drawn into it.
+// Nothing is drawn on screen; the display list is what tests read and what the host rasterises.
+#pragma once
+#include <vector>
+#include "ge_math.h"
+#include "c4d_handle.h"
+
+class BaseObject;
+class BaseDocument;
+
+// Passes of one view redraw, in the order the host runs them.
+enum
+{
+  DRAWPASS_OBJECT = 0,
+  DRAWPASS_BOX = 1,
+  DRAWPASS_HANDLES = 2,
+  DRAWPASS_HIGHLIGHTS = 3,
+};
+
+// What a Draw routine returns.
+enum
+{
+  DRAWRESULT_ERROR = 0,
+  DRAWRESULT_OK = 1,
+  DRAWRESULT_SKIP = 2,
+};
+
+// Handle sizes of DrawHandle / Handle3D.
+enum
+{
+  DRAWHANDLE_MINI = 0,
+  DRAWHANDLE_SMALL = 1,
+  DRAWHANDLE_MIDDLE = 2,
+  DRAWHANDLE_BIG = 3,
+};
+
+enum
+{
+  CAMERA_PERSPECTIVE = 0,
+  CAMERA_PARALLEL = 1,
+};
+
+namespace host
+{
+namespace draw
+{
+// The space that coordinates of a record are given in.
+enum class Space
+{
+  Matrix, // through the record's matrix into world space
+  Screen, // pixels of the view's frame, z ignored
+};
+
+enum class RecordKind
+{
+  Line,      // points[0] to points[1]
+  LineStrip, // points with one colour per point
+  Circle,    // the circle of the record's circle matrix (centre off, radii along v1 and v2)
+  Handle,    // points[0], size in handleType
+  Box,       // the wire cube of the circle matrix scaled by size
+  Point,     // points[0]
+};
+
+// One drawing call as the view recorded it, with the state in force at the call.
+struct DrawRecord
+{
+  RecordKind kind = RecordKind::Line;
+  Space space = Space::Matrix;
+  Matrix matrix;            // object to world, from SetMatrix_Matrix
+  Vector color;             // pen colour (or the strip's colours below)
+  std::vector<Vector> points;
+  std::vector<Vector> colors; // per point of a line strip
+  Matrix shape;             // circle or box matrix, in the record's space
+  Real size = 0.0;          // box size
+  LONG handleType = 0;
+  LONG flags = 0;
+  LONG pass = DRAWPASS_OBJECT;
+};
+} // namespace draw
+} // namespace host
+
+// A view. The camera looks along its matrix's third axis, x to the right, y up.
+class BaseDraw
+{
+public:
+  BaseDraw();
+
+  // Camera and frame.
+  void SetCamera(const Matrix& mg, LONG projection, Real zoom);
+  Matrix GetMg() const { return camera_; }
+  LONG GetProjection() const { return projection_; }
+  Real GetZoom() const { return zoom_; }
+  void SetFrame(LONG width, LONG height);
+  void GetFrame(LONG* left, LONG* top, LONG* right, LONG* bottom) const;
+  LONG GetWidth() const { return width_; }
+  LONG GetHeight() const { return height_; }
+
+  // World to screen: x, y in pixels (y down), z the depth along the viewing axis.
+  Vector WS(const Vector& p) const;
+  // Screen (x, y, depth) to world; the exact inverse of WS.
+  Vector SW(const Vector& p) const;
+
+  // Drawing state.
+  void SetMatrix_Matrix(BaseObject* op, const Matrix& mg);
+  void SetMatrix_Screen();
+  void SetPen(const Vector& color, LONG flags = 0);
+  Vector GetPen() const { return pen_; }
+  void SetDrawPass(LONG pass) { pass_ = pass; }
+  LONG GetDrawPass() const { return pass_; }
+
+  // Drawing calls, each one record of the display list.
+  void DrawLine(const Vector& p1, const Vector& p2, LONG flags = 0);
+  void Circle3D(const Matrix& m);
+  void DrawCircle(const Matrix& m) { Circle3D(m); }
+  void LineStripBegin();
+  void LineStrip(const Vector& p, const Vector& color, LONG flags = 0);
+  void LineStripEnd();
+  void Handle3D(const Vector& p, LONG type);
+  void DrawHandle(const Vector& p, LONG type, LONG flags = 0);
+  void DrawBox(const Matrix& m, Real size, const Vector& color, Bool wire);
+  void DrawPoint(const Vector& p);
+
+  const std::vector<host::draw::DrawRecord>& GetDisplayList() const { return records_; }
+  void ClearDisplayList() { records_.clear(); }
+
+private:
+  host::draw::DrawRecord& Begin(host::draw::RecordKind kind);
+
+  Matrix camera_;
+  LONG projection_ = CAMERA_PARALLEL;
+  Real zoom_ = 100.0; // pixels per unit (parallel) or focal length in pixels (perspective)
+  LONG width_ = 640;
+  LONG height_ = 480;
+
+  Matrix matrix_;
+  host::draw::Space space_ = host::draw::Space::Matrix;
+  Vector pen_;
+  LONG pass_ = DRAWPASS_OBJECT;
+  std::vector<host::draw::DrawRecord> records_;
+  bool inStrip_ = false;
+};
+
+// What a drawing object is given besides the view: its global matrix and the document.
+class BaseDrawHelp
+{
+public:
+  BaseDrawHelp(BaseDraw* bd, BaseDocument* doc) : bd_(bd), doc_(doc) {}
+  Matrix GetMg() const { return mg_; }
+  void SetMg(const Matrix& mg) { mg_ = mg; }
+  BaseDocument* GetDocument() const { return doc_; }
+  BaseDraw* GetBaseDraw() const { return bd_; }
+
+private:
+  BaseDraw* bd_;
+  BaseDocument* doc_;
+  Matrix mg_;
+};
+
+namespace host
+{
+namespace draw
+{
+// An 8-bit RGB picture, rows top to bottom.
+struct RasterImage
+{
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<UCHAR> rgb;
+  void Fill(const Vector& color);
+  // Colour of a pixel as 0..255 channels; outside the picture (0, 0, 0).
+  void Get(LONG x, LONG y, UCHAR* r, UCHAR* g, UCHAR* b) const;
+};
+
+// Draws the view's display list over a background, at the view's frame size, through the view's camera.
+RasterImage Rasterize(const BaseDraw& bd, const Vector& background = Vector(0.24, 0.24, 0.24));
+// Writes the picture as an 8-bit RGB PNG; FALSE when the file cannot be written.
+Bool WritePng(const RasterImage& image, const char* path);
+} // namespace draw
+} // namespace host

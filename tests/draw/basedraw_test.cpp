@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <png.h>
+#include "c4d_basedraw.h"
+
+namespace
+{
+Matrix LookAlongZFrom(const Vector& eye)
+{
+  Matrix m;
+  m.off = eye;
+  return m;
+}
+
+// A rotated camera so that the tests do not rely on an axis-aligned view.
+Matrix TiltedCamera()
+{
+  Real a = 0.3, b = -0.7;
+  Matrix ry(Vector(), Vector(std::cos(a), 0, -std::sin(a)), Vector(0, 1, 0), Vector(std::sin(a), 0, std::cos(a)));
+  Matrix rx(Vector(), Vector(1, 0, 0), Vector(0, std::cos(b), std::sin(b)), Vector(0, -std::sin(b), std::cos(b)));
+  Matrix m = ry * rx;
+  m.off = Vector(1.5, -2.0, -8.0);
+  return m;
+}
+
+bool Near(const Vector& a, const Vector& b, Real eps) { return Len(a - b) <= eps; }
+
+bool IsPen(const host::draw::RasterImage& img, LONG x, LONG y, int r, int g, int b)
+{
+  UCHAR cr, cg, cb;
+  img.Get(x, y, &cr, &cg, &cb);
+  return cr == r && cg == g && cb == b;
+}
+} // namespace
+
+TEST(BaseDraw, ScreenAndWorldAreInverses)
+{
+  struct Case { LONG projection; Real zoom; Matrix camera; };
+  const Case cases[] = {
+    {CAMERA_PARALLEL, 50.0, LookAlongZFrom(Vector(0, 0, -10))},
+    {CAMERA_PARALLEL, 120.0, TiltedCamera()},
+    {CAMERA_PERSPECTIVE, 400.0, LookAlongZFrom(Vector(0, 0, -10))},
+    {CAMERA_PERSPECTIVE, 800.0, TiltedCamera()},
+  };
+  const Vector points[] = {Vector(0, 0, 0), Vector(1, 2, 3), Vector(-4, 0.5, 7), Vector(0.25, -3, -2)};
+  for (const Case& c : cases)
+  {
+    BaseDraw bd;
+    bd.SetFrame(320, 200);
+    bd.SetCamera(c.camera, c.projection, c.zoom);
+    for (const Vector& p : points)
+    {
+      EXPECT_TRUE(Near(bd.SW(bd.WS(p)), p, 1e-9)) << "projection " << c.projection;
+      Vector s(17.0, 150.0, 4.0);
+      EXPECT_TRUE(Near(bd.WS(bd.SW(s)), s, 1e-9));
+    }
+  }
+}
+
+TEST(BaseDraw, ProjectionMatchesHandComputedPixels)
+{
+  BaseDraw bd;
+  bd.SetFrame(200, 100);
+  bd.SetCamera(LookAlongZFrom(Vector(0, 0, -10)), CAMERA_PERSPECTIVE, 300.0);
+  // A point 20 units in front of the camera and 2 units right lies 300 * 2 / 20 = 30 pixels right of centre.
+  Vector s = bd.WS(Vector(2, 1, 10));
+  EXPECT_NEAR(s.x, 130.0, 1e-12);
+  EXPECT_NEAR(s.y, 35.0, 1e-12);
+  EXPECT_NEAR(s.z, 20.0, 1e-12);
+  bd.SetCamera(LookAlongZFrom(Vector(0, 0, -10)), CAMERA_PARALLEL, 10.0);
+  s = bd.WS(Vector(2, 1, 10));
+  EXPECT_NEAR(s.x, 120.0, 1e-12);
+  EXPECT_NEAR(s.y, 40.0, 1e-12);
+}
+
+TEST(BaseDraw, RecordsCallsWithTheStateInForce)
+{
+  BaseDraw bd;
+  Matrix m;
+  m.off = Vector(5, 0, 0);
+  bd.SetDrawPass(DRAWPASS_HANDLES);
+  bd.SetMatrix_Matrix(nullptr, m);
+  bd.SetPen(Vector(1, 0, 0));
+  bd.DrawLine(Vector(0, 0, 0), Vector(1, 0, 0), 0);
+  bd.SetPen(Vector(0, 1, 0));
+  bd.LineStripBegin();
+  bd.LineStrip(Vector(0, 0, 0), Vector(0, 0, 1), 0);
+  bd.LineStrip(Vector(0, 1, 0), Vector(0, 1, 1), 0);
+  bd.LineStrip(Vector(0, 2, 0), Vector(1, 1, 1), 0);
+  bd.LineStripEnd();
+  bd.SetMatrix_Screen();
+  bd.Handle3D(Vector(10, 10, 0), DRAWHANDLE_BIG);
+
+  const auto& list = bd.GetDisplayList();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].kind, host::draw::RecordKind::Line);
+  EXPECT_EQ(list[0].matrix, m);
+  EXPECT_EQ(list[0].color, Vector(1, 0, 0));
+  EXPECT_EQ(list[0].pass, DRAWPASS_HANDLES);
+  EXPECT_EQ(list[1].kind, host::draw::RecordKind::LineStrip);
+  ASSERT_EQ(list[1].points.size(), 3u);
+  EXPECT_EQ(list[1].colors[1], Vector(0, 1, 1));
+  EXPECT_EQ(list[2].space, host::draw::Space::Screen);
+  EXPECT_EQ(list[2].handleType, DRAWHANDLE_BIG);
+  bd.ClearDisplayList();
+  EXPECT_TRUE(bd.GetDisplayList().empty());
+}
+
+TEST(Rasterize, ScreenLineAndHandleLandOnTheirPixels)
+{
+  BaseDraw bd;
+  bd.SetFrame(40, 30);
+  bd.SetMatrix_Screen();
+  bd.SetPen(Vector(1, 0, 0));
+  bd.DrawLine(Vector(5.5, 10.5, 0), Vector(30.5, 10.5, 0));
+  bd.SetPen(Vector(0, 0, 1));
+  bd.DrawHandle(Vector(20.5, 20.5, 0), DRAWHANDLE_MINI, 0);
+  host::draw::RasterImage img = host::draw::Rasterize(bd, Vector(0, 0, 0));
+  ASSERT_EQ(img.width, 40);
+  ASSERT_EQ(img.height, 30);
+  for (LONG x = 0; x < 40; ++x)
+    EXPECT_EQ(IsPen(img, x, 10, 255, 0, 0), x >= 5 && x <= 30) << x;
+  EXPECT_FALSE(IsPen(img, 15, 9, 255, 0, 0));
+  for (LONG y = 18; y <= 22; ++y)
+    for (LONG x = 18; x <= 22; ++x)
+      EXPECT_EQ(IsPen(img, x, y, 0, 0, 255), std::abs(x - 20) <= 1 && std::abs(y - 20) <= 1);
+}
+
+TEST(Rasterize, CircleThroughTheCameraLiesOnItsProjectedRadius)
+{
+  BaseDraw bd;
+  bd.SetFrame(101, 101);
+  bd.SetCamera(LookAlongZFrom(Vector(0, 0, -10)), CAMERA_PARALLEL, 10.0);
+  bd.SetMatrix_Matrix(nullptr, Matrix());
+  bd.SetPen(Vector(1, 1, 1));
+  Matrix circle(Vector(0, 0, 0), Vector(4, 0, 0), Vector(0, 4, 0), Vector(0, 0, 4));
+  bd.Circle3D(circle);
+  host::draw::RasterImage img = host::draw::Rasterize(bd, Vector(0, 0, 0));
+  LONG lit = 0;
+  for (LONG y = 0; y < img.height; ++y)
+    for (LONG x = 0; x < img.width; ++x)
+      if (IsPen(img, x, y, 255, 255, 255))
+      {
+        ++lit;
+        Real d = std::hypot(x + 0.5 - 50.5, y + 0.5 - 50.5);
+        EXPECT_NEAR(d, 40.0, 1.5) << x << "," << y;
+      }
+  // The circumference is about 251 pixels.
+  EXPECT_GT(lit, 200);
+}
+
+TEST(Rasterize, PerspectiveClipsWhatLiesBehindTheCamera)
+{
+  BaseDraw bd;
+  bd.SetFrame(64, 64);
+  bd.SetCamera(LookAlongZFrom(Vector(0, 0, -10)), CAMERA_PERSPECTIVE, 32.0);
+  bd.SetMatrix_Matrix(nullptr, Matrix());
+  bd.SetPen(Vector(1, 1, 1));
+  bd.DrawLine(Vector(1, 1, -20), Vector(2, 2, -30)); // wholly behind
+  bd.DrawHandle(Vector(0, 0, -15), DRAWHANDLE_BIG, 0);
+  host::draw::RasterImage img = host::draw::Rasterize(bd, Vector(0, 0, 0));
+  for (UCHAR c : img.rgb)
+    ASSERT_EQ(c, 0);
+  // A line from behind to in front is drawn from the frame edge to the visible end.
+  bd.DrawLine(Vector(0, 0, -20), Vector(0, 0, 10));
+  img = host::draw::Rasterize(bd, Vector(0, 0, 0));
+  EXPECT_TRUE(IsPen(img, 32, 32, 255, 255, 255));
+}
+
+TEST(WritePng, WritesAReadablePictureAndReportsFailure)
+{
+  host::draw::RasterImage img;
+  img.width = 7;
+  img.height = 5;
+  img.Fill(Vector(0, 0.5, 1));
+  img.rgb[(2 * 7 + 3) * 3] = 200;
+  std::string path = std::string(PLUGHOST_BINARY_DIR) + "/draw_test.png";
+  ASSERT_TRUE(host::draw::WritePng(img, path.c_str()));
+
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
+  read.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(read));
+  ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
+  EXPECT_EQ(read.width, 7u);
+  EXPECT_EQ(read.height, 5u);
+  EXPECT_EQ(std::vector<UCHAR>(pixels.begin(), pixels.end()), img.rgb);
+  std::remove(path.c_str());
+
+  EXPECT_FALSE(host::draw::WritePng(img, "/nonexistent-dir/x.png"));
+  img.rgb.pop_back();
+  EXPECT_FALSE(host::draw::WritePng(img, path.c_str()));
+}
