@@ -1,0 +1,63 @@
+// Bitmaps of the host: 8 bits per channel, RGB (24 bits) or RGB with alpha (32 bits), saved and loaded as PNG.
+#pragma once
+#include <string>
+#include "ge_types.h"
+
+// Results of bitmap initialisation, loading and saving.
+enum
+{
+  IMAGERESULT_OK = 1,
+  IMAGERESULT_NOTEXISTING = -1,
+  IMAGERESULT_WRONGTYPE = -2,
+  IMAGERESULT_OUTOFMEMORY = -3,
+  IMAGERESULT_FILEERROR = -4,
+  IMAGERESULT_FILESTRUCTURE = -5,
+};
+
+class BaseBitmap
+{
+public:
+  static BaseBitmap* Alloc();
+  static void Free(BaseBitmap*& bm);
+
+  // Sizes the bitmap (depth 24 or 32) and clears it to black, transparent alpha 0 for depth 32.
+  LONG Init(LONG width, LONG height, LONG depth = 24);
+  LONG GetBw() const { return width_; }
+  LONG GetBh() const { return height_; }
+  // Bits per pixel: 24, 32, or 0 before Init.
+  LONG GetBt() const { return depth_; }
+  Bool HasAlpha() const { return depth_ == 32; }
+
+  // Out-of-range coordinates are ignored on write and read black; components are clamped to 0..255.
+  void SetPixel(LONG x, LONG y, LONG r, LONG g, LONG b);
+  void GetPixel(LONG x, LONG y, UWORD* r, UWORD* g, UWORD* b) const;
+  void SetAlphaPixel(LONG x, LONG y, LONG a);
+  LONG GetAlphaPixel(LONG x, LONG y) const;
+  void Clear(LONG r, LONG g, LONG b);
+
+  // Copies the part (x, y, w, h), clipped to this bitmap, to the top-left corner of dst.
+  Bool CopyPartTo(BaseBitmap* dst, LONG x, LONG y, LONG w, LONG h) const;
+  BaseBitmap* GetClone() const;
+
+  // Raw rows, top row first, GetBt() / 8 bytes per pixel; null before Init.
+  const UCHAR* GetData() const { return data_; }
+
+  // PNG files; a 24-bit bitmap is written as RGB, a 32-bit one as RGBA.
+  LONG SavePng(const std::string& path) const;
+  LONG InitFromPng(const std::string& path);
+
+private:
+  BaseBitmap() = default;
+  ~BaseBitmap();
+  BaseBitmap(const BaseBitmap&) = delete;
+  BaseBitmap& operator=(const BaseBitmap&) = delete;
+
+  LONG BytesPerPixel() const { return depth_ / 8; }
+  UCHAR* PixelAt(LONG x, LONG y) const;
+  void Release();
+
+  LONG width_ = 0;
+  LONG height_ = 0;
+  LONG depth_ = 0;
+  UCHAR* data_ = nullptr;
+};

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "c4d_basebitmap.h"
+#include "ge_memory.h"
+
+namespace
+{
+std::string TempPath(const char* name) { return std::string(PLUGHOST_BINARY_DIR) + "/" + name; }
+
+// Fills a bitmap with a pattern where every pixel differs from its neighbours.
+void FillPattern(BaseBitmap* bm)
+{
+  for (LONG y = 0; y < bm->GetBh(); ++y)
+    for (LONG x = 0; x < bm->GetBw(); ++x)
+    {
+      bm->SetPixel(x, y, x * 17 + y, y * 29, (x * y) & 255);
+      bm->SetAlphaPixel(x, y, 255 - x);
+    }
+}
+} // namespace
+
+TEST(BaseBitmap, InitRefusesBadSizesAndDepths)
+{
+  BaseBitmap* bm = BaseBitmap::Alloc();
+  ASSERT_NE(bm, nullptr);
+  EXPECT_EQ(bm->Init(0, 10), IMAGERESULT_WRONGTYPE);
+  EXPECT_EQ(bm->Init(10, -1), IMAGERESULT_WRONGTYPE);
+  EXPECT_EQ(bm->Init(10, 10, 16), IMAGERESULT_WRONGTYPE);
+  EXPECT_EQ(bm->Init(1 << 20, 2), IMAGERESULT_WRONGTYPE);
+  EXPECT_EQ(bm->GetBt(), 0);
+  ASSERT_EQ(bm->Init(3, 2), IMAGERESULT_OK);
+  EXPECT_EQ(bm->GetBw(), 3);
+  EXPECT_EQ(bm->GetBh(), 2);
+  EXPECT_EQ(bm->GetBt(), 24);
+  BaseBitmap::Free(bm);
+  EXPECT_EQ(bm, nullptr);
+}
+
+TEST(BaseBitmap, PixelsClampAndIgnoreOutsideCoordinates)
+{
+  BaseBitmap* bm = BaseBitmap::Alloc();
+  ASSERT_EQ(bm->Init(4, 4), IMAGERESULT_OK);
+  bm->SetPixel(1, 2, 300, -5, 128);
+  bm->SetPixel(4, 0, 1, 1, 1);
+  bm->SetPixel(-1, 0, 1, 1, 1);
+  UWORD r, g, b;
+  bm->GetPixel(1, 2, &r, &g, &b);
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 0);
+  EXPECT_EQ(b, 128);
+  bm->GetPixel(9, 9, &r, &g, &b);
+  EXPECT_EQ(r + g + b, 0);
+  EXPECT_EQ(bm->GetAlphaPixel(1, 2), 255); // no alpha channel reads opaque
+  BaseBitmap::Free(bm);
+}
+
+TEST(BaseBitmap, FailedAllocationLeavesTheBitmapAsItWasAndLeaksNothing)
+{
+  host::memory::Watch watch;
+  BaseBitmap* bm = BaseBitmap::Alloc();
+  ASSERT_EQ(bm->Init(5, 5), IMAGERESULT_OK);
+  bm->SetPixel(0, 0, 9, 9, 9);
+  host::memory::FailNthAllocation(1);
+  EXPECT_EQ(bm->Init(50, 50), IMAGERESULT_OUTOFMEMORY);
+  host::memory::ClearFailures();
+  EXPECT_EQ(bm->GetBw(), 5);
+  UWORD r, g, b;
+  bm->GetPixel(0, 0, &r, &g, &b);
+  EXPECT_EQ(r, 9);
+  host::memory::FailNthAllocation(1);
+  EXPECT_EQ(bm->GetClone(), nullptr);
+  host::memory::ClearFailures();
+  BaseBitmap::Free(bm);
+  EXPECT_EQ(watch.LeakedBlocks(), 0);
+}
+
+TEST(BaseBitmap, PngRoundTripKeepsEveryPixel)
+{
+  for (LONG depth : {24, 32})
+  {
+    BaseBitmap* bm = BaseBitmap::Alloc();
+    ASSERT_EQ(bm->Init(37, 11, depth), IMAGERESULT_OK);
+    FillPattern(bm);
+    std::string path = TempPath(depth == 24 ? "bitmap_rgb.png" : "bitmap_rgba.png");
+    ASSERT_EQ(bm->SavePng(path), IMAGERESULT_OK);
+    BaseBitmap* back = BaseBitmap::Alloc();
+    ASSERT_EQ(back->InitFromPng(path), IMAGERESULT_OK);
+    EXPECT_EQ(back->GetBw(), 37);
+    EXPECT_EQ(back->GetBh(), 11);
+    EXPECT_EQ(back->GetBt(), depth);
+    for (LONG y = 0; y < 11; ++y)
+      for (LONG x = 0; x < 37; ++x)
+      {
+        UWORD r1, g1, b1, r2, g2, b2;
+        bm->GetPixel(x, y, &r1, &g1, &b1);
+        back->GetPixel(x, y, &r2, &g2, &b2);
+        ASSERT_EQ(r1, r2);
+        ASSERT_EQ(g1, g2);
+        ASSERT_EQ(b1, b2);
+        ASSERT_EQ(bm->GetAlphaPixel(x, y), back->GetAlphaPixel(x, y));
+      }
+    BaseBitmap::Free(back);
+    BaseBitmap::Free(bm);
+    std::remove(path.c_str());
+  }
+}
+
+TEST(BaseBitmap, PngErrorsAreReported)
+{
+  BaseBitmap* bm = BaseBitmap::Alloc();
+  EXPECT_EQ(bm->SavePng(TempPath("never.png")), IMAGERESULT_WRONGTYPE); // no pixels yet
+  EXPECT_EQ(bm->InitFromPng(TempPath("does-not-exist.png")), IMAGERESULT_NOTEXISTING);
+  std::string junk = TempPath("junk.png");
+  std::ofstream(junk) << "not a picture";
+  EXPECT_EQ(bm->InitFromPng(junk), IMAGERESULT_FILESTRUCTURE);
+  ASSERT_EQ(bm->Init(2, 2), IMAGERESULT_OK);
+  EXPECT_EQ(bm->SavePng("/nonexistent-dir/x.png"), IMAGERESULT_FILEERROR);
+  BaseBitmap::Free(bm);
+  std::remove(junk.c_str());
+}
+
+TEST(BaseBitmap, CopyPartClipsToTheSource)
+{
+  BaseBitmap* src = BaseBitmap::Alloc();
+  BaseBitmap* dst = BaseBitmap::Alloc();
+  ASSERT_EQ(src->Init(6, 4), IMAGERESULT_OK);
+  ASSERT_EQ(dst->Init(3, 3, 32), IMAGERESULT_OK);
+  FillPattern(src);
+  EXPECT_TRUE(src->CopyPartTo(dst, 4, 2, 3, 3));
+  UWORD r, g, b, er, eg, eb;
+  dst->GetPixel(1, 1, &r, &g, &b);
+  src->GetPixel(5, 3, &er, &eg, &eb);
+  EXPECT_EQ(r, er);
+  EXPECT_EQ(g, eg);
+  EXPECT_EQ(b, eb);
+  EXPECT_EQ(dst->GetAlphaPixel(1, 1), 255);
+  dst->GetPixel(2, 2, &r, &g, &b); // outside the source: untouched
+  EXPECT_EQ(r + g + b, 0);
+  EXPECT_EQ(dst->GetAlphaPixel(2, 2), 0);
+  EXPECT_FALSE(src->CopyPartTo(nullptr, 0, 0, 1, 1));
+  BaseBitmap::Free(src);
+  BaseBitmap::Free(dst);
+}
