@@ -1,10 +1,15 @@
-# add_c4d_plugin(NAME SOURCES ... [LIBS ...])
+# add_c4d_plugin(NAME SOURCES ... [LIBS ...] [OUTPUT_DIR dir])
 # Builds NAME_static (the plug-in's code, for unit tests) and the plug-in library
 # plugins/NAME/NAME.so, which exports c4d_main only and carries its res/ folder beside it.
+# OUTPUT_DIR puts NAME/NAME.so elsewhere (plug-ins built only for tests).
 set(PLUGHOST_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/plugin_exports.map)
 
 function(add_c4d_plugin NAME)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  set(OUT_DIR ${PLUGHOST_PLUGIN_DIR})
+  if(ARG_OUTPUT_DIR)
+    set(OUT_DIR ${ARG_OUTPUT_DIR})
+  endif()
   add_library(${NAME}_static STATIC ${ARG_SOURCES})
   target_link_libraries(${NAME}_static PUBLIC plughost ${ARG_LIBS})
   target_include_directories(${NAME}_static PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
@@ -15,14 +20,14 @@ function(add_c4d_plugin NAME)
   target_link_options(${NAME} PRIVATE -Wl,--version-script=${PLUGHOST_PLUGIN_EXPORTS} -Wl,--no-undefined)
   set_target_properties(${NAME} PROPERTIES
     PREFIX ""
-    LIBRARY_OUTPUT_DIRECTORY ${PLUGHOST_PLUGIN_DIR}/${NAME}
+    LIBRARY_OUTPUT_DIRECTORY ${OUT_DIR}/${NAME}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${PLUGHOST_PLUGIN_EXPORTS})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/res)
     add_custom_command(TARGET ${NAME} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E rm -rf ${PLUGHOST_PLUGIN_DIR}/${NAME}/res
-      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/res ${PLUGHOST_PLUGIN_DIR}/${NAME}/res)
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${OUT_DIR}/${NAME}/res
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/res ${OUT_DIR}/${NAME}/res)
   endif()
   set_property(GLOBAL APPEND PROPERTY PLUGHOST_PLUGINS ${NAME})
 endfunction()

@@ -1,0 +1,104 @@
+// Reading JSON files with errors that name the file and the place.
+#include "files/json_file.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace host
+{
+namespace files
+{
+namespace
+{
+// Line and column (both from 1) of a byte offset.
+void LineAndColumn(const std::string& text, size_t offset, size_t& line, size_t& column)
+{
+  line = 1;
+  column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i)
+  {
+    if (text[i] == '\n')
+    {
+      ++line;
+      column = 1;
+    }
+    else
+      ++column;
+  }
+}
+
+// The parser's reason after its position text ("parse error at line 2, column 3: <reason>").
+std::string Reason(const nlohmann::json::parse_error& e)
+{
+  std::string what = e.what();
+  size_t column = what.find("column ");
+  size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+} // namespace
+
+bool ReadJsonFile(const std::string& path, nlohmann::json& document, std::string* error)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+  {
+    if (error)
+      *error = path + ": cannot be read";
+    return false;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  try
+  {
+    document = nlohmann::json::parse(text);
+  }
+  catch (const nlohmann::json::parse_error& e)
+  {
+    size_t line, column;
+    LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
+    if (error)
+      *error = path + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + Reason(e);
+    return false;
+  }
+  return true;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, std::string* error)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out)
+    out << text;
+  if (!out || !out.flush())
+  {
+    if (error)
+      *error = path + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+std::string DescribeError(const std::string& path, const FormatError& e)
+{
+  return path + ": at " + (e.place.empty() ? std::string("/") : e.place) + ": " + e.reason;
+}
+
+std::string Place(const std::string& parent, size_t index) { return parent + "/" + std::to_string(index); }
+
+std::string Place(const std::string& parent, const std::string& key)
+{
+  // JSON pointer escaping keeps the place readable and exact.
+  std::string escaped;
+  for (char c : key)
+  {
+    if (c == '~')
+      escaped += "~0";
+    else if (c == '/')
+      escaped += "~1";
+    else
+      escaped += c;
+  }
+  return parent + "/" + escaped;
+}
+} // namespace files
+} // namespace host

@@ -1,0 +1,208 @@
+// The loader: its order of c4d_main calls, failures of single plug-ins, and the calling-plug-in context.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "c4d_output.h"
+#include "host_loader.h"
+
+using host::output::Capture;
+using host::output::Channel;
+using host::plugins::Library;
+using host::plugins::Loader;
+
+namespace
+{
+const std::string kTestPlugins = PLUGHOST_TEST_PLUGIN_DIR;
+
+std::string CallText(const Library& library, LONG action, LONG message)
+{
+  switch (action)
+  {
+    case C4DPL_INIT_SYS: return library.name + " sys";
+    case C4DPL_MESSAGE: return library.name + " msg " + std::to_string(message);
+    case C4DPL_INIT: return library.name + " start";
+    case C4DPL_END: return library.name + " end";
+  }
+  return library.name + " ?";
+}
+
+// Records what the host called and what the plug-ins saw.
+struct Recorder
+{
+  std::vector<std::string> calls;
+  void Attach(Loader& loader)
+  {
+    loader.SetObserver([this](const Library& l, LONG action, LONG message, LONG) {
+      calls.push_back(CallText(l, action, message));
+    });
+  }
+};
+
+struct ScopedEnv
+{
+  ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedEnv() { unsetenv(name_); }
+  const char* name_;
+};
+
+struct TempFolder
+{
+  std::string path;
+  TempFolder()
+  {
+    char pattern[] = "/tmp/loader_test_XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+  void Touch(const std::string& relative, const std::string& content = "")
+  {
+    std::string full = path + "/" + relative;
+    std::system(("mkdir -p \"$(dirname '" + full + "')\"").c_str());
+    std::ofstream(full) << content;
+  }
+};
+} // namespace
+
+TEST(Loader, StartsEveryLibraryInOrderAndEndsInOrder)
+{
+  Recorder recorder;
+  Capture debug(Channel::Debug);
+  {
+    Loader loader;
+    recorder.Attach(loader);
+    std::string error;
+    ASSERT_TRUE(loader.StartFolder(kTestPlugins, &error)) << error;
+    EXPECT_TRUE(loader.Problems().empty());
+    ASSERT_EQ(loader.Libraries().size(), 2u);
+    for (const auto& library : loader.Libraries())
+      EXPECT_EQ(library->state, Library::State::Started);
+    EXPECT_EQ(loader.Libraries()[0]->folder, kTestPlugins + "/testplugin");
+    loader.End();
+    EXPECT_TRUE(loader.Libraries().empty());
+  }
+  std::vector<std::string> expectedCalls = {
+      "testplugin sys",      "testplugin msg 1",      "testplugin start",
+      "testplugin2 sys",     "testplugin2 msg 1",     "testplugin2 start",
+      "testplugin msg 1001", "testplugin2 msg 1001", "testplugin end", "testplugin2 end"};
+  EXPECT_EQ(recorder.calls, expectedCalls);
+  // The plug-ins saw the same calls through their framework code.
+  std::vector<std::string> expectedSeen = {
+      "testplugin: message 1",      "testplugin: start",      "testplugin2: message 1",
+      "testplugin2: start",         "testplugin: message 1001", "testplugin2: message 1001",
+      "testplugin: end",            "testplugin2: end"};
+  EXPECT_EQ(debug.Lines(), expectedSeen);
+}
+
+TEST(Loader, OneFailingPluginDoesNotStopTheOthers)
+{
+  struct Case
+  {
+    const char* fail;
+    Library::State firstState; // state of testplugin after the start; Opened = not kept
+    std::vector<std::string> calls;
+  };
+  std::vector<Case> cases = {
+      {"testplugin:message1", Library::State::Opened,
+       {"testplugin sys", "testplugin msg 1", "testplugin2 sys", "testplugin2 msg 1", "testplugin2 start",
+        "testplugin2 msg 1001", "testplugin2 end"}},
+      {"testplugin:start", Library::State::StartFailed,
+       {"testplugin sys", "testplugin msg 1", "testplugin start", "testplugin2 sys", "testplugin2 msg 1",
+        "testplugin2 start", "testplugin msg 1001", "testplugin2 msg 1001", "testplugin end", "testplugin2 end"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.fail);
+    ScopedEnv env("TESTPLUGIN_FAIL", c.fail);
+    Capture debug(Channel::Debug);
+    Recorder recorder;
+    Loader loader;
+    recorder.Attach(loader);
+    loader.StartFolder(kTestPlugins, nullptr);
+    ASSERT_EQ(loader.Problems().size(), 1u);
+    EXPECT_EQ(loader.Problems()[0].rfind("testplugin: ", 0), 0u) << loader.Problems()[0];
+    if (c.firstState == Library::State::Opened)
+    {
+      ASSERT_EQ(loader.Libraries().size(), 1u);
+      EXPECT_EQ(loader.Libraries()[0]->name, "testplugin2");
+    }
+    else
+    {
+      ASSERT_EQ(loader.Libraries().size(), 2u);
+      EXPECT_EQ(loader.Libraries()[0]->state, c.firstState);
+    }
+    loader.End();
+    EXPECT_EQ(recorder.calls, c.calls);
+  }
+}
+
+TEST(Loader, FindsLibrariesInFolderAndSubfoldersSortedByFileName)
+{
+  TempFolder folder;
+  folder.Touch("z.so");
+  folder.Touch("b/a.so");
+  folder.Touch("a/c.so");
+  folder.Touch("a/readme.txt");
+  folder.Touch("deep/er/x.so"); // only direct sub-folders are searched
+  folder.Touch("a/res/strings.json", "{}");
+  std::vector<std::string> expected = {folder.path + "/b/a.so", folder.path + "/a/c.so", folder.path + "/z.so"};
+  EXPECT_EQ(Loader::FindLibraries(folder.path), expected);
+}
+
+TEST(Loader, ReportsMissingFolderAndUnloadableFiles)
+{
+  Loader loader;
+  std::string error;
+  EXPECT_FALSE(loader.StartFolder("/nonexistent/plugins", &error));
+  EXPECT_NE(error.find("/nonexistent/plugins"), std::string::npos) << error;
+
+  TempFolder folder;
+  folder.Touch("broken/broken.so", "not a library");
+  loader.StartLibraries({folder.path + "/broken/broken.so", kTestPlugins + "/testplugin/testplugin.so"});
+  ASSERT_EQ(loader.Problems().size(), 1u);
+  EXPECT_EQ(loader.Problems()[0].rfind("broken.so: cannot open", 0), 0u) << loader.Problems()[0];
+  ASSERT_EQ(loader.Libraries().size(), 1u);
+  EXPECT_EQ(loader.Libraries()[0]->name, "testplugin");
+}
+
+TEST(Loader, KnowsTheLibraryOfACodeAddressUntilItCloses)
+{
+  std::vector<std::string> closed;
+  int listener = host::plugins::AddCloseListener([&closed](const Library& l) { closed.push_back(l.name); });
+  const void* mainAddress = nullptr;
+  {
+    Loader loader;
+    loader.StartFolder(kTestPlugins, nullptr);
+    ASSERT_EQ(loader.Libraries().size(), 2u);
+    for (const auto& library : loader.Libraries())
+      EXPECT_EQ(host::plugins::LibraryOfAddress(reinterpret_cast<const void*>(library->main)), library.get());
+    mainAddress = reinterpret_cast<const void*>(loader.Libraries()[1]->main);
+    EXPECT_EQ(host::plugins::LibraryOfAddress(reinterpret_cast<const void*>(&CallText)), nullptr);
+    EXPECT_TRUE(closed.empty());
+  }
+  EXPECT_EQ(closed, (std::vector<std::string>{"testplugin2", "testplugin"}));
+  EXPECT_EQ(host::plugins::LibraryOfAddress(mainAddress), nullptr);
+  host::plugins::RemoveCloseListener(listener);
+}
+
+TEST(Loader, ScopesNestPerThread)
+{
+  EXPECT_EQ(host::plugins::CurrentLibrary(), nullptr);
+  {
+    host::plugins::FolderContext outer("outer", "/tmp/outer");
+    EXPECT_EQ(host::plugins::CurrentLibrary(), &outer.GetLibrary());
+    {
+      host::plugins::FolderContext inner("inner", "/tmp/inner");
+      EXPECT_EQ(host::plugins::CallingLibrary(reinterpret_cast<const void*>(&CallText)), &inner.GetLibrary());
+      EXPECT_EQ(inner.GetLibrary().ResourceFolder(), "/tmp/inner/res");
+    }
+    EXPECT_EQ(host::plugins::CurrentLibrary(), &outer.GetLibrary());
+  }
+  EXPECT_EQ(host::plugins::CurrentLibrary(), nullptr);
+}
