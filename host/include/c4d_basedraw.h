@@ -156,24 +156,14 @@ private:
   Matrix mg_;
 };
 
+class BaseBitmap;
+
 namespace host
 {
 namespace draw
 {
-// An 8-bit RGB picture, rows top to bottom.
-struct RasterImage
-{
-  LONG width = 0;
-  LONG height = 0;
-  std::vector<UCHAR> rgb;
-  void Fill(const Vector& color);
-  // Colour of a pixel as 0..255 channels; outside the picture (0, 0, 0).
-  void Get(LONG x, LONG y, UCHAR* r, UCHAR* g, UCHAR* b) const;
-};
-
-// Draws the view's display list over a background, at the view's frame size, through the view's camera.
-RasterImage Rasterize(const BaseDraw& bd, const Vector& background = Vector(0.24, 0.24, 0.24));
-// Writes the picture as an 8-bit RGB PNG; FALSE when the file cannot be written.
-Bool WritePng(const RasterImage& image, const char* path);
+// Sizes the bitmap to the view's frame (24 bits) and draws the display list over a background through the
+// view's camera; FALSE when the bitmap cannot be sized.
+Bool Rasterize(const BaseDraw& bd, BaseBitmap* bitmap, const Vector& background = Vector(0.24, 0.24, 0.24));
 } // namespace draw
 } // namespace host

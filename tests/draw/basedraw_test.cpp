@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <png.h>
+#include "c4d_basebitmap.h"
 #include "c4d_basedraw.h"
 
 namespace
@@ -27,12 +27,28 @@ Matrix TiltedCamera()
 
 bool Near(const Vector& a, const Vector& b, Real eps) { return Len(a - b) <= eps; }
 
-bool IsPen(const host::draw::RasterImage& img, LONG x, LONG y, int r, int g, int b)
+bool IsPen(const BaseBitmap* img, LONG x, LONG y, int r, int g, int b)
 {
-  UCHAR cr, cg, cb;
-  img.Get(x, y, &cr, &cg, &cb);
+  UWORD cr, cg, cb;
+  img->GetPixel(x, y, &cr, &cg, &cb);
   return cr == r && cg == g && cb == b;
 }
+
+// A rasterised view, freed with the holder.
+struct Picture
+{
+  BaseBitmap* bm = BaseBitmap::Alloc();
+  explicit Picture(const BaseDraw& bd) { EXPECT_TRUE(host::draw::Rasterize(bd, bm, Vector(0, 0, 0))); }
+  ~Picture() { BaseBitmap::Free(bm); }
+  bool AllBlack() const
+  {
+    for (LONG y = 0; y < bm->GetBh(); ++y)
+      for (LONG x = 0; x < bm->GetBw(); ++x)
+        if (!IsPen(bm, x, y, 0, 0, 0))
+          return false;
+    return true;
+  }
+};
 } // namespace
 
 TEST(BaseDraw, ScreenAndWorldAreInverses)
@@ -117,9 +133,10 @@ TEST(Rasterize, ScreenLineAndHandleLandOnTheirPixels)
   bd.DrawLine(Vector(5.5, 10.5, 0), Vector(30.5, 10.5, 0));
   bd.SetPen(Vector(0, 0, 1));
   bd.DrawHandle(Vector(20.5, 20.5, 0), DRAWHANDLE_MINI, 0);
-  host::draw::RasterImage img = host::draw::Rasterize(bd, Vector(0, 0, 0));
-  ASSERT_EQ(img.width, 40);
-  ASSERT_EQ(img.height, 30);
+  Picture pic(bd);
+  const BaseBitmap* img = pic.bm;
+  ASSERT_EQ(img->GetBw(), 40);
+  ASSERT_EQ(img->GetBh(), 30);
   for (LONG x = 0; x < 40; ++x)
     EXPECT_EQ(IsPen(img, x, 10, 255, 0, 0), x >= 5 && x <= 30) << x;
   EXPECT_FALSE(IsPen(img, 15, 9, 255, 0, 0));
@@ -137,10 +154,11 @@ TEST(Rasterize, CircleThroughTheCameraLiesOnItsProjectedRadius)
   bd.SetPen(Vector(1, 1, 1));
   Matrix circle(Vector(0, 0, 0), Vector(4, 0, 0), Vector(0, 4, 0), Vector(0, 0, 4));
   bd.Circle3D(circle);
-  host::draw::RasterImage img = host::draw::Rasterize(bd, Vector(0, 0, 0));
+  Picture pic(bd);
+  const BaseBitmap* img = pic.bm;
   LONG lit = 0;
-  for (LONG y = 0; y < img.height; ++y)
-    for (LONG x = 0; x < img.width; ++x)
+  for (LONG y = 0; y < img->GetBh(); ++y)
+    for (LONG x = 0; x < img->GetBw(); ++x)
       if (IsPen(img, x, y, 255, 255, 255))
       {
         ++lit;
@@ -160,37 +178,22 @@ TEST(Rasterize, PerspectiveClipsWhatLiesBehindTheCamera)
   bd.SetPen(Vector(1, 1, 1));
   bd.DrawLine(Vector(1, 1, -20), Vector(2, 2, -30)); // wholly behind
   bd.DrawHandle(Vector(0, 0, -15), DRAWHANDLE_BIG, 0);
-  host::draw::RasterImage img = host::draw::Rasterize(bd, Vector(0, 0, 0));
-  for (UCHAR c : img.rgb)
-    ASSERT_EQ(c, 0);
+  EXPECT_TRUE(Picture(bd).AllBlack());
   // A line from behind to in front is drawn from the frame edge to the visible end.
   bd.DrawLine(Vector(0, 0, -20), Vector(0, 0, 10));
-  img = host::draw::Rasterize(bd, Vector(0, 0, 0));
-  EXPECT_TRUE(IsPen(img, 32, 32, 255, 255, 255));
+  Picture pic(bd);
+  EXPECT_TRUE(IsPen(pic.bm, 32, 32, 255, 255, 255));
 }
 
-TEST(WritePng, WritesAReadablePictureAndReportsFailure)
+TEST(Rasterize, BackgroundFillsTheFrameAndANullBitmapFails)
 {
-  host::draw::RasterImage img;
-  img.width = 7;
-  img.height = 5;
-  img.Fill(Vector(0, 0.5, 1));
-  img.rgb[(2 * 7 + 3) * 3] = 200;
-  std::string path = std::string(PLUGHOST_BINARY_DIR) + "/draw_test.png";
-  ASSERT_TRUE(host::draw::WritePng(img, path.c_str()));
-
-  png_image read{};
-  read.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
-  read.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(read));
-  ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
-  EXPECT_EQ(read.width, 7u);
-  EXPECT_EQ(read.height, 5u);
-  EXPECT_EQ(std::vector<UCHAR>(pixels.begin(), pixels.end()), img.rgb);
-  std::remove(path.c_str());
-
-  EXPECT_FALSE(host::draw::WritePng(img, "/nonexistent-dir/x.png"));
-  img.rgb.pop_back();
-  EXPECT_FALSE(host::draw::WritePng(img, path.c_str()));
+  BaseDraw bd;
+  bd.SetFrame(9, 4);
+  BaseBitmap* bm = BaseBitmap::Alloc();
+  ASSERT_TRUE(host::draw::Rasterize(bd, bm, Vector(1.0, 0.5, 0.0)));
+  EXPECT_EQ(bm->GetBw(), 9);
+  EXPECT_EQ(bm->GetBh(), 4);
+  EXPECT_TRUE(IsPen(bm, 8, 3, 255, 128, 0));
+  BaseBitmap::Free(bm);
+  EXPECT_FALSE(host::draw::Rasterize(bd, nullptr));
 }

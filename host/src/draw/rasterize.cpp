@@ -1,6 +1,7 @@
 // Rasterising a view's display list into an RGB picture: lines one pixel wide, handles as squares.
 #include <algorithm>
 #include <cmath>
+#include "c4d_basebitmap.h"
 #include "c4d_basedraw.h"
 
 namespace host
@@ -13,16 +14,16 @@ namespace
 const Real kNearDepth = 1e-3;
 const LONG kCircleSegments = 72;
 
-UCHAR Channel(Real v)
+LONG Channel(Real v)
 {
   v = ClampValue(v, 0.0, 1.0);
-  return (UCHAR)std::lround(v * 255.0);
+  return (LONG)std::lround(v * 255.0);
 }
 
 class Painter
 {
 public:
-  Painter(const BaseDraw& bd, RasterImage& image) : bd_(bd), image_(image), toCamera_(!bd.GetMg()) {}
+  Painter(const BaseDraw& bd, BaseBitmap* image) : bd_(bd), image_(image), toCamera_(!bd.GetMg()) {}
 
   void Record(const DrawRecord& r)
   {
@@ -148,7 +149,7 @@ private:
   {
     Real t0 = 0.0, t1 = 1.0;
     Real d[2] = {b.x - a.x, b.y - a.y};
-    Real lo[2] = {-1.0, -1.0}, hi[2] = {(Real)image_.width + 1.0, (Real)image_.height + 1.0};
+    Real lo[2] = {-1.0, -1.0}, hi[2] = {(Real)image_->GetBw() + 1.0, (Real)image_->GetBh() + 1.0};
     Real start[2] = {a.x, a.y};
     for (int axis = 0; axis < 2; ++axis)
     {
@@ -179,56 +180,24 @@ private:
 
   void Put(LONG x, LONG y, const Vector& color)
   {
-    if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
-      return;
-    size_t i = ((size_t)y * image_.width + x) * 3;
-    image_.rgb[i] = Channel(color.x);
-    image_.rgb[i + 1] = Channel(color.y);
-    image_.rgb[i + 2] = Channel(color.z);
+    image_->SetPixel(x, y, Channel(color.x), Channel(color.y), Channel(color.z));
   }
 
   const BaseDraw& bd_;
-  RasterImage& image_;
+  BaseBitmap* image_;
   Matrix toCamera_;
 };
 } // namespace
 
-void RasterImage::Fill(const Vector& color)
+Bool Rasterize(const BaseDraw& bd, BaseBitmap* bitmap, const Vector& background)
 {
-  rgb.assign((size_t)width * height * 3, 0);
-  for (size_t i = 0; i < rgb.size(); i += 3)
-  {
-    rgb[i] = Channel(color.x);
-    rgb[i + 1] = Channel(color.y);
-    rgb[i + 2] = Channel(color.z);
-  }
-}
-
-void RasterImage::Get(LONG x, LONG y, UCHAR* r, UCHAR* g, UCHAR* b) const
-{
-  UCHAR c[3] = {0, 0, 0};
-  if (x >= 0 && y >= 0 && x < width && y < height)
-  {
-    size_t i = ((size_t)y * width + x) * 3;
-    c[0] = rgb[i];
-    c[1] = rgb[i + 1];
-    c[2] = rgb[i + 2];
-  }
-  if (r) *r = c[0];
-  if (g) *g = c[1];
-  if (b) *b = c[2];
-}
-
-RasterImage Rasterize(const BaseDraw& bd, const Vector& background)
-{
-  RasterImage image;
-  image.width = bd.GetWidth();
-  image.height = bd.GetHeight();
-  image.Fill(background);
-  Painter painter(bd, image);
+  if (!bitmap || bitmap->Init(bd.GetWidth(), bd.GetHeight(), 24) != IMAGERESULT_OK)
+    return FALSE;
+  bitmap->Clear(Channel(background.x), Channel(background.y), Channel(background.z));
+  Painter painter(bd, bitmap);
   for (const DrawRecord& r : bd.GetDisplayList())
     painter.Record(r);
-  return image;
+  return TRUE;
 }
 } // namespace draw
 } // namespace host
