@@ -11,6 +11,7 @@
 
 #include "c4d_output.h"
 #include "host_loader.h"
+#include "../common/temp_folder.h"
 
 using host::output::Capture;
 using host::output::Channel;
@@ -52,22 +53,6 @@ struct ScopedEnv
   const char* name_;
 };
 
-struct TempFolder
-{
-  std::string path;
-  TempFolder()
-  {
-    char pattern[] = "/tmp/loader_test_XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-  void Touch(const std::string& relative, const std::string& content = "")
-  {
-    std::string full = path + "/" + relative;
-    std::system(("mkdir -p \"$(dirname '" + full + "')\"").c_str());
-    std::ofstream(full) << content;
-  }
-};
 } // namespace
 
 TEST(Loader, StartsEveryLibraryInOrderAndEndsInOrder)
@@ -145,12 +130,12 @@ TEST(Loader, OneFailingPluginDoesNotStopTheOthers)
 TEST(Loader, FindsLibrariesInFolderAndSubfoldersSortedByFileName)
 {
   TempFolder folder;
-  folder.Touch("z.so");
-  folder.Touch("b/a.so");
-  folder.Touch("a/c.so");
-  folder.Touch("a/readme.txt");
-  folder.Touch("deep/er/x.so"); // only direct sub-folders are searched
-  folder.Touch("a/res/strings.json", "{}");
+  folder.Write("z.so");
+  folder.Write("b/a.so");
+  folder.Write("a/c.so");
+  folder.Write("a/readme.txt");
+  folder.Write("deep/er/x.so"); // only direct sub-folders are searched
+  folder.Write("a/res/strings.json", "{}");
   std::vector<std::string> expected = {folder.path + "/b/a.so", folder.path + "/a/c.so", folder.path + "/z.so"};
   EXPECT_EQ(Loader::FindLibraries(folder.path), expected);
 }
@@ -163,7 +148,7 @@ TEST(Loader, ReportsMissingFolderAndUnloadableFiles)
   EXPECT_NE(error.find("/nonexistent/plugins"), std::string::npos) << error;
 
   TempFolder folder;
-  folder.Touch("broken/broken.so", "not a library");
+  folder.Write("broken/broken.so", "not a library");
   loader.StartLibraries({folder.path + "/broken/broken.so", kTestPlugins + "/testplugin/testplugin.so"});
   ASSERT_EQ(loader.Problems().size(), 1u);
   EXPECT_EQ(loader.Problems()[0].rfind("broken.so: cannot open", 0), 0u) << loader.Problems()[0];

@@ -1,8 +1,11 @@
 // What the host keeps of one plug-in's resources (res/ beside its library).
 #pragma once
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
-#include "ge_types.h"
+#include <nlohmann/json.hpp>
+#include "host_resources.h"
 
 namespace host
 {
@@ -10,11 +13,28 @@ namespace resources
 {
 struct LibraryResources
 {
+  std::mutex lock; // resources are read on first use, possibly from several threads
   bool stringsLoaded = false;
   std::map<LONG, std::string> strings;
+
+  bool dialogsRead = false;
+  std::string dialogError; // why the dialog files could not be read, once tried
+  std::vector<DialogResource> dialogs;
 };
 
 // Reads a string resource file; false with a message naming the file and the place when it is malformed.
 bool ReadStringFile(const std::string& path, std::map<LONG, std::string>& strings, std::string* error);
+// Reads one dialog resource file.
+bool ReadDialogFile(const std::string& path, DialogResource& dialog, std::string* error);
+
+// Readers of parsed resource documents; they throw host::files::FormatError.
+LONG ReadId(const nlohmann::json& value, const std::string& place);
+std::string ReadText(const nlohmann::json& value, const std::string& place);
+// A list of [value, "label"] pairs.
+std::vector<std::pair<LONG, std::string>> ReadEntries(const nlohmann::json& value, const std::string& place);
+// Throws when the object has a key that is not among the allowed ones (typos are caught, not ignored).
+void CheckKeys(const nlohmann::json& object, const std::string& place, const std::vector<std::string>& allowed);
+// The .json files of a folder, sorted by name (none when the folder does not exist).
+std::vector<std::string> JsonFilesIn(const std::string& folder);
 } // namespace resources
 } // namespace host

@@ -1,0 +1,49 @@
+// The host side of plug-in resources: string and dialog resources of a plug-in library.
+// The file formats are the host's own (docs/host.md); errors name the file and the place.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+#include "ge_types.h"
+
+namespace host
+{
+namespace plugins
+{
+struct Library;
+}
+
+namespace resources
+{
+// One gadget of a dialog resource. Groups hold gadgets of their own.
+struct DialogGadget
+{
+  LONG id = 0;              // 0 for gadgets that a dialog never addresses (labels, separators)
+  std::string type;         // group, text, real, long, checkbox, combo, button, string, separator
+  std::string label;        // text shown on or beside the gadget
+  LONG columns = 1;         // groups: gadgets per row
+  std::vector<std::pair<LONG, std::string>> entries; // combo: value and label, in order
+  std::vector<DialogGadget> gadgets;                 // groups: their gadgets
+};
+
+struct DialogResource
+{
+  LONG id = 0;
+  std::string title;
+  std::vector<DialogGadget> gadgets;
+};
+
+// Loads the library's string resource (res/strings.json); false with a message when it is missing or
+// malformed. Loading again replaces what was loaded.
+bool LoadStrings(plugins::Library& library, std::string* error);
+// Whether the string resource has been loaded, and the text of one string (null when absent).
+bool StringsLoaded(plugins::Library& library);
+const std::string* FindString(plugins::Library& library, LONG id);
+
+// The dialog resource with this ID among the library's res/dialogs/*.json; null with a message when
+// there is none or a dialog file is malformed.
+const DialogResource* FindDialog(plugins::Library& library, LONG id, std::string* error);
+// The gadget with this ID in a dialog (searched through its groups), or null.
+const DialogGadget* FindGadget(const DialogResource& dialog, LONG id);
+} // namespace resources
+} // namespace host
