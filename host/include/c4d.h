@@ -7,3 +7,7 @@
 #include "c4d_thread.h"
 #include "c4d_handle.h"
 #include "c4d_basedraw.h"
+#include "c4d_random.h"
+#include "c4d_color.h"
+#include "c4d_basebitmap.h"
+#include "c4d_renderdata.h"

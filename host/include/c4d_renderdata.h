@@ -1,0 +1,156 @@
+// Render data handed to shaders: the per-sample channel data and volume data, textures and render objects.
+#pragma once
+#include "ge_math.h"
+
+class BaseObject;
+class BaseTag;
+class BaseDocument;
+
+// Shader capabilities returned by GetRenderInfo.
+enum
+{
+  SHADERINFO_TRANSFORM = 4,
+  SHADERINFO_BUMP_SUPPORT = 16,
+  SHADERINFO_ALPHA_SUPPORT = 32,
+};
+
+// Channel numbers, found in bits 6 to 9 of ChannelData::texflag.
+enum
+{
+  CHANNEL_COLOR = 0,
+  CHANNEL_LUMINANCE = 1,
+  CHANNEL_TRANSPARENCY = 2,
+  CHANNEL_REFLECTION = 3,
+  CHANNEL_ENVIRONMENT = 4,
+  CHANNEL_FOG = 5,
+  CHANNEL_BUMP = 6,
+  CHANNEL_ALPHA = 7,
+  CHANNEL_SPECULARCOLOR = 8,
+  CHANNEL_DIFFUSION = 9,
+};
+
+// Layout of texflag: bits 4-5 pick the bump sample, bits 6-9 hold the channel.
+const LONG TEXFLAG_BUMP_DIRECTION_SHIFT = 4;
+const LONG TEXFLAG_BUMP_DIRECTION_MASK = 0x30;
+const LONG TEXFLAG_CHANNEL_SHIFT = 6;
+const LONG TEXFLAG_CHANNEL_MASK = 0x3C0;
+
+// The four bump samples of a bump channel: minus and plus along the first, then the second direction.
+enum
+{
+  BUMP_SAMPLE_MINUS_U = 0,
+  BUMP_SAMPLE_PLUS_U = 1,
+  BUMP_SAMPLE_MINUS_V = 2,
+  BUMP_SAMPLE_PLUS_V = 3,
+};
+
+inline LONG MakeTexflag(LONG channel, LONG bumpSample = 0)
+{
+  return (channel << TEXFLAG_CHANNEL_SHIFT) | (bumpSample << TEXFLAG_BUMP_DIRECTION_SHIFT);
+}
+inline LONG TexflagChannel(LONG texflag) { return (texflag & TEXFLAG_CHANNEL_MASK) >> TEXFLAG_CHANNEL_SHIFT; }
+inline LONG TexflagBumpSample(LONG texflag)
+{
+  return (texflag & TEXFLAG_BUMP_DIRECTION_MASK) >> TEXFLAG_BUMP_DIRECTION_SHIFT;
+}
+
+struct Ray
+{
+  Vector p; // origin
+  Vector v; // unit direction
+};
+
+// A texture placed on a render object: its frame in world space and tiling.
+struct TexData
+{
+  Matrix m;          // texture space to world
+  Matrix im;         // world to texture space
+  Real lenx = 1.0;   // U length of one tile
+  Real leny = 1.0;   // V length of one tile
+  Real ox = 0.0;     // U offset
+  Real oy = 0.0;     // V offset
+  BaseTag* tag = nullptr;
+};
+
+// An object as the renderer sees it.
+struct RayObject
+{
+  Matrix mg;  // global matrix
+  Matrix img; // its inverse
+  BaseObject* link = nullptr;
+  LONG texcnt = 0;
+  TexData** tex = nullptr;
+};
+
+// A light as the renderer sees it.
+struct RayLight
+{
+  Vector color;
+  Vector dir;      // direction the light shines in (unit)
+  Vector p;        // position (point lights)
+  Bool point = FALSE;
+  Bool shadow = TRUE;
+  BaseObject* link = nullptr;
+};
+
+// Everything the renderer knows about one sample on a surface.
+class VolumeData
+{
+public:
+  Vector p;            // surface position, world
+  Vector n;            // shading normal, unit
+  Vector orign;        // geometric normal, unit
+  Vector uvw;          // texture coordinates
+  Vector neighbour[3]; // surface positions of the neighbouring samples: next column, next row, both
+  Vector bumpu;        // direction of rising u on the surface
+  Vector bumpv;        // direction of rising v on the surface
+  Ray* ray = nullptr;
+  Real dist = 0.0;     // hit distance along the ray
+  TexData* tex = nullptr;
+  RayObject* op = nullptr;
+  Real time = 0.0;     // seconds
+  Vector col;          // material results
+  Vector trans;
+
+  LONG GetCPUNum() const { return cpuNum_; }
+  LONG GetCPUCount() const { return cpuCount_; }
+  LONG GetObjCount() const { return objectCount_; }
+  RayObject* GetObj(LONG i) const { return i >= 0 && i < objectCount_ ? &objects_[i] : nullptr; }
+  LONG GetLightCount() const { return lightCount_; }
+  const RayLight* GetLight(LONG i) const { return i >= 0 && i < lightCount_ ? &lights_[i] : nullptr; }
+
+  // Set by the renderer.
+  void SetThread(LONG index, LONG count)
+  {
+    cpuNum_ = index;
+    cpuCount_ = count;
+  }
+  void SetScene(RayObject* objects, LONG objectCount, const RayLight* lights, LONG lightCount)
+  {
+    objects_ = objects;
+    objectCount_ = objectCount;
+    lights_ = lights;
+    lightCount_ = lightCount;
+  }
+
+private:
+  LONG cpuNum_ = 0;
+  LONG cpuCount_ = 1;
+  RayObject* objects_ = nullptr;
+  LONG objectCount_ = 0;
+  const RayLight* lights_ = nullptr;
+  LONG lightCount_ = 0;
+};
+
+// One channel sample: what a shader's Output gets.
+struct ChannelData
+{
+  Vector p;             // texture position (u, v, w)
+  Vector n;             // surface normal
+  Vector d;             // footprint of the sample in texture coordinates
+  Real t = 0.0;         // time, seconds
+  LONG texflag = 0;
+  VolumeData* vd = nullptr; // may be absent
+  Real off = 0.0;       // blur offset
+  Real scale = 0.0;     // blur scale
+};

@@ -1,0 +1,113 @@
+// The host's renderer: samples one shader channel over a UV plane or a small ray-traced scene, on one
+// thread per CPU, into a float frame; each pixel depends only on its own samples, so the picture is the same
+// whatever the thread count.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "c4d_renderdata.h"
+
+class BaseBitmap;
+
+namespace host
+{
+namespace render
+{
+enum class Mode
+{
+  UvPlane,   // pixel (x, y) samples texture position ((x + 0.5) / width, (y + 0.5) / height, 0)
+  RayTraced, // camera rays against the scene's spheres and planes
+};
+
+enum class View
+{
+  Color, // the channel's colour, lit in the ray-traced mode
+  Bump,  // a grey surface whose normal the channel bumps
+};
+
+struct Settings
+{
+  LONG width = 256;
+  LONG height = 256;
+  Mode mode = Mode::UvPlane;
+  View view = View::Color;
+  Real frame = 0.0;
+  Real fps = 30.0;
+  LONG threads = 0;           // 0: one per CPU
+  LONG samples = 1;           // samples per pixel along each axis
+  Real bumpHeight = 4.0;      // strength of the bump view
+  Bool linearWorkflow = FALSE;
+  LONG colorProfile = 0;      // DOCUMENT_COLORPROFILE_*
+
+  Real Time() const { return fps > 0.0 ? frame / fps : 0.0; }
+};
+
+// What the renderer samples: a shader channel. Sample runs on many threads at once.
+class Channel
+{
+public:
+  virtual ~Channel() {}
+  virtual LONG GetRenderInfo() = 0;
+  virtual Vector Sample(ChannelData* cd) = 0;
+};
+
+// A sphere of the given radius around mg.off; mg's axes (unit, orthogonal) orient its texture.
+struct Sphere
+{
+  Matrix mg;
+  Real radius = 100.0;
+};
+
+// A square of edge size in the local XZ plane, normal along the local Y axis.
+struct Plane
+{
+  Matrix mg;
+  Real size = 1000.0;
+};
+
+// Looks along its Z axis with Y up; fov is the horizontal field of view in radians.
+struct Camera
+{
+  Matrix mg;
+  Real fov = 0.8;
+};
+
+struct Scene
+{
+  Camera camera;
+  std::vector<Sphere> spheres;
+  std::vector<Plane> planes;
+  std::vector<RayLight> lights;
+  Vector ambient = Vector(0.15);
+  Vector background = Vector(0.05, 0.05, 0.08);
+  Vector bumpColor = Vector(0.75); // surface colour of the bump view
+};
+
+// A camera matrix at eye looking at target, Y up.
+Matrix LookAt(const Vector& eye, const Vector& target);
+// A sphere standing on a plane, seen from above the front, lit from the upper left.
+Scene DefaultScene();
+
+// Linear float picture, top row first.
+struct Frame
+{
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<Vector> pixels;
+  const Vector& At(LONG x, LONG y) const { return pixels[(size_t)y * width + x]; }
+};
+
+// Called from the rendering call's thread with rows done and rows in all.
+typedef std::function<void(LONG done, LONG total)> Progress;
+
+// Number of render threads a setting asks for: 0 means one per CPU.
+LONG ThreadCount(const Settings& settings);
+
+// Renders the channel; FALSE for a bad size or sample count.
+Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame,
+            const Progress& progress = Progress());
+
+// 8-bit picture of the frame (clamped, rounded); converted to sRGB when the render ran in linear workflow.
+Bool FrameToBitmap(const Frame& frame, const Settings& settings, BaseBitmap* bitmap);
+} // namespace render
+} // namespace host

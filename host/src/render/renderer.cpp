@@ -1,0 +1,368 @@
+// The frame loop: one render thread per CPU takes rows in turn; every pixel is computed from its own samples
+// only, so the picture does not depend on which thread rendered which row.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "c4d_basebitmap.h"
+#include "c4d_color.h"
+#include "host_renderer.h"
+#include "raytrace.h"
+
+namespace host
+{
+namespace render
+{
+namespace
+{
+const LONG kMaxSide = 16384;
+const LONG kMaxSamples = 16;
+const Real kShadowBias = 1e-6;          // relative to the hit distance
+const Real kSpecularExponent = 24.0;
+const Real kSpecularWeight = 0.35;
+const Real kUvBumpScale = 0.02;         // host-side bump of channels without their own bump support
+const Vector kUvViewLight = !Vector(-1.0, -1.0, -1.2); // towards the light: upper left, in front
+
+Real Luminance(const Vector& c) { return (c.x + c.y + c.z) / 3.0; }
+
+// Unit part of v orthogonal to n; zero when v has none.
+Vector Tangent(const Vector& v, const Vector& n) { return !(v - n * (v * n)); }
+
+// Where the ray through a neighbouring sample meets the tangent plane of the hit; p itself when parallel.
+Vector OnTangentPlane(const Ray& ray, const Vector& p, const Vector& n)
+{
+  Real denom = ray.v * n;
+  if (std::fabs(denom) < 1e-12)
+    return p;
+  Real t = ((p - ray.p) * n) / denom;
+  return t > 0.0 ? ray.p + ray.v * t : p;
+}
+
+// Texture-coordinate change of a surface step, through the surface derivatives (least squares).
+void UvStep(const Vector& step, const Vector& dpdu, const Vector& dpdv, Real& du, Real& dv)
+{
+  Real a = dpdu * dpdu, b = dpdu * dpdv, c = dpdv * dpdv;
+  Real det = a * c - b * b;
+  if (std::fabs(det) < 1e-30)
+  {
+    du = dv = 0.0;
+    return;
+  }
+  Real su = step * dpdu, sv = step * dpdv;
+  du = (c * su - b * sv) / det;
+  dv = (a * sv - b * su) / det;
+}
+
+struct ThreadContext
+{
+  VolumeData vd;
+  Ray ray;
+  ChannelData cd;
+};
+
+class FrameRenderer
+{
+public:
+  FrameRenderer(const Settings& settings, const Scene& scene, Channel& channel)
+    : settings_(settings), scene_(scene), channel_(channel), rays_(scene), renderInfo_(channel.GetRenderInfo()),
+      time_(settings.Time()), step_(1.0 / settings.samples)
+  {
+    tanHalf_ = std::tan(0.5 * scene.camera.fov);
+    uvObject_.texcnt = 1;
+    uvTexturePointer_ = &uvTexture_;
+    uvObject_.tex = &uvTexturePointer_;
+  }
+
+  void PrepareThread(ThreadContext& ctx, LONG index, LONG count)
+  {
+    ctx.vd.SetThread(index, count);
+    ctx.vd.SetScene(rays_.Objects(), rays_.ObjectCount(), scene_.lights.data(), (LONG)scene_.lights.size());
+    ctx.vd.time = time_;
+    ctx.vd.ray = &ctx.ray;
+    ctx.cd.t = time_;
+    ctx.cd.vd = &ctx.vd;
+  }
+
+  Vector ShadePixel(LONG x, LONG y, ThreadContext& ctx)
+  {
+    Vector sum;
+    for (LONG sy = 0; sy < settings_.samples; ++sy)
+      for (LONG sx = 0; sx < settings_.samples; ++sx)
+      {
+        Real px = x + (sx + 0.5) * step_, py = y + (sy + 0.5) * step_;
+        sum += settings_.mode == Mode::UvPlane ? SampleUv(px, py, ctx) : SampleRay(px, py, ctx);
+      }
+    return sum / (Real)(settings_.samples * settings_.samples);
+  }
+
+private:
+  Vector SampleUv(Real px, Real py, ThreadContext& ctx)
+  {
+    Real u = px / settings_.width, v = py / settings_.height;
+    Real du = step_ / settings_.width, dv = step_ / settings_.height;
+    VolumeData& vd = ctx.vd;
+    vd.p = Vector(u, v, 0.0);
+    vd.n = vd.orign = Vector(0.0, 0.0, -1.0);
+    vd.uvw = vd.p;
+    vd.neighbour[0] = vd.p + Vector(du, 0.0, 0.0);
+    vd.neighbour[1] = vd.p + Vector(0.0, dv, 0.0);
+    vd.neighbour[2] = vd.p + Vector(du, dv, 0.0);
+    vd.bumpu = Vector(1.0, 0.0, 0.0);
+    vd.bumpv = Vector(0.0, 1.0, 0.0);
+    ctx.ray = Ray{Vector(u, v, -1.0), Vector(0.0, 0.0, 1.0)};
+    vd.dist = 1.0;
+    vd.tex = &uvTexture_;
+    vd.op = &uvObject_;
+    FillChannel(ctx, Vector(du, dv, 0.0));
+    if (settings_.view == View::Color)
+      return channel_.Sample(&ctx.cd);
+    return Light(scene_.bumpColor, BumpedNormal(ctx), ctx.ray.v, &kUvViewLight, nullptr);
+  }
+
+  Vector SampleRay(Real px, Real py, ThreadContext& ctx)
+  {
+    ctx.ray = CameraRay(px, py);
+    SurfaceHit hit;
+    if (!rays_.Intersect(ctx.ray, 1e30, hit))
+      return scene_.background;
+    VolumeData& vd = ctx.vd;
+    vd.p = hit.p;
+    vd.n = vd.orign = hit.n;
+    vd.uvw = hit.uvw;
+    vd.bumpu = hit.dpdu;
+    vd.bumpv = hit.dpdv;
+    vd.dist = hit.dist;
+    vd.tex = rays_.Texture(hit.object);
+    vd.op = rays_.Object(hit.object);
+    const Real offsets[3][2] = {{step_, 0.0}, {0.0, step_}, {step_, step_}};
+    for (int i = 0; i < 3; ++i)
+      vd.neighbour[i] = OnTangentPlane(CameraRay(px + offsets[i][0], py + offsets[i][1]), hit.p, hit.n);
+    Real du[2], dv[2];
+    for (int i = 0; i < 2; ++i)
+      UvStep(vd.neighbour[i] - hit.p, hit.dpdu, hit.dpdv, du[i], dv[i]);
+    FillChannel(ctx, Vector(std::fmax(std::fabs(du[0]), std::fabs(du[1])),
+                            std::fmax(std::fabs(dv[0]), std::fabs(dv[1])), 0.0));
+    if (settings_.view == View::Color)
+      return Light(channel_.Sample(&ctx.cd), hit.n, ctx.ray.v, nullptr, &hit);
+    return Light(scene_.bumpColor, BumpedNormal(ctx), ctx.ray.v, nullptr, &hit);
+  }
+
+  void FillChannel(ThreadContext& ctx, const Vector& footprint)
+  {
+    ctx.cd.p = ctx.vd.uvw;
+    ctx.cd.n = ctx.vd.n;
+    ctx.cd.d = footprint;
+    ctx.cd.texflag = MakeTexflag(CHANNEL_COLOR);
+    ctx.cd.off = 0.0;
+    ctx.cd.scale = 0.0;
+  }
+
+  Ray CameraRay(Real px, Real py) const
+  {
+    const Matrix& cam = scene_.camera.mg;
+    Real x = (px / settings_.width - 0.5) * 2.0 * tanHalf_;
+    Real y = (0.5 - py / settings_.height) * 2.0 * tanHalf_ * settings_.height / settings_.width;
+    return Ray{cam.off, !(cam.v3 + cam.v1 * x + cam.v2 * y)};
+  }
+
+  // Heights of the four bump samples give the slope along the two surface directions.
+  Vector BumpedNormal(ThreadContext& ctx)
+  {
+    VolumeData& vd = ctx.vd;
+    Vector n = vd.n;
+    Vector tu = Tangent(vd.bumpu, n), tv = Tangent(vd.bumpv, n);
+    Real h[4];
+    if (renderInfo_ & SHADERINFO_BUMP_SUPPORT)
+    {
+      for (LONG k = 0; k < 4; ++k)
+      {
+        ctx.cd.texflag = MakeTexflag(CHANNEL_BUMP, k);
+        h[k] = Luminance(channel_.Sample(&ctx.cd));
+      }
+    }
+    else
+      HostBumpSamples(ctx, h);
+    ctx.cd.texflag = MakeTexflag(CHANNEL_COLOR);
+    Real gu = h[BUMP_SAMPLE_PLUS_U] - h[BUMP_SAMPLE_MINUS_U];
+    Real gv = h[BUMP_SAMPLE_PLUS_V] - h[BUMP_SAMPLE_MINUS_V];
+    Vector bumped = !(n - (tu * gu + tv * gv) * settings_.bumpHeight);
+    return bumped * n > 0.0 ? bumped : n;
+  }
+
+  // For a channel without bump support the host moves the sample by one footprint itself.
+  void HostBumpSamples(ThreadContext& ctx, Real h[4])
+  {
+    VolumeData& vd = ctx.vd;
+    const Vector p = vd.p, uvw = ctx.cd.p, d = ctx.cd.d;
+    const Vector worldStep[2] = {!vd.bumpu * Len(vd.neighbour[0] - p), !vd.bumpv * Len(vd.neighbour[1] - p)};
+    const Vector uvStep[2] = {Vector(d.x, 0.0, 0.0), Vector(0.0, d.y, 0.0)};
+    for (LONG k = 0; k < 4; ++k)
+    {
+      Real sign = (k & 1) ? 1.0 : -1.0;
+      vd.p = p + worldStep[k / 2] * sign;
+      ctx.cd.p = uvw + uvStep[k / 2] * sign;
+      Real span = 2.0 * (k < 2 ? d.x : d.y);
+      h[k] = Luminance(channel_.Sample(&ctx.cd)) * (span > 0.0 ? kUvBumpScale / span : 0.0);
+    }
+    vd.p = p;
+    ctx.cd.p = uvw;
+  }
+
+  // Ambient plus Lambert and a highlight from each light; the hit, when given, casts shadow rays.
+  Vector Light(const Vector& albedo, const Vector& n, const Vector& view, const Vector* fixedLight,
+               const SurfaceHit* hit) const
+  {
+    Vector diffuse = scene_.ambient, specular;
+    auto addLight = [&](const Vector& toLight, const Vector& color) {
+      Real lambert = n * toLight;
+      if (lambert <= 0.0)
+        return;
+      if (hit && rays_.Occluded(hit->p + hit->n * (kShadowBias * (1.0 + hit->dist)), toLight, 1e30))
+        return;
+      diffuse += color * lambert;
+      if (settings_.view == View::Bump)
+      {
+        Vector reflected = toLight - n * (2.0 * lambert);
+        Real s = reflected * view;
+        if (s > 0.0)
+          specular += color * (kSpecularWeight * std::pow(s, kSpecularExponent));
+      }
+    };
+    if (fixedLight)
+      addLight(*fixedLight, Vector(0.85));
+    else
+      for (const RayLight& l : scene_.lights)
+        addLight(l.point && hit ? !(l.p - hit->p) : -l.dir, l.color);
+    return (albedo ^ diffuse) + specular;
+  }
+
+  const Settings& settings_;
+  const Scene& scene_;
+  Channel& channel_;
+  RayScene rays_;
+  const LONG renderInfo_;
+  const Real time_;
+  const Real step_;
+  Real tanHalf_ = 0.0;
+  TexData uvTexture_;
+  TexData* uvTexturePointer_ = nullptr;
+  RayObject uvObject_;
+};
+} // namespace
+
+Matrix LookAt(const Vector& eye, const Vector& target)
+{
+  Vector forward = !(target - eye);
+  Vector right = !(Vector(0.0, 1.0, 0.0) % forward);
+  if (Len(right) == 0.0)
+    right = Vector(1.0, 0.0, 0.0);
+  Vector up = forward % right;
+  return Matrix(eye, right, up, forward);
+}
+
+Scene DefaultScene()
+{
+  Scene scene;
+  scene.camera.mg = LookAt(Vector(0.0, 150.0, -420.0), Vector(0.0, -20.0, 40.0));
+  scene.camera.fov = 0.85;
+  Sphere sphere;
+  sphere.radius = 100.0;
+  scene.spheres.push_back(sphere);
+  Plane ground;
+  ground.mg.off = Vector(0.0, -100.0, 0.0);
+  ground.size = 1200.0;
+  scene.planes.push_back(ground);
+  RayLight key;
+  key.dir = !Vector(0.6, -1.0, 0.8);
+  key.color = Vector(0.9);
+  scene.lights.push_back(key);
+  return scene;
+}
+
+LONG ThreadCount(const Settings& settings)
+{
+  if (settings.threads > 0)
+    return settings.threads;
+  unsigned cpus = std::thread::hardware_concurrency();
+  return cpus > 0 ? (LONG)cpus : 1;
+}
+
+Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame, const Progress& progress)
+{
+  if (settings.width <= 0 || settings.height <= 0 || settings.width > kMaxSide || settings.height > kMaxSide ||
+      settings.samples < 1 || settings.samples > kMaxSamples)
+    return FALSE;
+  frame.width = settings.width;
+  frame.height = settings.height;
+  frame.pixels.assign((size_t)settings.width * settings.height, Vector());
+
+  FrameRenderer renderer(settings, scene, channel);
+  const LONG threadCount = std::min(ThreadCount(settings), settings.height);
+  std::atomic<LONG> nextRow(0), doneRows(0);
+  std::mutex mutex;
+  std::condition_variable rowDone;
+  auto work = [&](LONG index) {
+    ThreadContext ctx;
+    renderer.PrepareThread(ctx, index, threadCount);
+    for (LONG y = nextRow++; y < settings.height; y = nextRow++)
+    {
+      Vector* row = &frame.pixels[(size_t)y * settings.width];
+      for (LONG x = 0; x < settings.width; ++x)
+        row[x] = renderer.ShadePixel(x, y, ctx);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++doneRows;
+      }
+      rowDone.notify_one();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (LONG i = 0; i < threadCount; ++i)
+    threads.emplace_back(work, i);
+  LONG reported = -1;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (doneRows < settings.height)
+    {
+      rowDone.wait_for(lock, std::chrono::milliseconds(100));
+      if (progress && doneRows != reported && doneRows < settings.height)
+      {
+        reported = doneRows;
+        lock.unlock();
+        progress(reported, settings.height);
+        lock.lock();
+      }
+    }
+  }
+  for (std::thread& t : threads)
+    t.join();
+  if (progress)
+    progress(settings.height, settings.height);
+  return TRUE;
+}
+
+Bool FrameToBitmap(const Frame& frame, const Settings& settings, BaseBitmap* bitmap)
+{
+  if (!bitmap || bitmap->Init(frame.width, frame.height, 24) != IMAGERESULT_OK)
+    return FALSE;
+  auto toByte = [](Real c) -> LONG {
+    if (!(c > 0.0)) // NaN reads as black
+      return 0;
+    return c >= 1.0 ? 255 : (LONG)(c * 255.0 + 0.5);
+  };
+  for (LONG y = 0; y < frame.height; ++y)
+    for (LONG x = 0; x < frame.width; ++x)
+    {
+      Vector c = frame.At(x, y);
+      if (settings.linearWorkflow)
+        c = TransformColor(c, COLORSPACETRANSFORMATION_LINEAR_TO_SRGB);
+      bitmap->SetPixel(x, y, toByte(c.x), toByte(c.y), toByte(c.z));
+    }
+  return TRUE;
+}
+} // namespace render
+} // namespace host
