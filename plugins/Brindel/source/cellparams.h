@@ -1,0 +1,109 @@
+// Parameters of the cellular shaders: container IDs, the render-time parameter block and its defaults.
+#pragma once
+#include "cellnoise.h"
+
+// Container IDs (shared description "Brindel").
+enum
+{
+  CELL_METRIC = 1000,
+  CELL_METRIC_EUCLID = 1001,
+  CELL_METRIC_MAX = 1002,
+  CELL_METRIC_MANHATTAN = 1003,
+  CELL_METRIC_MINK = 1004,
+  CELL_BORDER_WIDTH = 1100,
+  CELL_FRACTAL = 1200,
+  CELL_LACUNARITY = 1300,
+  CELL_ROUGHNESS = 1400,
+  CELL_OCTAVES = 1500,
+  CELL_CLIP_LOW = 1600,
+  CELL_CLIP_HIGH = 1700,
+  CELL_OFFSET = 1800,
+  CELL_COMBINATION = 1900,
+  CELL_COMBINATION_F1 = 1901,
+  CELL_COMBINATION_F2 = 1902,
+  CELL_COMBINATION_F3 = 1903,
+  CELL_COMBINATION_F2_F1 = 1904,
+  CELL_COMBINATION_F3_F2 = 1905,
+  CELL_COMBINATION_F3_F1 = 1906,
+  CELL_COMBINATION_F1F2_MEAN = 1907,
+  CELL_COMBINATION_F1F3_MEAN = 1908,
+  CELL_COMBINATION_SHARP = 1909,
+  CELL_COMBINATION_2F2_F3 = 1910,
+  CELL_COMBINATION_CUSTOM = 1999,
+  CELL_SPACE = 2000,
+  CELL_SPACE_TEXTURE = 2001,
+  CELL_SPACE_OBJECT = 2002,
+  CELL_SPACE_WORLD = 2003,
+  CELL_SPACE_UVW = 2004,
+  CELL_PERIOD_X = 2300,
+  CELL_REPEAT_X = 2301,
+  CELL_PERIOD_Y = 2400,
+  CELL_REPEAT_Y = 2401,
+  CELL_PERIOD_Z = 2500,
+  CELL_REPEAT_Z = 2501,
+  CELL_PERIOD_T = 2600,
+  CELL_REPEAT_T = 2601,
+  CELL_SCALE = 3000,
+  CELL_SIZE = 3001,
+  CELL_ANIMATE = 3100,
+  CELL_SPEED = 3200,
+  CELL_TIME_OFFSET = 3300,
+  CELL_VELOCITY = 3400,
+  CELL_BUMP_STRENGTH = 4000,
+  CELL_CUSTOM_GROUP = 5000,
+  CELL_C1 = 5001,
+  CELL_C2 = 5002,
+  CELL_C3 = 5003,
+  CELL_CUSTOM_GROUP_END = 5100,
+  CELL_COLOR1 = 6001,
+  CELL_COLOR2 = 6002,
+  CELL_BORDER_SOFTNESS = 7000,
+  CELL_BORDER_COLOR = 8000,
+  CELL_EXPONENT = 9000,
+};
+
+const LONG kCellOctaveWeightCount = 20;
+
+struct CellNoiseParams
+{
+  Bool fractal;
+  Real lacunarity;
+  Real roughness;
+  Real octaves;
+  Real weights[kCellOctaveWeightCount];
+  Real offset;
+  Real clipLow;
+  Real clipHigh;
+  LONG space;
+  Vector inverseScale;
+  Real inverseSize;
+  Real bumpStrength;
+  Real c1, c2, c3;
+  Real speed;
+  Real timeOffset;
+  Bool animate;
+  Vector velocity;
+  Real borderSoftness;
+  Real borderWidth;
+  Vector borderColor;
+  Vector color1;
+  Vector color2;
+
+  CellNoiseParams();
+};
+
+// w[i] = 1 / lacunarity^(i * H), kept finite.
+void ComputeOctaveWeights(CellNoiseParams& params);
+
+// Coefficients of F1, F2, F3 for a combination value; FALSE for the custom choice 1999.
+Bool CombinationCoefficients(LONG combination, Real& c1, Real& c2, Real& c3);
+
+// Metric of CellDomain for the description's metric value; unknown values read as Euclidean.
+LONG MetricFromParameter(LONG value);
+
+// Clamps that keep the algorithm defined for any stored value.
+LONG ClampCellPeriod(LONG period);
+Real ClampOctaves(Real octaves);
+Real ClampLacunarity(Real lacunarity);
+Real ClampMinkowskiExponent(Real exponent);
+Real ClampDivisor(Real value); // keeps a scale or size away from zero
