@@ -1,0 +1,374 @@
+// Direct solve through SuperLU's dgssv on a compressed-row matrix used in place.
+// SuperLU is Debian's prebuilt library, whose allocator is fixed when it is compiled: SuperLU's work
+// memory, factors and statistics stay with SuperLU (and go back through SuperLU's own release), while
+// the wrapper's blocks (store records, permutations) come from the host allocator.
+#include "mydirectsolverwrapperSuperLU.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "c4d_output.h"
+#include "ge_memory.h"
+
+namespace
+{
+const char* const kSolverSourceFile = "mydirectsolverwrapper";
+const LONG kSolverAllocLine = 88;
+const LONG kSolverDebugBreakLine = 84;
+const LONG kPermRLine = 205;
+const LONG kPermCLine = 206;
+const LONG kRowStoreLine = 142;
+const LONG kDenseStoreLine = 176;
+const LONG kCopyStoreLine = 112;
+const LONG kWorkLine = 207;
+const LONG kStructureLine = 208;
+
+const double kPivotThreshold = 0.01;
+const double kLoosePivotThreshold = 0.1;
+
+// A failed allocation, reported as SuperLU reports its own.
+void ReportAllocationFailure(const char* message, LONG line)
+{
+  std::fprintf(stderr, "%s at line %d in file %s\n", message, (int)line, kSolverSourceFile);
+}
+
+int* AllocateIntegers(LONG n)
+{
+  if (n <= 0)
+    return nullptr;
+  return (int*)SolverMalloc((VLONG)n * (VLONG)sizeof(int));
+}
+
+// SuperLU reads every slot up to rowStarts[rows] as a used entry: the structure must be sound before
+// it is handed over, or SuperLU would index outside its work arrays.
+Bool IsSolvableStructure(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
+                         const Real* values)
+{
+  if (rows <= 0 || columns <= 0 || !rowStarts || rowStarts[0] != 0)
+    return FALSE;
+  for (LONG r = 0; r < rows; ++r)
+    if (rowStarts[r + 1] < rowStarts[r])
+      return FALSE;
+  LONG nnz = rowStarts[rows];
+  if (nnz > 0 && (!columnIndices || !values))
+    return FALSE;
+  for (LONG slot = 0; slot < nnz; ++slot)
+    if (columnIndices[slot] < 0 || columnIndices[slot] >= columns)
+      return FALSE;
+  return TRUE;
+}
+
+Bool EveryRowHoldsItsDiagonal(LONG rows, const LONG* rowStarts, const LONG* columnIndices)
+{
+  for (LONG r = 0; r < rows; ++r)
+  {
+    Bool diagonal = FALSE;
+    for (LONG slot = rowStarts[r]; slot < rowStarts[r + 1] && !diagonal; ++slot)
+      diagonal = columnIndices[slot] == r;
+    if (!diagonal)
+      return FALSE;
+  }
+  return TRUE;
+}
+
+// Row of a square matrix that no pivot sequence can reach (a maximum matching of rows to their stored
+// columns leaves it alone), or -1 when every row can be matched. SuperLU's pivot search reads outside
+// its arrays on such a matrix instead of reporting it, so it must never see one. -2 when out of memory.
+LONG FindStructurallySingularRow(LONG n, const LONG* rowStarts, const LONG* columnIndices)
+{
+  if (EveryRowHoldsItsDiagonal(n, rowStarts, columnIndices))
+    return -1;
+  int* block = (int*)SolverMalloc((VLONG)5 * (VLONG)n * (VLONG)sizeof(int));
+  if (!block)
+    return -2;
+  int* rowOfColumn = block;
+  int* visitedBy = block + n;
+  int* pathRow = block + 2 * n;
+  int* pathCursor = block + 3 * n;
+  int* pathColumn = block + 4 * n;
+  for (LONG c = 0; c < n; ++c)
+    rowOfColumn[c] = visitedBy[c] = -1;
+  LONG unmatched = -1;
+  for (LONG r = 0; r < n && unmatched < 0; ++r)
+  {
+    // Depth-first search for an augmenting path from row r.
+    LONG depth = 1;
+    pathRow[0] = r;
+    pathCursor[0] = rowStarts[r];
+    Bool augmented = FALSE;
+    while (depth > 0 && !augmented)
+    {
+      LONG d = depth - 1;
+      LONG row = pathRow[d];
+      if (pathCursor[d] >= rowStarts[row + 1])
+      {
+        --depth;
+        continue;
+      }
+      LONG c = columnIndices[pathCursor[d]++];
+      if (visitedBy[c] == r)
+        continue;
+      visitedBy[c] = r;
+      pathColumn[d] = c;
+      if (rowOfColumn[c] < 0)
+      {
+        for (LONG k = d; k >= 0; --k)
+          rowOfColumn[pathColumn[k]] = pathRow[k];
+        augmented = TRUE;
+      }
+      else
+      {
+        pathRow[depth] = rowOfColumn[c];
+        pathCursor[depth] = rowStarts[rowOfColumn[c]];
+        ++depth;
+      }
+    }
+    if (!augmented)
+      unmatched = r;
+  }
+  SolverFree(block);
+  return unmatched;
+}
+
+void SetSolverOptions(superlu_options_t& options, Bool pivotFlag)
+{
+  set_default_options(&options);
+  options.ColPerm = MMD_AT_PLUS_A;
+  options.SymmetricMode = YES;
+  options.DiagPivotThresh = pivotFlag ? kPivotThreshold : kLoosePivotThreshold;
+}
+
+// The factors exist only when the factorisation ran to its end; SuperLU leaves the headers alone otherwise.
+void DestroyFactors(SuperMatrix& L, SuperMatrix& U)
+{
+  if (L.Store)
+    Destroy_SuperNode_Matrix(&L);
+  if (U.Store)
+    Destroy_CompCol_Matrix(&U);
+}
+} // namespace
+
+// info 0: solved. Below 0: SuperLU refused an argument. 1..columns: a zero pivot. Above: out of memory.
+Bool ReportSolveResult(int info, LONG columns)
+{
+  if (info == 0)
+    return TRUE;
+  if (info > columns)
+    GeDebugOut("SuperLU Error: Out of Memory ( %i bytes needed )", info);
+  else if (info > 0)
+    GeDebugOut("SuperLU Error: Matrix is singular");
+  return FALSE;
+}
+
+void* SolverMalloc(VLONG size) { return GeAllocTagged(size, kSolverAllocLine, kSolverSourceFile); }
+
+void SolverFree(void* block) { GeFreeBlock(block); }
+
+void SolverDebugBreak() { GeDebugBreak(kSolverDebugBreakLine, kSolverSourceFile); }
+
+Bool CreateCompRowMatrix(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
+                         const Real* values, SuperMatrix* A)
+{
+  A->Stype = SLU_NR;
+  A->Dtype = SLU_D;
+  A->Mtype = SLU_GE;
+  A->nrow = rows;
+  A->ncol = columns;
+  NRformat* store = (NRformat*)SolverMalloc(sizeof(NRformat));
+  A->Store = store;
+  if (!store)
+  {
+    ReportAllocationFailure("SUPERLU_MALLOC fails for A->Store", kRowStoreLine);
+    return FALSE;
+  }
+  // SuperLU only reads the matrix arrays; they stay the caller's.
+  store->nnz = rowStarts[rows];
+  store->nzval = (void*)values;
+  store->colind = (int*)columnIndices;
+  store->rowptr = (int*)rowStarts;
+  return TRUE;
+}
+
+Bool CreateDenseMatrix(Real* x, LONG rows, SuperMatrix* B)
+{
+  B->Stype = SLU_DN;
+  B->Dtype = SLU_D;
+  B->Mtype = SLU_GE;
+  B->nrow = rows;
+  B->ncol = 1;
+  DNformat* store = (DNformat*)SolverMalloc(sizeof(DNformat));
+  B->Store = store;
+  if (!store)
+  {
+    ReportAllocationFailure("SUPERLU_MALLOC fails for X->Store", kDenseStoreLine);
+    return FALSE;
+  }
+  store->lda = rows;
+  store->nzval = x;
+  return TRUE;
+}
+
+Bool CopyCompRowMatrix(const SparseMatrix& matrix, SuperMatrix* A)
+{
+  A->Stype = SLU_NR;
+  A->Dtype = SLU_D;
+  A->Mtype = SLU_GE;
+  LONG rows = matrix.GetRowCount();
+  A->nrow = rows;
+  A->ncol = matrix.columns;
+  A->Store = nullptr;
+  // The copy keeps used slots only, so free slots never reach SuperLU.
+  LONG nnz = matrix.rowStarts.count > 0 ? matrix.rowStarts.data[rows] : 0;
+  LONG used = 0;
+  for (LONG slot = 0; slot < nnz; ++slot)
+    if (matrix.columnIndices.data[slot] >= 0)
+      ++used;
+  NRformat* store = (NRformat*)SolverMalloc(sizeof(NRformat));
+  if (!store)
+  {
+    ReportAllocationFailure("SUPERLU_MALLOC fails for A->Store", kCopyStoreLine);
+    return FALSE;
+  }
+  store->nnz = used;
+  store->nzval = SolverMalloc((VLONG)(used > 0 ? used : 1) * (VLONG)sizeof(double));
+  store->colind = (int*)SolverMalloc((VLONG)(used > 0 ? used : 1) * (VLONG)sizeof(int));
+  store->rowptr = (int*)SolverMalloc((VLONG)(rows + 1) * (VLONG)sizeof(int));
+  A->Store = store;
+  if (!store->nzval || !store->colind || !store->rowptr)
+  {
+    DestroyCompRowMatrixStore(A);
+    return FALSE;
+  }
+  double* nzval = (double*)store->nzval;
+  LONG next = 0;
+  store->rowptr[0] = 0;
+  for (LONG r = 0; r < rows; ++r)
+  {
+    for (LONG slot = matrix.rowStarts.data[r]; slot < matrix.rowStarts.data[r + 1]; ++slot)
+    {
+      if (matrix.columnIndices.data[slot] < 0)
+        continue;
+      store->colind[next] = matrix.columnIndices.data[slot];
+      nzval[next] = matrix.values.data[slot];
+      ++next;
+    }
+    store->rowptr[r + 1] = next;
+  }
+  return TRUE;
+}
+
+void DestroyMatrixStore(SuperMatrix* A)
+{
+  SolverFree(A->Store);
+  A->Store = nullptr;
+}
+
+void DestroyCompRowMatrixStore(SuperMatrix* A)
+{
+  NRformat* store = (NRformat*)A->Store;
+  if (store)
+  {
+    SolverFree(store->nzval);
+    SolverFree(store->colind);
+    SolverFree(store->rowptr);
+  }
+  DestroyMatrixStore(A);
+}
+
+void DestroyCompColMatrixStore(SuperMatrix* A)
+{
+  NCformat* store = (NCformat*)A->Store;
+  if (store)
+  {
+    SolverFree(store->nzval);
+    SolverFree(store->rowind);
+    SolverFree(store->colptr);
+  }
+  DestroyMatrixStore(A);
+}
+
+Bool SolveSparseSystem(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
+                       const Real* values, const Real* b, Real* x, Bool pivotFlag)
+{
+  if (rows == 0 && columns == 0)
+    return TRUE;
+  if (!x || !IsSolvableStructure(rows, columns, rowStarts, columnIndices, values))
+    return FALSE;
+
+  if (rows == columns)
+  {
+    LONG singularRow = FindStructurallySingularRow(rows, rowStarts, columnIndices);
+    if (singularRow == -2)
+    {
+      ReportAllocationFailure("Malloc fails for structure[].", kStructureLine);
+      return FALSE;
+    }
+    if (singularRow >= 0)
+      return ReportSolveResult(singularRow + 1, columns);
+  }
+
+  int* permR = AllocateIntegers(columns);
+  if (!permR)
+  {
+    ReportAllocationFailure("Malloc fails for perm_r[].", kPermRLine);
+    return FALSE;
+  }
+  int* permC = AllocateIntegers(rows);
+  if (!permC)
+  {
+    ReportAllocationFailure("Malloc fails for perm_c[].", kPermCLine);
+    SolverFree(permR);
+    return FALSE;
+  }
+
+  // The solve runs in a copy of b, so that a failed solve leaves x as the caller had it.
+  Real* work = x;
+  if (b && b != x)
+  {
+    work = (Real*)SolverMalloc((VLONG)rows * (VLONG)sizeof(Real));
+    if (!work)
+    {
+      ReportAllocationFailure("Malloc fails for rhs[].", kWorkLine);
+      SolverFree(permR);
+      SolverFree(permC);
+      return FALSE;
+    }
+    std::memcpy(work, b, (size_t)rows * sizeof(Real));
+  }
+
+  superlu_options_t options;
+  SetSolverOptions(options, pivotFlag);
+  SuperLUStat_t statistics;
+  StatInit(&statistics);
+
+  SuperMatrix A, B, L, U;
+  std::memset(&A, 0, sizeof(A));
+  std::memset(&B, 0, sizeof(B));
+  std::memset(&L, 0, sizeof(L));
+  std::memset(&U, 0, sizeof(U));
+  Bool solved = FALSE;
+  if (CreateCompRowMatrix(rows, columns, rowStarts, columnIndices, values, &A) && CreateDenseMatrix(work, rows, &B))
+  {
+    int info = 0;
+    dgssv(&options, &A, permC, permR, &L, &U, &B, &statistics, &info);
+    solved = ReportSolveResult(info, columns);
+  }
+  if (solved && work != x)
+    std::memcpy(x, work, (size_t)rows * sizeof(Real));
+
+  if (work != x)
+    SolverFree(work);
+  SolverFree(permR);
+  SolverFree(permC);
+  DestroyMatrixStore(&A);
+  DestroyMatrixStore(&B);
+  DestroyFactors(L, U);
+  StatFree(&statistics);
+  return solved;
+}
+
+Bool SolveSparseMatrix(const SparseMatrix& matrix, const Real* b, Real* x, Bool pivotFlag)
+{
+  return SolveSparseSystem(matrix.GetRowCount(), matrix.columns, matrix.rowStarts.data, matrix.columnIndices.data,
+                           matrix.values.data, b, x, pivotFlag);
+}
