@@ -1,0 +1,93 @@
+// BaseDocument: the object tree, active objects, mode, time and the document's own container.
+#pragma once
+#include "c4d_baselist.h"
+#include "c4d_baseobject.h"
+
+// Document modes.
+enum
+{
+  Mpoints = 5,
+  Medges = 6,
+  Mpolygons = 7,
+  Mmodel = 11,
+};
+
+// SetActiveObject modes.
+enum
+{
+  SELECTION_NEW = 0,
+  SELECTION_ADD = 1,
+  SELECTION_SUB = 2,
+};
+
+// GetActiveObjects flags: with CHILDREN every active object, else only those without an active ancestor.
+enum
+{
+  GETACTIVEOBJECTFLAGS_0 = 0,
+  GETACTIVEOBJECTFLAGS_CHILDREN = 1,
+};
+
+class BaseDocument : public BaseList2D
+{
+public:
+  static BaseDocument* Alloc();
+  // Frees the document with every object in it.
+  static void Free(BaseDocument*& doc);
+
+  BaseObject* GetFirstObject() const { return static_cast<BaseObject*>(objects_.GetFirst()); }
+  // Inserts op under parent after pred; with no parent at the top level, after pred or first without one.
+  void InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred);
+  // The first object of that name in tree order, or null.
+  BaseObject* SearchObject(const String& name) const;
+
+  // The most recently activated object that is still active, else the first active one in tree order.
+  BaseObject* GetActiveObject() const;
+  void GetActiveObjects(AtomArray& selection, LONG flags) const;
+  void SetActiveObject(BaseObject* op, LONG mode = SELECTION_NEW);
+
+  LONG GetMode() const { return mode_; }
+  void SetMode(LONG mode) { mode_ = mode; }
+  BaseTime GetTime() const { return time_; }
+  void SetTime(const BaseTime& t) { time_ = t; }
+  LONG GetFps() const { return fps_; }
+  void SetFps(LONG fps) { fps_ = fps > 0 ? fps : 1; }
+  BaseTime GetMinTime() const { return minTime_; }
+  BaseTime GetMaxTime() const { return maxTime_; }
+  void SetMinTime(const BaseTime& t) { minTime_ = t; }
+  void SetMaxTime(const BaseTime& t) { maxTime_ = t; }
+
+  // Host: the list that holds the top-level objects.
+  GeListHead* GetObjectList() { return &objects_; }
+  ~BaseDocument() override;
+
+protected:
+  BaseDocument();
+  C4DAtom* AllocEmpty() const override;
+  Bool CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const override;
+  friend struct NodeAccess;
+
+private:
+  GeListHead objects_;
+  LONG mode_ = Mmodel;
+  BaseTime time_;
+  LONG fps_ = 30;
+  BaseTime minTime_;
+  BaseTime maxTime_ = BaseTime(90.0, 30.0);
+  GeMarker lastActivated_;
+};
+
+// The document the user works in (null until the host sets one).
+BaseDocument* GetActiveDocument();
+
+// Asks the host to redraw; the host counts the requests.
+void EventAdd(LONG flags = 0);
+
+namespace host
+{
+namespace document
+{
+void SetActiveDocument(BaseDocument* doc);
+// Number of EventAdd calls so far.
+LONG EventCount();
+} // namespace document
+} // namespace host

@@ -1,0 +1,227 @@
+// Objects: the scene hierarchy's nodes with a matrix, tags, and for point objects their geometry.
+#pragma once
+#include "c4d_baselist.h"
+#include "c4d_basetag.h"
+#include "c4d_baseselect.h"
+
+class HierarchyHelp;
+class NgonBase;
+
+// A polygon's four point indices; a triangle has c == d.
+struct CPolygon
+{
+  LONG a = 0, b = 0, c = 0, d = 0;
+  CPolygon() {}
+  CPolygon(LONG ta, LONG tb, LONG tc) : a(ta), b(tb), c(tc), d(tc) {}
+  CPolygon(LONG ta, LONG tb, LONG tc, LONG td) : a(ta), b(tb), c(tc), d(td) {}
+  Bool IsTriangle() const { return c == d; }
+  friend bool operator==(const CPolygon& x, const CPolygon& y) { return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d; }
+};
+
+// Object info flags.
+enum
+{
+  OBJECT_MODIFIER = 1,
+  OBJECT_HIERARCHYMODIFIER = 2,
+  OBJECT_GENERATOR = 4,
+  OBJECT_INPUT = 8,
+  OBJECT_ISSPLINE = 0x80,
+  OBJECT_POINTOBJECT = 0x100,
+  OBJECT_POLYGONOBJECT = 0x200,
+};
+
+// Spline types and the spline object's container entries.
+enum
+{
+  SPLINETYPE_LINEAR = 0,
+  SPLINETYPE_CUBIC = 1,
+  SPLINETYPE_AKIMA = 2,
+  SPLINETYPE_BSPLINE = 3,
+  SPLINETYPE_BEZIER = 4,
+  SPLINEOBJECT_TYPE = 1000,
+  SPLINEOBJECT_INTERPOLATION = 1001,
+  SPLINEOBJECT_CLOSED = 1002,
+  SPLINEOBJECT_SUB = 1003,
+  SPLINEOBJECT_ANGLE = 1004,
+};
+
+// The instance object's link entry.
+enum
+{
+  INSTANCEOBJECT_LINK = 1001,
+};
+
+class BaseObject : public BaseList2D
+{
+public:
+  // An object of a built-in or registered type, or null (unknown type or out of memory).
+  static BaseObject* Alloc(LONG type);
+  // Removes the object from its list and frees it with its children and tags.
+  static void Free(BaseObject*& op);
+
+  BaseObject* GetNext() const { return static_cast<BaseObject*>(GeListNode::GetNext()); }
+  BaseObject* GetPred() const { return static_cast<BaseObject*>(GeListNode::GetPred()); }
+  BaseObject* GetUp() const { return static_cast<BaseObject*>(GeListNode::GetUp()); }
+  BaseObject* GetDown() const { return static_cast<BaseObject*>(GeListNode::GetDown()); }
+  BaseObject* GetDownLast() const { return static_cast<BaseObject*>(GeListNode::GetDownLast()); }
+
+  // Local matrix (relative to the parent) and global matrix (parent's global times local).
+  Matrix GetMl() const { return ml_; }
+  void SetMl(const Matrix& m);
+  Matrix GetMg() const;
+  void SetMg(const Matrix& m);
+  // The parent's global matrix (identity at the top).
+  Matrix GetUpMg() const;
+  // Centre and half size of the bounding box in object space (of the points, else of the cache).
+  Vector GetMp() const;
+  Vector GetRad() const;
+
+  BaseTag* GetFirstTag() const { return static_cast<BaseTag*>(tags_.GetFirst()); }
+  BaseTag* GetLastTag() const { return static_cast<BaseTag*>(tags_.GetLast()); }
+  // The nr-th tag (0 = first) that is an instance of type, or null.
+  BaseTag* GetTag(LONG type, LONG nr = 0) const;
+  // Allocates a tag of type and inserts it after pred (first when null); null on failure.
+  BaseTag* MakeTag(LONG type, BaseTag* pred = nullptr);
+  VariableTag* MakeVariableTag(LONG type, LONG count, BaseTag* pred = nullptr);
+  // Inserts tp after pred (first when null); a tag elsewhere is moved.
+  void InsertTag(BaseTag* tp, BaseTag* pred = nullptr);
+  // Frees the nr-th tag of type.
+  void KillTag(LONG type, LONG nr = 0);
+
+  // The enabled state (deformers and generators act only when enabled).
+  Bool GetDeformMode() const { return deformMode_; }
+  void SetDeformMode(Bool mode);
+
+  // Info flags: the registration's for plug-in objects, the host's for built-in ones.
+  LONG GetInfo() const;
+  LONG GetUniqueIP() const { return uniqueIP_; }
+  void SetUniqueIP(LONG ip) { uniqueIP_ = ip; }
+
+  BaseObject* GetCache(HierarchyHelp* hh = nullptr) const;
+  BaseObject* GetDeformCache() const;
+  BaseObject* GetIsoparm() const;
+  // Host: replace the generated objects (the object takes ownership and frees the old ones).
+  void SetCache(BaseObject* cache);
+  void SetDeformCache(BaseObject* cache);
+  void SetIsoparm(BaseObject* isoparm);
+
+  ~BaseObject() override;
+
+protected:
+  explicit BaseObject(LONG type);
+  C4DAtom* AllocEmpty() const override;
+  Bool CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const override;
+  // The tag of a type used as geometry storage, or null.
+  VariableTag* GeometryTag(LONG type) const;
+  // The records and record count of the geometry tag of type (null and 0 without one).
+  void* GeometryRecords(LONG type) const;
+  LONG GeometryCount(LONG type) const;
+  friend struct NodeAccess;
+
+private:
+  Matrix ml_;
+  GeListHead tags_;
+  Bool deformMode_ = TRUE;
+  LONG uniqueIP_ = 0;
+  // Generated objects live in lists owned by the object, so they find their document.
+  GeListHead cacheHead_;
+  GeListHead deformHead_;
+  GeListHead isoHead_;
+};
+
+// An object with points, stored in its point tag (5600).
+class PointObject : public BaseObject
+{
+public:
+  const Vector* GetPointR() const;
+  Vector* GetPointW();
+  LONG GetPointCount() const;
+  BaseSelect* GetPointS() const { return pointS_; }
+  BaseSelect* GetPointH() const { return pointH_; }
+  // Host: sets the point count, resizing every per-point tag; FALSE when memory runs out.
+  Bool ResizePoints(LONG pcnt);
+  // The restriction weights of modifier on this object (one per point, host allocation), or null when
+  // the modifier is not restricted.
+  SReal* CalcVertexMap(BaseObject* modifier) const;
+  LONG GetDirty(LONG flags) const override;
+  ~PointObject() override;
+
+protected:
+  explicit PointObject(LONG type) : BaseObject(type) {}
+  Bool CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const override;
+  Bool HostMessage(LONG type, void* data) override;
+  // Allocates the selections; FALSE when memory runs out.
+  virtual Bool InitGeometry(LONG pcnt);
+  friend struct NodeAccess;
+
+private:
+  BaseSelect* pointS_ = nullptr;
+  BaseSelect* pointH_ = nullptr;
+};
+
+class PolygonObject : public PointObject
+{
+public:
+  static PolygonObject* Alloc(LONG pcnt, LONG vcnt);
+  const CPolygon* GetPolygonR() const;
+  CPolygon* GetPolygonW();
+  LONG GetPolygonCount() const;
+  BaseSelect* GetPolygonS() const { return polyS_; }
+  BaseSelect* GetPolygonH() const { return polyH_; }
+  // Edges are numbered 4 * polygon + side (side 0 a-b, 1 b-c, 2 c-d, 3 d-a).
+  BaseSelect* GetEdgeS() const { return edgeS_; }
+  BaseSelect* GetEdgeH() const { return edgeH_; }
+  // Sets point and polygon counts (n-gon count too when ncnt >= 0); per-point and per-polygon tags follow.
+  Bool ResizeObject(LONG pcnt, LONG vcnt, LONG ncnt = -1);
+  LONG GetDirty(LONG flags) const override;
+  ~PolygonObject() override;
+
+protected:
+  PolygonObject() : PointObject(Opolygon) {}
+  Bool CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const override;
+  Bool InitGeometry(LONG pcnt) override;
+  friend struct NodeAccess;
+
+private:
+  BaseSelect* polyS_ = nullptr;
+  BaseSelect* polyH_ = nullptr;
+  BaseSelect* edgeS_ = nullptr;
+  BaseSelect* edgeH_ = nullptr;
+};
+
+// A spline: points (tag 5600), segments (tag 5672, none means one open segment), tangents (tag 5617).
+class SplineObject : public PointObject
+{
+public:
+  // A spline of type with pcnt points; Bezier splines also get a tangent per point.
+  static SplineObject* Alloc(LONG pcnt, LONG type);
+  LONG GetSegmentCount() const;
+  const Segment* GetSegmentR() const;
+  Segment* GetSegmentW();
+  const Tangent* GetTangentR() const;
+  Tangent* GetTangentW();
+  LONG GetTangentCount() const;
+  LONG GetInterpolationType() const { return GetDataInstance()->GetLong(SPLINEOBJECT_TYPE); }
+  Bool IsClosed() const { return GetDataInstance()->GetBool(SPLINEOBJECT_CLOSED); }
+  // Sets the point and segment counts (a segment tag is made when scnt > 0 and none exists).
+  Bool ResizeObject(LONG pcnt, LONG scnt);
+
+protected:
+  explicit SplineObject(LONG type = Ospline) : PointObject(type) {}
+  friend struct NodeAccess;
+};
+
+// A polyline (the line form of a spline): points and segments.
+class LineObject : public PointObject
+{
+public:
+  static LineObject* Alloc(LONG pcnt, LONG scnt);
+  LONG GetSegmentCount() const;
+  const Segment* GetSegmentR() const;
+  Segment* GetSegmentW();
+  Bool ResizeObject(LONG pcnt, LONG scnt);
+
+protected:
+  LineObject() : PointObject(Oline) {}
+  friend struct NodeAccess;
+};

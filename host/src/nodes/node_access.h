@@ -1,0 +1,33 @@
+// Host-internal access to the private parts of nodes, shared by the node, document and registry files.
+#pragma once
+#include "c4d_baselist.h"
+#include "c4d_nodedata.h"
+
+struct NodeAccess
+{
+  // Frees a node the host way: out of its list, children first, the plug-in's Free, then the node.
+  static void Destroy(GeListNode* node);
+  static void AttachNodeData(GeListNode* node, NodeData* data)
+  {
+    node->nodeData_ = data;
+    if (data)
+      data->node_ = node;
+  }
+  // Frees an object's tags and generated objects while the object is still whole.
+  static void ReleaseObjectContents(BaseObject* op);
+  static GeListHead* HeadOf(const GeListNode* node) { return node->head_; }
+  // Two-phase resize of a variable tag's records, so several tags change together or not at all.
+  static Bool PrepareRecords(const VariableTag* tag, LONG count, void*& block);
+  static void CommitRecords(VariableTag* tag, LONG count, void* block);
+  // Nodes of registered plug-in types (null when the type is not registered as that kind).
+  static BaseTag* AllocPluginTag(LONG type);
+  static BaseObject* AllocPluginObject(LONG type);
+  // The registered info flags of a plug-in type, 0 for others.
+  static LONG PluginInfo(LONG type);
+  // Node construction for the built-in classes (their constructors are protected).
+  template <class T, class... A>
+  static T* New(A... args)
+  {
+    return new T(args...);
+  }
+};

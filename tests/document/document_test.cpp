@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+#include "c4d.h"
+
+namespace
+{
+std::vector<C4DAtom*> Atoms(const AtomArray& array)
+{
+  std::vector<C4DAtom*> out;
+  for (LONG i = 0; i < array.GetCount(); ++i)
+    out.push_back(array.GetIndex(i));
+  return out;
+}
+} // namespace
+
+TEST(Document, InsertObjectPlacesAndFindsObjects)
+{
+  host::memory::Watch watch;
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* a = BaseObject::Alloc(Onull);
+  BaseObject* b = BaseObject::Alloc(Onull);
+  BaseObject* c = BaseObject::Alloc(Onull);
+  BaseObject* d = PolygonObject::Alloc(0, 0);
+  a->SetName("a");
+  b->SetName("b");
+  c->SetName("c");
+  d->SetName("d");
+  doc->InsertObject(a, nullptr, nullptr);
+  doc->InsertObject(b, nullptr, nullptr); // first
+  doc->InsertObject(c, nullptr, b);       // after b
+  doc->InsertObject(d, a, nullptr);       // under a
+  EXPECT_EQ(doc->GetFirstObject(), b);
+  EXPECT_EQ(b->GetNext(), c);
+  EXPECT_EQ(c->GetNext(), a);
+  EXPECT_EQ(a->GetDown(), d);
+  for (BaseObject* op : {a, b, c, d})
+    EXPECT_EQ(op->GetDocument(), doc);
+  EXPECT_EQ(doc->SearchObject("d"), d);
+  EXPECT_EQ(doc->SearchObject("zz"), nullptr);
+  BaseTag* tag = d->MakeTag(Tphong);
+  EXPECT_EQ(tag->GetDocument(), doc);
+  BaseObject* cache = BaseObject::Alloc(Onull);
+  a->SetCache(cache);
+  EXPECT_EQ(a->GetCache(), cache);
+  EXPECT_EQ(cache->GetDocument(), doc) << "generated objects belong to their generator's document";
+  c->Remove();
+  EXPECT_EQ(c->GetDocument(), nullptr);
+  BaseObject::Free(c);
+  BaseDocument::Free(doc); // frees everything still in it
+  EXPECT_EQ(doc, nullptr);
+  EXPECT_EQ(watch.LeakedBlocks(), 0);
+}
+
+TEST(Document, ActiveObjects)
+{
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* a = BaseObject::Alloc(Onull);
+  BaseObject* a1 = BaseObject::Alloc(Onull);
+  BaseObject* b = BaseObject::Alloc(Onull);
+  doc->InsertObject(b, nullptr, nullptr);
+  doc->InsertObject(a, nullptr, nullptr);
+  doc->InsertObject(a1, a, nullptr);
+  EXPECT_EQ(doc->GetActiveObject(), nullptr);
+  doc->SetActiveObject(b);
+  doc->SetActiveObject(a1, SELECTION_ADD);
+  doc->SetActiveObject(a, SELECTION_ADD);
+  EXPECT_EQ(doc->GetActiveObject(), a) << "the last activated";
+  EXPECT_TRUE(a->GetBit(BIT_ACTIVE));
+  AtomArray arr;
+  doc->GetActiveObjects(arr, GETACTIVEOBJECTFLAGS_CHILDREN);
+  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{a, a1, b}));
+  doc->GetActiveObjects(arr, GETACTIVEOBJECTFLAGS_0);
+  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{a, b})) << "children of active objects left out";
+  doc->SetActiveObject(a, SELECTION_SUB);
+  EXPECT_EQ(doc->GetActiveObject(), a1);
+  doc->SetActiveObject(b, SELECTION_NEW);
+  doc->GetActiveObjects(arr, GETACTIVEOBJECTFLAGS_CHILDREN);
+  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{b}));
+  EXPECT_EQ(arr.GetIndex(5), nullptr);
+  BaseDocument::Free(doc);
+}
+
+TEST(Document, ModeTimeContainerAndEvents)
+{
+  BaseDocument* doc = BaseDocument::Alloc();
+  EXPECT_EQ(doc->GetMode(), Mmodel);
+  doc->SetMode(Mpolygons);
+  EXPECT_EQ(doc->GetMode(), 7);
+  doc->SetTime(BaseTime(12.0, 30.0));
+  EXPECT_EQ(doc->GetTime().GetFrame(doc->GetFps()), 12);
+  BaseContainer settings;
+  settings.SetReal(1, 0.5);
+  doc->GetDataInstance()->SetContainer(1016317, settings);
+  EXPECT_EQ(doc->GetDataInstance()->GetContainer(1016317).GetReal(1), 0.5);
+  LONG events = host::document::EventCount();
+  EventAdd();
+  EventAdd(1);
+  EXPECT_EQ(host::document::EventCount(), events + 2);
+  host::document::SetActiveDocument(doc);
+  EXPECT_EQ(GetActiveDocument(), doc);
+  BaseDocument::Free(doc);
+  EXPECT_EQ(GetActiveDocument(), nullptr) << "a freed document is no longer active";
+}
