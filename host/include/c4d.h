@@ -22,3 +22,5 @@
 #include "c4d_basedocument.h"
 #include "c4d_nodedata.h"
 #include "c4d_registry.h"
+#include "c4d_ngon.h"
+#include "c4d_inexclude.h"
