@@ -24,3 +24,4 @@
 #include "c4d_registry.h"
 #include "c4d_ngon.h"
 #include "c4d_inexclude.h"
+#include "c4d_neighbor.h"
