@@ -50,6 +50,8 @@ private:
 Library* CallingLibrary(const void* codeAddress);
 // The innermost LibraryScope of this thread, or null.
 Library* CurrentLibrary();
+// The loaded library of that name, else a library of that name in this thread's scopes, else null.
+Library* FindLibrary(const std::string& name);
 // The loaded library whose code holds the address, or null.
 Library* LibraryOfAddress(const void* codeAddress);
 

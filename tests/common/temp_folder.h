@@ -2,7 +2,7 @@
 #pragma once
 #include <stdlib.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,13 +14,17 @@ struct TempFolder
     char pattern[] = "/tmp/plughost_test_XXXXXX";
     path = mkdtemp(pattern);
   }
-  ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempFolder()
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
   // Writes a file (and its folders) under the scratch folder; returns its full path.
   std::string Write(const std::string& relative, const std::string& content = "")
   {
-    std::string full = path + "/" + relative;
-    std::system(("mkdir -p \"$(dirname '" + full + "')\"").c_str());
+    std::filesystem::path full = std::filesystem::path(path) / relative;
+    std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << content;
-    return full;
+    return full.string();
   }
 };

@@ -35,9 +35,8 @@ std::string Reason(const nlohmann::json::parse_error& e)
   size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
   return colon == std::string::npos ? what : what.substr(colon + 2);
 }
-} // namespace
-
-bool ReadJsonFile(const std::string& path, nlohmann::json& document, std::string* error)
+template <class JsonType>
+bool ReadJson(const std::string& path, JsonType& document, std::string* error)
 {
   std::ifstream in(path, std::ios::binary);
   if (!in)
@@ -51,7 +50,7 @@ bool ReadJsonFile(const std::string& path, nlohmann::json& document, std::string
   std::string text = buffer.str();
   try
   {
-    document = nlohmann::json::parse(text);
+    document = JsonType::parse(text);
   }
   catch (const nlohmann::json::parse_error& e)
   {
@@ -62,6 +61,17 @@ bool ReadJsonFile(const std::string& path, nlohmann::json& document, std::string
     return false;
   }
   return true;
+}
+} // namespace
+
+bool ReadJsonFile(const std::string& path, nlohmann::json& document, std::string* error)
+{
+  return ReadJson(path, document, error);
+}
+
+bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, std::string* error)
+{
+  return ReadJson(path, document, error);
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string* error)

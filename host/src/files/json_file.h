@@ -10,6 +10,8 @@ namespace files
 // Parses a whole file. On failure: false, and error says "<path>: line L, column C: <reason>" (or that
 // the file cannot be read).
 bool ReadJsonFile(const std::string& path, nlohmann::json& document, std::string* error);
+// The same, keeping the order of object keys.
+bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, std::string* error);
 
 // Writes text to a file as a whole; false with a message when it cannot.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string* error);

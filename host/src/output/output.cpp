@@ -1,5 +1,6 @@
 // The three text outputs and their captures.
 #include "c4d_output.h"
+#include "ge_string.h"
 
 #include <unistd.h>
 
@@ -172,3 +173,7 @@ void GeDebugOut(const char* format, ...)
     buffer[0] = 0;
   host::output::Write(host::output::Channel::Debug, buffer);
 }
+
+void GeDebugOut(const String& text) { host::output::Write(host::output::Channel::Debug, text.Std()); }
+
+void GePrint(const String& text) { host::output::Write(host::output::Channel::Console, text.Std()); }

@@ -108,6 +108,21 @@ Library* LibraryOfAddress(const void* codeAddress)
   return nullptr;
 }
 
+Library* FindLibrary(const std::string& name)
+{
+  {
+    Registry& r = GetRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (Library* library : r.loaded)
+      if (library->name == name)
+        return library;
+  }
+  for (auto it = scopeStack.rbegin(); it != scopeStack.rend(); ++it)
+    if ((*it)->name == name)
+      return *it;
+  return nullptr;
+}
+
 Library* CurrentLibrary() { return scopeStack.empty() ? nullptr : scopeStack.back(); }
 
 Library* CallingLibrary(const void* codeAddress)

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <nlohmann/json.hpp>
+#include "c4d_description.h"
 #include "host_resources.h"
 
 namespace host
@@ -20,12 +21,25 @@ struct LibraryResources
   bool dialogsRead = false;
   std::string dialogError; // why the dialog files could not be read, once tried
   std::vector<DialogResource> dialogs;
+
+  // Description files read so far, by resource name; a failed read keeps its message.
+  struct DescriptionFile
+  {
+    std::vector<std::unique_ptr<DescEntry>> entries;
+    std::string error;
+  };
+  std::map<std::string, DescriptionFile> descriptions;
 };
 
 // Reads a string resource file; false with a message naming the file and the place when it is malformed.
 bool ReadStringFile(const std::string& path, std::map<LONG, std::string>& strings, std::string* error);
 // Reads one dialog resource file.
 bool ReadDialogFile(const std::string& path, DialogResource& dialog, std::string* error);
+
+// Reads one description resource file.
+bool ReadDescriptionFile(const std::string& path, std::vector<std::unique_ptr<DescEntry>>& entries, std::string* error);
+// The description resource name registered for a plug-in ID and the library that registered it.
+bool FindDescriptionSource(LONG id, std::string& name, plugins::Library*& library);
 
 // Readers of parsed resource documents; they throw host::files::FormatError.
 LONG ReadId(const nlohmann::json& value, const std::string& place);

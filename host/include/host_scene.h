@@ -1,0 +1,28 @@
+// Scene files: a document with its objects, tags, containers and geometry as JSON (docs/host.md),
+// and polygon objects as OBJ.
+#pragma once
+#include <string>
+#include "c4d_basedocument.h"
+
+namespace host
+{
+namespace scene
+{
+// Loads a scene file into doc: its settings and container, and its objects appended after doc's own.
+// Every node is allocated and initialised, its stored entries merged over the Init values, and its
+// plug-in's Read called with the stored disk level. A malformed or inconsistent file is refused with a
+// message naming the file and the place (a JSON pointer), and doc is left as it was.
+bool Load(const std::string& path, BaseDocument* doc, std::string* error);
+
+// Writes doc as a scene file; plug-in nodes are written with their registered disk level.
+bool Save(const BaseDocument* doc, const std::string& path, std::string* error);
+
+// Reads an OBJ file into a new polygon object (points, polygons; texture coordinates as a UVW tag when
+// the file has them). Faces of more than four corners are split into a fan of triangles. Null with a
+// message on failure.
+PolygonObject* ReadObj(const std::string& path, std::string* error);
+
+// Writes a polygon object as OBJ with its points transformed by m, and its UVW tag as texture coordinates.
+bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, std::string* error);
+} // namespace scene
+} // namespace host

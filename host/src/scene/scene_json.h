@@ -1,0 +1,64 @@
+// JSON forms of host values and containers in scene files.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <nlohmann/json.hpp>
+#include "c4d_basecontainer.h"
+#include "c4d_baselist.h"
+#include "files/json_file.h"
+
+namespace host
+{
+namespace scene
+{
+using Json = nlohmann::ordered_json;
+using host::files::FormatError;
+using host::files::Place;
+
+// Links in a scene file name nodes by their scene ID.
+struct LinkWriter
+{
+  std::map<std::pair<ULONG, ULONG>, LONG> idOfMarker;
+  // The scene ID of the node a link points to, or -1 when it points to nothing in the scene.
+  LONG IdOf(const BaseLink& link) const;
+};
+
+struct LinkReader
+{
+  std::map<LONG, BaseList2D*> nodeOfId;
+  // The node of a scene ID; throws when no node has that ID.
+  BaseList2D* NodeOf(LONG id, const std::string& place) const;
+};
+
+// Reals: numbers with enough digits to read back bit for bit; "nan", "inf" and "-inf" as texts.
+Json RealToJson(Real value);
+Real RealFromJson(const Json& value, const std::string& place);
+Json VectorToJson(const Vector& v);
+Vector VectorFromJson(const Json& value, const std::string& place);
+// A matrix as [offset, v1, v2, v3].
+Json MatrixToJson(const Matrix& m);
+Matrix MatrixFromJson(const Json& value, const std::string& place);
+LONG LongFromJson(const Json& value, const std::string& place);
+bool BoolFromJson(const Json& value, const std::string& place);
+std::string TextFromJson(const Json& value, const std::string& place);
+// Throws when the object has a key that is not allowed, or lacks a required one.
+void CheckObject(const Json& object, const std::string& place, const std::vector<std::string>& allowed,
+                 const std::vector<std::string>& required = {});
+
+// A container as a list of {"id", "type", "value"} entries in its order. Values of a type that a scene
+// cannot hold (pointers) are left out; a custom data type without a codec is refused (false, reason).
+bool ContainerToJson(const BaseContainer& bc, const LinkWriter& links, Json& out, std::string& reason);
+// Merges the entries of a list into bc in their order (an existing ID keeps its place).
+void MergeContainerFromJson(const Json& entries, const std::string& place, const LinkReader& links, BaseContainer& bc);
+
+// Custom data types are stored through a container of their own making.
+struct CustomDataCodec
+{
+  std::function<Bool(const CustomDataType& value, BaseContainer& out)> toContainer;
+  std::function<CustomDataType*(const BaseContainer& in)> fromContainer; // null when the container is wrong
+};
+void RegisterCustomDataCodec(LONG typeId, CustomDataCodec codec);
+const CustomDataCodec* FindCustomDataCodec(LONG typeId);
+} // namespace scene
+} // namespace host

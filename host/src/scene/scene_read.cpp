@@ -1,0 +1,608 @@
+// Reading scene files: the whole tree is made apart from the document and only joins it when every
+// node, value and index has been read and checked, so a refused file leaves nothing behind.
+#include <limits.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <set>
+
+#include "c4d_nodedata.h"
+#include "c4d_registry.h"
+#include "host_scene.h"
+#include "scene/scene_json.h"
+#include "scene/scene_types.h"
+
+namespace host
+{
+namespace scene
+{
+namespace
+{
+const std::vector<std::string> kObjectKeys = {"type",     "name",     "id",       "level",     "matrix",
+                                              "active",   "enabled",  "data",     "points",    "polygons",
+                                              "segments", "tangents", "selection", "hidden",   "obj",
+                                              "tags",     "children"};
+const std::vector<std::string> kTagKeys = {"type", "name", "id", "level", "active", "data", "uvw", "values", "selection"};
+const std::vector<std::string> kSelectionKeys = {"points", "polygons", "edges"};
+
+// A node made in the first pass, filled in the second.
+struct Pending
+{
+  BaseList2D* node;
+  const Json* json;
+  std::string place;
+};
+
+std::string Folder(const std::string& path)
+{
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string TypeText(LONG type) { return std::to_string(type); }
+
+// The canonical path of an OBJ file named in the scene, which must lie inside the scene's folder.
+std::string ConfinedPath(const std::string& sceneFolder, const std::string& relative, const std::string& place)
+{
+  if (relative.empty() || relative[0] == '/')
+    throw FormatError{place, "an OBJ file is named by a path relative to the scene file"};
+  char folder[PATH_MAX], file[PATH_MAX];
+  if (!realpath(sceneFolder.c_str(), folder))
+    throw FormatError{place, "the scene's folder cannot be resolved"};
+  std::string joined = sceneFolder + "/" + relative;
+  if (!realpath(joined.c_str(), file))
+    throw FormatError{place, "the OBJ file " + joined + " does not exist"};
+  std::string inside = std::string(folder) + "/";
+  if (std::string(file).compare(0, inside.size(), inside) != 0)
+    throw FormatError{place, "the OBJ file " + relative + " lies outside the scene's folder"};
+  return file;
+}
+
+class Reader
+{
+public:
+  Reader(const std::string& path) : path_(path), folder_(Folder(path)) {}
+  ~Reader()
+  {
+    for (BaseObject* root : roots_)
+      BaseObject::Free(root);
+  }
+
+  void Read(const Json& document, BaseDocument* doc)
+  {
+    CheckObject(document, "", {"format", "version", "document", "objects"}, {"format", "version"});
+    if (TextFromJson(document["format"], "/format") != kFormatName)
+      throw FormatError{"/format", std::string("not a scene file (the format is not \"") + kFormatName + "\")"};
+    LONG version = LongFromJson(document["version"], "/version");
+    if (version < 1 || version > kFormatVersion)
+      throw FormatError{"/version", "version " + std::to_string(version) + " is not one this host reads"};
+
+    if (document.contains("objects"))
+      MakeObjects(document["objects"], "/objects", nullptr);
+    for (Pending& p : pending_)
+      Fill(p);
+    Settings settings;
+    if (document.contains("document"))
+      settings = ReadSettings(document["document"], "/document");
+
+    // Everything is read: the document takes the objects and the settings.
+    BaseObject* pred = doc->GetFirstObject();
+    while (pred && pred->GetNext())
+      pred = pred->GetNext();
+    for (BaseObject* root : roots_)
+    {
+      doc->InsertObject(root, nullptr, pred);
+      pred = root;
+    }
+    std::vector<BaseObject*> roots;
+    roots.swap(roots_);
+    for (BaseObject* op : active_)
+      doc->SetActiveObject(op, SELECTION_ADD);
+    if (settings.present)
+    {
+      doc->SetFps(settings.fps);
+      doc->SetTime(settings.time);
+      doc->SetMinTime(settings.minTime);
+      doc->SetMaxTime(settings.maxTime);
+      doc->SetMode(settings.mode);
+      doc->GetDataInstance()->MergeContainer(settings.data);
+    }
+  }
+
+private:
+  struct Settings
+  {
+    bool present = false;
+    LONG fps = 30;
+    BaseTime time, minTime, maxTime;
+    LONG mode = Mmodel;
+    BaseContainer data;
+  };
+
+  // First pass: every node of the tree, allocated and initialised, with its scene ID.
+  void MakeObjects(const Json& list, const std::string& place, BaseObject* parent)
+  {
+    if (!list.is_array())
+      throw FormatError{place, "expected a list of objects"};
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      std::string at = Place(place, i);
+      const Json& json = list[i];
+      CheckObject(json, at, kObjectKeys, {"type"});
+      BaseObject* op = AllocObject(json["type"], Place(at, "type"));
+      if (parent)
+        op->InsertUnderLast(parent);
+      else
+        roots_.push_back(op);
+      Remember(op, json, at);
+      if (json.contains("tags"))
+        MakeTags(json["tags"], Place(at, "tags"), op);
+      if (json.contains("children"))
+        MakeObjects(json["children"], Place(at, "children"), op);
+    }
+  }
+
+  void MakeTags(const Json& list, const std::string& place, BaseObject* op)
+  {
+    if (!list.is_array())
+      throw FormatError{place, "expected a list of tags"};
+    BaseTag* pred = op->GetLastTag();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      std::string at = Place(place, i);
+      const Json& json = list[i];
+      CheckObject(json, at, kTagKeys, {"type"});
+      BaseTag* tag = AllocTag(json["type"], Place(at, "type"));
+      op->InsertTag(tag, pred);
+      pred = tag;
+      Remember(tag, json, at);
+    }
+  }
+
+  LONG TypeNumber(const Json& type, const std::string& place, LONG (*byName)(const std::string&))
+  {
+    if (type.is_string())
+    {
+      LONG number = byName(type.get<std::string>());
+      if (number == 0)
+        throw FormatError{place, "unknown type \"" + type.get<std::string>() + "\""};
+      return number;
+    }
+    return LongFromJson(type, place);
+  }
+
+  std::string WhyNotMade(LONG type, const char* kind)
+  {
+    const host::plugins::Registration* registration = host::plugins::Find(type);
+    if (!registration)
+      return std::string("unknown ") + kind + " type " + TypeText(type) + " (not built in, and no plug-in registered it)";
+    return std::string("the ") + kind + " of type " + TypeText(type) + " could not be made (out of memory, or its Init failed)";
+  }
+
+  BaseObject* AllocObject(const Json& typeJson, const std::string& place)
+  {
+    LONG type = TypeNumber(typeJson, place, ObjectTypeOfName);
+    BaseObject* op = BaseObject::Alloc(type);
+    if (!op)
+      throw FormatError{place, WhyNotMade(type, "object")};
+    return op;
+  }
+
+  BaseTag* AllocTag(const Json& typeJson, const std::string& place)
+  {
+    LONG type = TypeNumber(typeJson, place, TagTypeOfName);
+    if (IsGeometryTag(type))
+      throw FormatError{place, "geometry is written as the object's points, polygons, segments and tangents, not as a tag"};
+    BaseTag* tag = BaseTag::Alloc(type);
+    if (!tag)
+      throw FormatError{place, WhyNotMade(type, "tag")};
+    return tag;
+  }
+
+  void Remember(BaseList2D* node, const Json& json, const std::string& place)
+  {
+    pending_.push_back(Pending{node, &json, place});
+    if (json.contains("id"))
+    {
+      LONG id = LongFromJson(json["id"], Place(place, "id"));
+      if (!links_.nodeOfId.emplace(id, node).second)
+        throw FormatError{Place(place, "id"), "the scene ID " + std::to_string(id) + " is used twice"};
+    }
+  }
+
+  // Second pass: name, container, geometry and tag data, then the plug-in's Read with the stored level.
+  void Fill(Pending& p)
+  {
+    const Json& json = *p.json;
+    BaseList2D* node = p.node;
+    if (json.contains("name"))
+      node->SetName(String(TextFromJson(json["name"], Place(p.place, "name"))));
+    if (json.contains("data"))
+      MergeContainerFromJson(json["data"], Place(p.place, "data"), links_, *node->GetDataInstance());
+    LONG level = json.contains("level") ? LongFromJson(json["level"], Place(p.place, "level")) : 0;
+    bool active = json.contains("active") && BoolFromJson(json["active"], Place(p.place, "active"));
+
+    if (node->IsInstanceOf(Obase))
+    {
+      BaseObject* op = static_cast<BaseObject*>(node);
+      if (json.contains("matrix"))
+        op->SetMl(MatrixFromJson(json["matrix"], Place(p.place, "matrix")));
+      if (json.contains("enabled"))
+        op->SetDeformMode(BoolFromJson(json["enabled"], Place(p.place, "enabled")) ? TRUE : FALSE);
+      FillGeometry(op, json, p.place);
+      if (active)
+        active_.push_back(op);
+    }
+    else
+    {
+      FillTag(static_cast<BaseTag*>(node), json, p.place);
+      if (active)
+        node->SetBit(BIT_ACTIVE);
+    }
+
+    if (NodeData* data = node->GetNodeData())
+      if (!data->Read(node, nullptr, level))
+        throw FormatError{p.place, "the plug-in refused to read this node at level " + std::to_string(level)};
+  }
+
+  void Require(bool ok, const std::string& place, const std::string& what, BaseList2D* node)
+  {
+    if (!ok)
+      throw FormatError{place, "an object of type " + TypeText(node->GetType()) + " has no " + what};
+  }
+
+  void FillGeometry(BaseObject* op, const Json& json, const std::string& place)
+  {
+    bool isPolygon = op->IsInstanceOf(Opolygon) != 0;
+    bool isSpline = op->IsInstanceOf(Ospline) != 0;
+    bool isLine = op->IsInstanceOf(Oline) != 0;
+    for (const char* key : {"points", "polygons", "segments", "tangents", "obj", "selection", "hidden"})
+      if (json.contains(key))
+      {
+        std::string k = key;
+        bool ok = (k == "points" || k == "selection" || k == "hidden") ? op->IsInstanceOf(Opoint) != 0
+                  : (k == "polygons" || k == "obj")                    ? isPolygon
+                  : k == "segments"                                   ? (isSpline || isLine)
+                                                                      : isSpline;
+        Require(ok, Place(place, key), k, op);
+      }
+    if (json.contains("obj"))
+    {
+      if (json.contains("points") || json.contains("polygons"))
+        throw FormatError{Place(place, "obj"), "geometry comes either from an OBJ file or from points and polygons"};
+      FillFromObj(static_cast<PolygonObject*>(op), json["obj"], Place(place, "obj"));
+    }
+    else if (isPolygon)
+      FillPolygons(static_cast<PolygonObject*>(op), json, place);
+    else if (isSpline || isLine)
+      FillSegments(static_cast<PointObject*>(op), json, place, isSpline);
+    if (op->IsInstanceOf(Opoint))
+    {
+      PointObject* po = static_cast<PointObject*>(op);
+      if (json.contains("selection"))
+        FillSelections(po, json["selection"], Place(place, "selection"), true);
+      if (json.contains("hidden"))
+        FillSelections(po, json["hidden"], Place(place, "hidden"), false);
+    }
+  }
+
+  std::vector<Vector> ReadPoints(const Json& json, const std::string& place)
+  {
+    std::vector<Vector> points;
+    if (!json.contains("points"))
+      return points;
+    const Json& list = json["points"];
+    if (!list.is_array())
+      throw FormatError{Place(place, "points"), "expected a list of [x, y, z]"};
+    points.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+      points.push_back(VectorFromJson(list[i], Place(Place(place, "points"), i)));
+    if (points.size() > (size_t)MAXLONGl)
+      throw FormatError{Place(place, "points"), "too many points"};
+    return points;
+  }
+
+  LONG CornerIndex(const Json& value, const std::string& place, LONG pointCount)
+  {
+    LONG index = LongFromJson(value, place);
+    if (index < 0 || index >= pointCount)
+      throw FormatError{place, "corner index " + std::to_string(index) + " is beyond the point count " +
+                                   std::to_string(pointCount)};
+    return index;
+  }
+
+  void FillPolygons(PolygonObject* op, const Json& json, const std::string& place)
+  {
+    std::vector<Vector> points = ReadPoints(json, place);
+    std::vector<CPolygon> polygons;
+    if (json.contains("polygons"))
+    {
+      const Json& list = json["polygons"];
+      std::string at = Place(place, "polygons");
+      if (!list.is_array())
+        throw FormatError{at, "expected a list of [a, b, c] or [a, b, c, d]"};
+      LONG count = (LONG)points.size();
+      for (size_t i = 0; i < list.size(); ++i)
+      {
+        std::string pa = Place(at, i);
+        const Json& p = list[i];
+        if (!p.is_array() || (p.size() != 3 && p.size() != 4))
+          throw FormatError{pa, "a polygon is [a, b, c] or [a, b, c, d]"};
+        CPolygon poly(CornerIndex(p[0], Place(pa, 0), count), CornerIndex(p[1], Place(pa, 1), count),
+                      CornerIndex(p[2], Place(pa, 2), count));
+        if (p.size() == 4)
+          poly.d = CornerIndex(p[3], Place(pa, 3), count);
+        polygons.push_back(poly);
+      }
+    }
+    SetPolygons(op, points, polygons, place);
+  }
+
+  void SetPolygons(PolygonObject* op, const std::vector<Vector>& points, const std::vector<CPolygon>& polygons,
+                   const std::string& place)
+  {
+    if (!op->ResizeObject((LONG)points.size(), (LONG)polygons.size()))
+      throw FormatError{place, "out of memory for the geometry"};
+    std::copy(points.begin(), points.end(), op->GetPointW());
+    std::copy(polygons.begin(), polygons.end(), op->GetPolygonW());
+  }
+
+  void FillFromObj(PolygonObject* op, const Json& value, const std::string& place)
+  {
+    std::string path = ConfinedPath(folder_, TextFromJson(value, place), place);
+    std::string error;
+    PolygonObject* mesh = ReadObj(path, &error);
+    if (!mesh)
+      throw FormatError{place, error};
+    std::unique_ptr<PolygonObject, void (*)(PolygonObject*)> owned(mesh, [](PolygonObject* m) {
+      BaseObject* o = m;
+      BaseObject::Free(o);
+    });
+    std::vector<Vector> points(mesh->GetPointR(), mesh->GetPointR() + mesh->GetPointCount());
+    std::vector<CPolygon> polygons(mesh->GetPolygonR(), mesh->GetPolygonR() + mesh->GetPolygonCount());
+    SetPolygons(op, points, polygons, place);
+    if (BaseTag* uvw = mesh->GetTag(Tuvw))
+    {
+      BaseTag* clone = static_cast<BaseTag*>(uvw->GetClone());
+      if (!clone)
+        throw FormatError{place, "out of memory for the texture coordinates"};
+      op->InsertTag(clone, op->GetLastTag());
+    }
+  }
+
+  void FillSegments(PointObject* op, const Json& json, const std::string& place, bool isSpline)
+  {
+    std::vector<Vector> points = ReadPoints(json, place);
+    std::vector<Segment> segments;
+    if (json.contains("segments"))
+    {
+      const Json& list = json["segments"];
+      std::string at = Place(place, "segments");
+      if (!list.is_array())
+        throw FormatError{at, "expected a list of [count, closed]"};
+      long long total = 0;
+      for (size_t i = 0; i < list.size(); ++i)
+      {
+        std::string sa = Place(at, i);
+        if (!list[i].is_array() || list[i].size() != 2)
+          throw FormatError{sa, "a segment is [count, closed]"};
+        Segment s;
+        s.cnt = LongFromJson(list[i][0], Place(sa, 0));
+        s.closed = BoolFromJson(list[i][1], Place(sa, 1)) ? TRUE : FALSE;
+        if (s.cnt < 1)
+          throw FormatError{Place(sa, 0), "a segment holds at least one point"};
+        total += s.cnt;
+        segments.push_back(s);
+      }
+      if (total != (long long)points.size())
+        throw FormatError{at, "the segments hold " + std::to_string(total) + " points, the object has " +
+                                  std::to_string(points.size())};
+    }
+    Bool resized = isSpline ? static_cast<SplineObject*>(op)->ResizeObject((LONG)points.size(), (LONG)segments.size())
+                            : static_cast<LineObject*>(op)->ResizeObject((LONG)points.size(), (LONG)segments.size());
+    if (!resized)
+      throw FormatError{place, "out of memory for the geometry"};
+    std::copy(points.begin(), points.end(), op->GetPointW());
+    if (!segments.empty())
+    {
+      Segment* target = isSpline ? static_cast<SplineObject*>(op)->GetSegmentW() : static_cast<LineObject*>(op)->GetSegmentW();
+      std::copy(segments.begin(), segments.end(), target);
+    }
+    if (isSpline && json.contains("tangents"))
+      FillTangents(static_cast<SplineObject*>(op), json["tangents"], Place(place, "tangents"));
+  }
+
+  void FillTangents(SplineObject* op, const Json& list, const std::string& place)
+  {
+    if (!list.is_array() || (LONG)list.size() != op->GetPointCount())
+      throw FormatError{place, "expected one [left x, y, z, right x, y, z] per point (" +
+                                   std::to_string(op->GetPointCount()) + ")"};
+    if (!op->GetTangentW() && !op->MakeVariableTag(Ttangent, op->GetPointCount()))
+      throw FormatError{place, "out of memory for the tangents"};
+    Tangent* tangents = op->GetTangentW();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      std::string at = Place(place, i);
+      if (!list[i].is_array() || list[i].size() != 6)
+        throw FormatError{at, "a tangent is [left x, y, z, right x, y, z]"};
+      tangents[i].vl = Vector(RealFromJson(list[i][0], Place(at, 0)), RealFromJson(list[i][1], Place(at, 1)),
+                              RealFromJson(list[i][2], Place(at, 2)));
+      tangents[i].vr = Vector(RealFromJson(list[i][3], Place(at, 3)), RealFromJson(list[i][4], Place(at, 4)),
+                              RealFromJson(list[i][5], Place(at, 5)));
+    }
+  }
+
+  // Inclusive ranges [first, last] of indices below count.
+  void FillRanges(BaseSelect* select, const Json& list, const std::string& place, LONG count)
+  {
+    if (!list.is_array())
+      throw FormatError{place, "expected a list of [first, last] ranges"};
+    select->DeselectAll();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      std::string at = Place(place, i);
+      if (!list[i].is_array() || list[i].size() != 2)
+        throw FormatError{at, "a range is [first, last]"};
+      LONG first = LongFromJson(list[i][0], Place(at, 0));
+      LONG last = LongFromJson(list[i][1], Place(at, 1));
+      if (first < 0 || last < first || last >= count)
+        throw FormatError{at, "the range [" + std::to_string(first) + ", " + std::to_string(last) +
+                                  "] does not lie within 0 .. " + std::to_string(count - 1)};
+      if (!select->SelectAll(first, last))
+        throw FormatError{at, "out of memory for the selection"};
+    }
+  }
+
+  void FillSelections(PointObject* op, const Json& json, const std::string& place, bool selected)
+  {
+    CheckObject(json, place, kSelectionKeys);
+    PolygonObject* poly = op->IsInstanceOf(Opolygon) ? static_cast<PolygonObject*>(op) : nullptr;
+    if (json.contains("points"))
+      FillRanges(selected ? op->GetPointS() : op->GetPointH(), json["points"], Place(place, "points"), op->GetPointCount());
+    for (const char* key : {"polygons", "edges"})
+      if (json.contains(key))
+      {
+        if (!poly)
+          throw FormatError{Place(place, key), "only polygon objects have polygon and edge selections"};
+        bool edges = std::string(key) == "edges";
+        BaseSelect* select = edges ? (selected ? poly->GetEdgeS() : poly->GetEdgeH())
+                                   : (selected ? poly->GetPolygonS() : poly->GetPolygonH());
+        LONG count = poly->GetPolygonCount();
+        if (edges && count > MAXLONGl / 4)
+          throw FormatError{Place(place, key), "too many polygons for edge numbers"};
+        FillRanges(select, json[key], Place(place, key), edges ? 4 * count : count);
+      }
+  }
+
+  void FillTag(BaseTag* tag, const Json& json, const std::string& place)
+  {
+    BaseObject* op = tag->GetObject();
+    PointObject* po = op && op->IsInstanceOf(Opoint) ? static_cast<PointObject*>(op) : nullptr;
+    PolygonObject* poly = op && op->IsInstanceOf(Opolygon) ? static_cast<PolygonObject*>(op) : nullptr;
+    if (json.contains("uvw"))
+    {
+      std::string at = Place(place, "uvw");
+      if (!tag->IsInstanceOf(Tuvw))
+        throw FormatError{at, "only a UVW tag holds texture coordinates"};
+      const Json& list = json["uvw"];
+      if (!list.is_array())
+        throw FormatError{at, "expected one list of 12 numbers per polygon"};
+      if (!poly || (LONG)list.size() != poly->GetPolygonCount())
+        throw FormatError{at, "a UVW tag holds one record per polygon of its object (" +
+                                  std::to_string(poly ? poly->GetPolygonCount() : 0) + "), not " + std::to_string(list.size())};
+      UVWTag* uvw = static_cast<UVWTag*>(tag);
+      if (!uvw->Resize((LONG)list.size()))
+        throw FormatError{at, "out of memory for the texture coordinates"};
+      for (size_t i = 0; i < list.size(); ++i)
+      {
+        std::string ra = Place(at, i);
+        if (!list[i].is_array() || list[i].size() != 12)
+          throw FormatError{ra, "a UVW record is [ua, va, wa, ub, vb, wb, uc, vc, wc, ud, vd, wd]"};
+        Real v[12];
+        for (size_t k = 0; k < 12; ++k)
+          v[k] = RealFromJson(list[i][k], Place(ra, k));
+        uvw->Set((LONG)i, UVWStruct(Vector(v[0], v[1], v[2]), Vector(v[3], v[4], v[5]), Vector(v[6], v[7], v[8]),
+                                    Vector(v[9], v[10], v[11])));
+      }
+    }
+    if (json.contains("values"))
+    {
+      std::string at = Place(place, "values");
+      if (!tag->IsInstanceOf(Tvertexmap))
+        throw FormatError{at, "only a vertex map holds values"};
+      const Json& list = json["values"];
+      if (!list.is_array() || !po || (LONG)list.size() != po->GetPointCount())
+        throw FormatError{at, "a vertex map holds one value per point of its object (" +
+                                  std::to_string(po ? po->GetPointCount() : 0) + ")"};
+      VariableTag* map = static_cast<VariableTag*>(tag);
+      if (!map->Resize((LONG)list.size()))
+        throw FormatError{at, "out of memory for the vertex map"};
+      SReal* values = static_cast<SReal*>(map->GetDataAddressW());
+      for (size_t i = 0; i < list.size(); ++i)
+        values[i] = (SReal)RealFromJson(list[i], Place(at, i));
+    }
+    if (json.contains("selection"))
+    {
+      std::string at = Place(place, "selection");
+      LONG count = 0;
+      if (tag->IsInstanceOf(Tpointselection) && po)
+        count = po->GetPointCount();
+      else if (tag->IsInstanceOf(Tpolygonselection) && poly)
+        count = poly->GetPolygonCount();
+      else if (tag->IsInstanceOf(Tedgeselection) && poly && poly->GetPolygonCount() <= MAXLONGl / 4)
+        count = 4 * poly->GetPolygonCount();
+      else
+        throw FormatError{at, "only a selection tag on an object with such elements holds a selection"};
+      FillRanges(static_cast<SelectionTag*>(tag)->GetBaseSelect(), json["selection"], at, count);
+    }
+  }
+
+  Settings ReadSettings(const Json& json, const std::string& place)
+  {
+    CheckObject(json, place, {"fps", "time", "mintime", "maxtime", "mode", "data"});
+    Settings s;
+    s.present = true;
+    auto time = [&](const char* key, BaseTime def) {
+      if (!json.contains(key))
+        return def;
+      const Json& t = json[key];
+      std::string at = Place(place, key);
+      if (!t.is_array() || t.size() != 2)
+        throw FormatError{at, "expected [numerator, denominator]"};
+      return BaseTime(RealFromJson(t[0], Place(at, 0)), RealFromJson(t[1], Place(at, 1)));
+    };
+    if (json.contains("fps"))
+    {
+      s.fps = LongFromJson(json["fps"], Place(place, "fps"));
+      if (s.fps < 1)
+        throw FormatError{Place(place, "fps"), "at least one frame per second"};
+    }
+    s.time = time("time", BaseTime());
+    s.minTime = time("mintime", BaseTime());
+    s.maxTime = time("maxtime", BaseTime(90.0, 30.0));
+    if (json.contains("mode"))
+    {
+      s.mode = LongFromJson(json["mode"], Place(place, "mode"));
+      if (s.mode != Mpoints && s.mode != Medges && s.mode != Mpolygons && s.mode != Mmodel)
+        throw FormatError{Place(place, "mode"), "the mode is one of 5 (points), 6 (edges), 7 (polygons), 11 (model)"};
+    }
+    if (json.contains("data"))
+      MergeContainerFromJson(json["data"], Place(place, "data"), links_, s.data);
+    return s;
+  }
+
+  std::string path_;
+  std::string folder_;
+  std::vector<BaseObject*> roots_;
+  std::vector<Pending> pending_;
+  std::vector<BaseObject*> active_;
+  LinkReader links_;
+};
+} // namespace
+
+bool Load(const std::string& path, BaseDocument* doc, std::string* error)
+{
+  if (!doc)
+  {
+    if (error)
+      *error = path + ": no document to load into";
+    return false;
+  }
+  Json document;
+  if (!host::files::ReadJsonFile(path, document, error))
+    return false;
+  try
+  {
+    Reader reader(path);
+    reader.Read(document, doc);
+  }
+  catch (const FormatError& e)
+  {
+    if (error)
+      *error = host::files::DescribeError(path, e);
+    return false;
+  }
+  return true;
+}
+} // namespace scene
+} // namespace host

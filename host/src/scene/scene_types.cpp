@@ -1,0 +1,50 @@
+// Names of the built-in node types in scene files.
+#include "scene/scene_types.h"
+
+namespace host
+{
+namespace scene
+{
+namespace
+{
+struct Named
+{
+  LONG type;
+  const char* name;
+};
+
+const Named kObjects[] = {{Opolygon, "polygon"}, {Ospline, "spline"}, {Oline, "line"}, {Onull, "null"}, {Oinstance, "instance"}};
+const Named kTags[] = {{Tuvw, "uvw"},
+                       {Tphong, "phong"},
+                       {Tvertexmap, "vertexmap"},
+                       {Tpointselection, "pointselection"},
+                       {Tpolygonselection, "polygonselection"},
+                       {Tedgeselection, "edgeselection"}};
+
+template <size_t N>
+LONG TypeOf(const Named (&table)[N], const std::string& name)
+{
+  for (const Named& n : table)
+    if (name == n.name)
+      return n.type;
+  return 0;
+}
+
+template <size_t N>
+const char* NameOf(const Named (&table)[N], LONG type)
+{
+  for (const Named& n : table)
+    if (type == n.type)
+      return n.name;
+  return nullptr;
+}
+} // namespace
+
+LONG ObjectTypeOfName(const std::string& name) { return TypeOf(kObjects, name); }
+LONG TagTypeOfName(const std::string& name) { return TypeOf(kTags, name); }
+const char* ObjectTypeName(LONG type) { return NameOf(kObjects, type); }
+const char* TagTypeName(LONG type) { return NameOf(kTags, type); }
+
+bool IsGeometryTag(LONG type) { return type == Tpoint || type == Tpolygon || type == Tsegment || type == Ttangent; }
+} // namespace scene
+} // namespace host

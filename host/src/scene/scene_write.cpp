@@ -1,0 +1,235 @@
+// Writing scene files: every object with its tags and children, depth first, each node with a scene ID
+// that links refer to.
+#include "c4d_registry.h"
+#include "host_scene.h"
+#include "scene/scene_json.h"
+#include "scene/scene_types.h"
+
+namespace host
+{
+namespace scene
+{
+namespace
+{
+struct WriteFailure
+{
+  std::string reason;
+};
+
+Json TypeJson(LONG type, const char* name) { return name ? Json(name) : Json(type); }
+
+Json Ranges(const BaseSelect* select, LONG count)
+{
+  Json ranges = Json::array();
+  LONG a, b;
+  for (LONG seg = 0; select && select->GetRange(seg, count, &a, &b); ++seg)
+    ranges.push_back(Json::array({a, b}));
+  return ranges;
+}
+
+class Writer
+{
+public:
+  Json Write(const BaseDocument* doc)
+  {
+    LONG next = 1;
+    for (const BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
+      Number(op, next);
+    Json objects = Json::array();
+    for (const BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
+      objects.push_back(Object(op));
+    Json settings = {{"fps", doc->GetFps()},
+                     {"time", TimeJson(doc->GetTime())},
+                     {"mintime", TimeJson(doc->GetMinTime())},
+                     {"maxtime", TimeJson(doc->GetMaxTime())},
+                     {"mode", doc->GetMode()},
+                     {"data", Data(*doc->GetDataInstance())}};
+    return Json{{"format", kFormatName}, {"version", kFormatVersion}, {"document", settings}, {"objects", objects}};
+  }
+
+private:
+  void Number(const BaseObject* op, LONG& next)
+  {
+    links_.idOfMarker[{op->GetMarker().first, op->GetMarker().second}] = next++;
+    for (const BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+      if (!IsGeometryTag(tag->GetType()))
+        links_.idOfMarker[{tag->GetMarker().first, tag->GetMarker().second}] = next++;
+    for (const BaseObject* child = op->GetDown(); child; child = child->GetNext())
+      Number(child, next);
+  }
+
+  static Json TimeJson(const BaseTime& t) { return Json::array({RealToJson(t.GetNumerator()), RealToJson(t.GetDenominator())}); }
+
+  Json Data(const BaseContainer& bc)
+  {
+    Json out;
+    std::string reason;
+    if (!ContainerToJson(bc, links_, out, reason))
+      throw WriteFailure{reason};
+    return out;
+  }
+
+  LONG IdOf(const BaseList2D* node) const
+  {
+    return links_.idOfMarker.at({node->GetMarker().first, node->GetMarker().second});
+  }
+
+  // Common keys of objects and tags; plug-in nodes carry their registered disk level.
+  void Node(const BaseList2D* node, const char* typeName, Json& out)
+  {
+    out["type"] = TypeJson(node->GetType(), typeName);
+    out["id"] = IdOf(node);
+    if (node->GetName().Content())
+      out["name"] = node->GetName().Std();
+    if (const host::plugins::Registration* registration = host::plugins::Find(node->GetType()))
+      if (registration->diskLevel != 0)
+        out["level"] = registration->diskLevel;
+    if (node->GetBit(BIT_ACTIVE))
+      out["active"] = true;
+    Json data = Data(*node->GetDataInstance());
+    if (!data.empty())
+      out["data"] = data;
+  }
+
+  Json Object(const BaseObject* op)
+  {
+    Json out = Json::object();
+    Node(op, ObjectTypeName(op->GetType()), out);
+    out["matrix"] = MatrixToJson(op->GetMl());
+    if (!op->GetDeformMode())
+      out["enabled"] = false;
+    if (op->IsInstanceOf(Opoint))
+      Geometry(static_cast<const PointObject*>(op), out);
+    Json tags = Json::array();
+    for (const BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+      if (!IsGeometryTag(tag->GetType()))
+        tags.push_back(Tag(tag));
+    if (!tags.empty())
+      out["tags"] = tags;
+    Json children = Json::array();
+    for (const BaseObject* child = op->GetDown(); child; child = child->GetNext())
+      children.push_back(Object(child));
+    if (!children.empty())
+      out["children"] = children;
+    return out;
+  }
+
+  void Geometry(const PointObject* op, Json& out)
+  {
+    Json points = Json::array();
+    const Vector* p = op->GetPointR();
+    for (LONG i = 0; i < op->GetPointCount(); ++i)
+      points.push_back(VectorToJson(p[i]));
+    out["points"] = points;
+    Json selection = Json::object(), hidden = Json::object();
+    auto addRanges = [](Json& target, const char* key, const BaseSelect* select, LONG count) {
+      Json ranges = Ranges(select, count);
+      if (!ranges.empty())
+        target[key] = ranges;
+    };
+    addRanges(selection, "points", op->GetPointS(), op->GetPointCount());
+    addRanges(hidden, "points", op->GetPointH(), op->GetPointCount());
+    if (op->IsInstanceOf(Opolygon))
+    {
+      const PolygonObject* poly = static_cast<const PolygonObject*>(op);
+      Json polygons = Json::array();
+      const CPolygon* v = poly->GetPolygonR();
+      for (LONG i = 0; i < poly->GetPolygonCount(); ++i)
+        polygons.push_back(v[i].c == v[i].d ? Json::array({v[i].a, v[i].b, v[i].c}) : Json::array({v[i].a, v[i].b, v[i].c, v[i].d}));
+      out["polygons"] = polygons;
+      LONG count = poly->GetPolygonCount();
+      addRanges(selection, "polygons", poly->GetPolygonS(), count);
+      addRanges(hidden, "polygons", poly->GetPolygonH(), count);
+      addRanges(selection, "edges", poly->GetEdgeS(), 4 * count);
+      addRanges(hidden, "edges", poly->GetEdgeH(), 4 * count);
+    }
+    const Segment* segments = nullptr;
+    LONG segmentCount = 0;
+    if (op->IsInstanceOf(Ospline))
+    {
+      const SplineObject* spline = static_cast<const SplineObject*>(op);
+      segments = spline->GetSegmentR();
+      segmentCount = spline->GetSegmentCount();
+      if (const Tangent* t = spline->GetTangentR())
+      {
+        Json tangents = Json::array();
+        for (LONG i = 0; i < spline->GetTangentCount(); ++i)
+          tangents.push_back(Json::array({RealToJson(t[i].vl.x), RealToJson(t[i].vl.y), RealToJson(t[i].vl.z),
+                                          RealToJson(t[i].vr.x), RealToJson(t[i].vr.y), RealToJson(t[i].vr.z)}));
+        out["tangents"] = tangents;
+      }
+    }
+    else if (op->IsInstanceOf(Oline))
+    {
+      const LineObject* line = static_cast<const LineObject*>(op);
+      segments = line->GetSegmentR();
+      segmentCount = line->GetSegmentCount();
+    }
+    if (segments && segmentCount > 0)
+    {
+      Json list = Json::array();
+      for (LONG i = 0; i < segmentCount; ++i)
+        list.push_back(Json::array({segments[i].cnt, segments[i].closed ? true : false}));
+      out["segments"] = list;
+    }
+    if (!selection.empty())
+      out["selection"] = selection;
+    if (!hidden.empty())
+      out["hidden"] = hidden;
+  }
+
+  Json Tag(const BaseTag* tag)
+  {
+    Json out = Json::object();
+    Node(tag, TagTypeName(tag->GetType()), out);
+    if (tag->IsInstanceOf(Tuvw))
+    {
+      const UVWTag* uvw = static_cast<const UVWTag*>(tag);
+      Json records = Json::array();
+      for (LONG i = 0; i < uvw->GetDataCount(); ++i)
+      {
+        UVWStruct s;
+        uvw->Get(i, s);
+        Json r = Json::array();
+        for (const Vector* v : {&s.a, &s.b, &s.c, &s.d})
+          for (int k = 0; k < 3; ++k)
+            r.push_back(RealToJson((*v)[k]));
+        records.push_back(r);
+      }
+      out["uvw"] = records;
+    }
+    else if (tag->IsInstanceOf(Tvertexmap))
+    {
+      const VariableTag* map = static_cast<const VariableTag*>(tag);
+      const SReal* values = static_cast<const SReal*>(map->GetDataAddressR());
+      Json list = Json::array();
+      for (LONG i = 0; i < map->GetDataCount(); ++i)
+        list.push_back(RealToJson((Real)values[i]));
+      out["values"] = list;
+    }
+    else if (tag->IsInstanceOf(Tpointselection) || tag->IsInstanceOf(Tpolygonselection) || tag->IsInstanceOf(Tedgeselection))
+      out["selection"] = Ranges(static_cast<const SelectionTag*>(tag)->GetBaseSelect(), MAXLONGl);
+    return out;
+  }
+
+  LinkWriter links_;
+};
+} // namespace
+
+bool Save(const BaseDocument* doc, const std::string& path, std::string* error)
+{
+  Json document;
+  try
+  {
+    document = Writer().Write(doc);
+  }
+  catch (const WriteFailure& f)
+  {
+    if (error)
+      *error = path + ": " + f.reason;
+    return false;
+  }
+  return host::files::WriteTextFile(path, document.dump(1, '\t') + "\n", error);
+}
+} // namespace scene
+} // namespace host

@@ -1,0 +1,482 @@
+// Scene files: what is saved is what is loaded (reals bit for bit), and a malformed or inconsistent file
+// is refused with the file and the place named, leaving the document as it was and no memory behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "c4d.h"
+#include "host_scene.h"
+#include "../common/temp_folder.h"
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool SameBits(Real a, Real b) { return std::memcmp(&a, &b, sizeof(Real)) == 0; }
+bool SameBits(const Vector& a, const Vector& b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+
+// Reals that test the text form: extremes, subnormals, signed zero, and random bit patterns.
+std::vector<Real> AwkwardReals()
+{
+  std::vector<Real> values = {0.1,
+                              1.0 / 3.0,
+                              -0.0,
+                              std::numeric_limits<Real>::denorm_min(),
+                              std::numeric_limits<Real>::min(),
+                              std::numeric_limits<Real>::max(),
+                              std::numeric_limits<Real>::lowest(),
+                              std::numeric_limits<Real>::infinity(),
+                              -std::numeric_limits<Real>::infinity(),
+                              123456789.123456789,
+                              5e-324 * 3};
+  std::mt19937_64 random(7);
+  while (values.size() < 60)
+  {
+    uint64_t bits = random();
+    Real r;
+    std::memcpy(&r, &bits, sizeof(r));
+    if (!std::isnan(r))
+      values.push_back(r);
+  }
+  return values;
+}
+
+std::vector<BaseObject*> TopObjects(BaseDocument* doc)
+{
+  std::vector<BaseObject*> list;
+  for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
+    list.push_back(op);
+  return list;
+}
+
+// A document that uses every part of the format.
+BaseDocument* RichDocument(const std::vector<Real>& reals)
+{
+  BaseDocument* doc = BaseDocument::Alloc();
+  size_t r = 0;
+  auto next = [&]() { return reals[r++ % reals.size()]; };
+  auto nextVector = [&]() { return Vector(next(), next(), next()); };
+
+  PolygonObject* mesh = PolygonObject::Alloc(5, 2);
+  mesh->SetName(String("Mesh \"quoted\" \xC3\xA4"));
+  for (LONG i = 0; i < 5; ++i)
+    mesh->GetPointW()[i] = nextVector();
+  mesh->GetPolygonW()[0] = CPolygon(0, 1, 2);
+  mesh->GetPolygonW()[1] = CPolygon(1, 2, 3, 4);
+  Matrix m;
+  m.off = nextVector();
+  m.v1 = nextVector();
+  mesh->SetMl(m);
+  mesh->GetPointS()->SelectAll(1, 3);
+  mesh->GetPointH()->Select(4);
+  mesh->GetPolygonS()->Select(1);
+  mesh->GetEdgeS()->Select(6);
+  UVWTag* uvw = static_cast<UVWTag*>(mesh->MakeVariableTag(Tuvw, 2));
+  uvw->Set(0, UVWStruct(nextVector(), nextVector(), nextVector()));
+  uvw->Set(1, UVWStruct(nextVector(), nextVector(), nextVector(), nextVector()));
+  uvw->SetName(String("UVs"));
+  VariableTag* map = mesh->MakeVariableTag(Tvertexmap, 5, uvw);
+  for (LONG i = 0; i < 5; ++i)
+    static_cast<SReal*>(map->GetDataAddressW())[i] = (SReal)(0.1 * i + 1e-7);
+  BaseTag* phong = mesh->MakeTag(Tphong, map);
+  phong->GetDataInstance()->SetBool(PHONGTAG_PHONG_ANGLELIMIT, TRUE);
+  phong->GetDataInstance()->SetReal(PHONGTAG_PHONG_ANGLE, next());
+  SelectionTag* pointTag = static_cast<SelectionTag*>(mesh->MakeTag(Tpointselection, phong));
+  pointTag->GetBaseSelect()->SelectAll(0, 2);
+  pointTag->SetBit(BIT_ACTIVE);
+  doc->InsertObject(mesh, nullptr, nullptr);
+
+  BaseObject* group = BaseObject::Alloc(Onull);
+  group->SetName(String("Group"));
+  group->SetDeformMode(FALSE);
+  doc->InsertObject(group, nullptr, mesh);
+  SplineObject* spline = SplineObject::Alloc(4, SPLINETYPE_BEZIER);
+  spline->SetName(String("Curve"));
+  spline->ResizeObject(4, 2);
+  spline->GetSegmentW()[0].cnt = 1;
+  spline->GetSegmentW()[1].cnt = 3;
+  spline->GetSegmentW()[1].closed = TRUE;
+  for (LONG i = 0; i < 4; ++i)
+  {
+    spline->GetPointW()[i] = nextVector();
+    spline->GetTangentW()[i].vl = nextVector();
+    spline->GetTangentW()[i].vr = nextVector();
+  }
+  spline->InsertUnder(group);
+  LineObject* line = LineObject::Alloc(2, 1);
+  line->GetPointW()[0] = nextVector();
+  line->GetPointW()[1] = nextVector();
+  line->GetSegmentW()[0].cnt = 2;
+  line->InsertUnderLast(group);
+
+  BaseContainer* data = mesh->GetDataInstance();
+  data->SetLong(10, -7);
+  data->SetLLong(11, (LLONG)1 << 40);
+  data->SetReal(12, next());
+  data->SetTime(13, BaseTime(next(), 24.0));
+  data->SetVector(14, nextVector());
+  Matrix dm;
+  dm.v2 = nextVector();
+  data->SetMatrix(15, dm);
+  data->SetString(16, String("line\nbreak \xE2\x82\xAC"));
+  data->SetFilename(17, Filename("textures/a b.png"));
+  BaseContainer inner(42);
+  inner.SetReal(1, next());
+  inner.SetLink(2, spline);
+  data->SetContainer(18, inner);
+  data->SetLink(19, uvw);
+  data->SetLink(20, group);
+  BaseContainer empty(0);
+  data->SetContainer(21, empty);
+  data->SetReal(22, std::numeric_limits<Real>::quiet_NaN());
+
+  doc->SetFps(25);
+  doc->SetTime(BaseTime(7.0, 25.0));
+  doc->SetMode(Mpolygons);
+  doc->GetDataInstance()->SetLong(1016317, 5);
+  doc->SetActiveObject(mesh, SELECTION_NEW);
+  return doc;
+}
+
+struct Memory
+{
+  host::memory::Watch watch;
+  LONG nodes = host::nodes::LiveNodeCount();
+};
+} // namespace
+
+TEST(SceneFile, WhatIsSavedIsWhatIsLoadedBitForBit)
+{
+  TempFolder folder;
+  std::vector<Real> reals = AwkwardReals();
+  Memory memory;
+  {
+    BaseDocument* doc = RichDocument(reals);
+    std::string error;
+    ASSERT_TRUE(host::scene::Save(doc, folder.path + "/a.json", &error)) << error;
+    BaseDocument* loaded = BaseDocument::Alloc();
+    ASSERT_TRUE(host::scene::Load(folder.path + "/a.json", loaded, &error)) << error;
+    ASSERT_TRUE(host::scene::Save(loaded, folder.path + "/b.json", &error)) << error;
+    EXPECT_EQ(ReadFile(folder.path + "/a.json"), ReadFile(folder.path + "/b.json"));
+
+    // Checked against the originals, not against the writer's own output.
+    std::vector<BaseObject*> top = TopObjects(loaded);
+    ASSERT_EQ(top.size(), 2u);
+    PolygonObject* mesh = static_cast<PolygonObject*>(top[0]);
+    PolygonObject* original = static_cast<PolygonObject*>(doc->GetFirstObject());
+    ASSERT_EQ(mesh->GetType(), Opolygon);
+    EXPECT_EQ(mesh->GetName(), original->GetName());
+    ASSERT_EQ(mesh->GetPointCount(), 5);
+    for (LONG i = 0; i < 5; ++i)
+      EXPECT_TRUE(SameBits(mesh->GetPointR()[i], original->GetPointR()[i])) << i;
+    EXPECT_TRUE(mesh->GetPolygonR()[0] == CPolygon(0, 1, 2));
+    EXPECT_TRUE(mesh->GetPolygonR()[1] == CPolygon(1, 2, 3, 4));
+    EXPECT_TRUE(SameBits(mesh->GetMl().off, original->GetMl().off));
+    EXPECT_TRUE(SameBits(mesh->GetMl().v1, original->GetMl().v1));
+    EXPECT_TRUE(*mesh->GetPointS() == *original->GetPointS());
+    EXPECT_TRUE(*mesh->GetPointH() == *original->GetPointH());
+    EXPECT_TRUE(*mesh->GetPolygonS() == *original->GetPolygonS());
+    EXPECT_TRUE(*mesh->GetEdgeS() == *original->GetEdgeS());
+    EXPECT_TRUE(mesh->GetBit(BIT_ACTIVE));
+    EXPECT_EQ(loaded->GetActiveObject(), mesh);
+
+    const BaseContainer& a = *original->GetDataInstance();
+    const BaseContainer& b = *mesh->GetDataInstance();
+    std::vector<LONG> ids;
+    for (LONG i = 0; b.GetIndexId(i) != NOTOK; ++i)
+      ids.push_back(b.GetIndexId(i));
+    EXPECT_EQ(ids, (std::vector<LONG>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}));
+    EXPECT_EQ(b.GetLong(10), -7);
+    EXPECT_EQ(b.GetData(11).GetType(), DA_LLONG);
+    EXPECT_EQ(b.GetLLong(11), (LLONG)1 << 40);
+    EXPECT_TRUE(SameBits(b.GetReal(12), a.GetReal(12)));
+    EXPECT_TRUE(SameBits(b.GetTime(13).GetNumerator(), a.GetTime(13).GetNumerator()));
+    EXPECT_EQ(b.GetTime(13).GetDenominator(), 24.0);
+    EXPECT_TRUE(SameBits(b.GetVector(14), a.GetVector(14)));
+    EXPECT_TRUE(SameBits(b.GetMatrix(15).v2, a.GetMatrix(15).v2));
+    EXPECT_EQ(b.GetString(16), a.GetString(16));
+    EXPECT_EQ(b.GetData(17).GetType(), DA_FILENAME);
+    EXPECT_EQ(b.GetFilename(17), a.GetFilename(17));
+    const BaseContainer* inner = b.GetContainerInstance(18);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetId(), 42);
+    EXPECT_TRUE(SameBits(inner->GetReal(1), a.GetContainerInstance(18)->GetReal(1)));
+    BaseObject* group = top[1];
+    BaseObject* curve = group->GetDown();
+    EXPECT_EQ(inner->GetLink(2, loaded), curve) << "links point into the loaded scene";
+    EXPECT_EQ(b.GetLink(19, loaded), mesh->GetTag(Tuvw));
+    EXPECT_EQ(b.GetLink(20, loaded), group);
+    EXPECT_EQ(b.GetContainerInstance(21)->GetEntryCount(), 0);
+    EXPECT_TRUE(std::isnan(b.GetReal(22)));
+
+    std::vector<LONG> tagTypes;
+    for (BaseTag* tag = mesh->GetFirstTag(); tag; tag = tag->GetNext())
+      if (tag->GetType() != Tpoint && tag->GetType() != Tpolygon) // where the geometry is kept is the object's business
+        tagTypes.push_back(tag->GetType());
+    EXPECT_EQ(tagTypes, (std::vector<LONG>{Tuvw, Tvertexmap, Tphong, Tpointselection}));
+    UVWTag* uvw = static_cast<UVWTag*>(mesh->GetTag(Tuvw));
+    EXPECT_EQ(uvw->GetName(), String("UVs"));
+    for (LONG i = 0; i < 2; ++i)
+    {
+      UVWStruct x, y;
+      uvw->Get(i, x);
+      static_cast<UVWTag*>(original->GetTag(Tuvw))->Get(i, y);
+      EXPECT_TRUE(SameBits(x.a, y.a) && SameBits(x.b, y.b) && SameBits(x.c, y.c) && SameBits(x.d, y.d)) << i;
+    }
+    const SReal* values = static_cast<const SReal*>(static_cast<VariableTag*>(mesh->GetTag(Tvertexmap))->GetDataAddressR());
+    const SReal* originalValues =
+        static_cast<const SReal*>(static_cast<VariableTag*>(original->GetTag(Tvertexmap))->GetDataAddressR());
+    EXPECT_EQ(std::memcmp(values, originalValues, 5 * sizeof(SReal)), 0);
+    EXPECT_TRUE(mesh->GetTag(Tphong)->GetDataInstance()->GetBool(PHONGTAG_PHONG_ANGLELIMIT));
+    BaseTag* pointTag = mesh->GetTag(Tpointselection);
+    EXPECT_TRUE(pointTag->GetBit(BIT_ACTIVE));
+    EXPECT_EQ(static_cast<SelectionTag*>(pointTag)->GetBaseSelect()->GetCount(), 3);
+
+    EXPECT_EQ(group->GetName(), String("Group"));
+    EXPECT_FALSE(group->GetDeformMode());
+    ASSERT_EQ(curve->GetType(), Ospline);
+    SplineObject* spline = static_cast<SplineObject*>(curve);
+    SplineObject* originalSpline = static_cast<SplineObject*>(doc->GetFirstObject()->GetNext()->GetDown());
+    ASSERT_EQ(spline->GetSegmentCount(), 2);
+    EXPECT_EQ(spline->GetSegmentR()[1].cnt, 3);
+    EXPECT_TRUE(spline->GetSegmentR()[1].closed);
+    ASSERT_EQ(spline->GetTangentCount(), 4);
+    for (LONG i = 0; i < 4; ++i)
+      EXPECT_TRUE(SameBits(spline->GetTangentR()[i].vr, originalSpline->GetTangentR()[i].vr)) << i;
+    ASSERT_NE(curve->GetNext(), nullptr);
+    EXPECT_EQ(curve->GetNext()->GetType(), Oline);
+    EXPECT_EQ(static_cast<LineObject*>(curve->GetNext())->GetSegmentR()[0].cnt, 2);
+
+    EXPECT_EQ(loaded->GetFps(), 25);
+    EXPECT_EQ(loaded->GetTime().GetNumerator(), 7.0);
+    EXPECT_EQ(loaded->GetMode(), Mpolygons);
+    EXPECT_EQ(loaded->GetDataInstance()->GetLong(1016317), 5);
+    BaseDocument::Free(doc);
+    BaseDocument::Free(loaded);
+  }
+  EXPECT_EQ(memory.watch.LeakedBlocks(), 0);
+  EXPECT_EQ(host::nodes::LiveNodeCount(), memory.nodes);
+}
+
+namespace
+{
+const char* kCube = R"({"type": "polygon", "name": "Tri", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 2]]})";
+
+std::string Scene(const std::string& objects, const std::string& extra = "")
+{
+  return R"({"format": "plughost-scene", "version": 1, )" + extra + R"("objects": [)" + objects + "]}";
+}
+
+struct BadScene
+{
+  std::string text;
+  std::string expected; // what follows the file name in the message
+};
+} // namespace
+
+TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
+{
+  std::string tri = kCube;
+  std::vector<BadScene> cases = {
+      {"{\"format\": \"plughost-scene\",\n \"version\": }", ": line 2, column 13: "},
+      {R"({"format": "other", "version": 1})", ": at /format: not a scene file"},
+      {R"({"format": "plughost-scene", "version": 2})", ": at /version: version 2 is not one this host reads"},
+      {R"({"format": "plughost-scene"})", ": at /: \"version\" is missing"},
+      {Scene(R"({"type": "cube"})"), ": at /objects/0/type: unknown type \"cube\""},
+      {Scene(R"({"type": 424242})"), ": at /objects/0/type: unknown object type 424242"},
+      {Scene(R"({"type": "polygon", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 3]]})"),
+       ": at /objects/0/polygons/0/2: corner index 3 is beyond the point count 3"},
+      {Scene(R"({"type": "polygon", "points": [[0, 0, 0]], "polygons": [[0, 0, -1]]})"),
+       ": at /objects/0/polygons/0/2: corner index -1 is beyond the point count 1"},
+      {Scene(R"({"type": "polygon", "points": [[0, 0]]})"), ": at /objects/0/points/0: expected [x, y, z]"},
+      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "real", "value": "abc"}]})"),
+       ": at /objects/0/data/0/value: expected a number"},
+      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "long", "value": 1.5}]})"),
+       ": at /objects/0/data/0/value: expected a whole number"},
+      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "float", "value": 1}]})"),
+       ": at /objects/0/data/0/value: unknown value type \"float\""},
+      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "link", "value": 9}]})"),
+       ": at /objects/0/data/0/value: no node has the scene ID 9"},
+      {Scene(R"({"type": "null", "id": 1}, {"type": "null", "id": 1})"), ": at /objects/1/id: the scene ID 1 is used twice"},
+      {Scene(tri + R"(, {"type": "null", "children": [)" + tri +
+             R"(, {"type": "polygon", "points": [[0,0,0]], "tags": [{"type": "uvw", "uvw": [[0,0,0,0,0,0,0,0,0,0,0,0]]}]}]})"),
+       ": at /objects/1/children/1/tags/0/uvw: a UVW tag holds one record per polygon of its object (0), not 1"},
+      {Scene(R"({"type": "spline", "points": [[0,0,0], [1,0,0]], "segments": [[1, false], [2, true]]})"),
+       ": at /objects/0/segments: the segments hold 3 points, the object has 2"},
+      {Scene(R"({"type": "polygon", "points": [[0,0,0]], "selection": {"points": [[0, 1]]}})"),
+       ": at /objects/0/selection/points/0: the range [0, 1] does not lie within 0 .. 0"},
+      {Scene(tri + R"(, {"type": "polygon", "points": [[0,0,0]], "tags": [{"type": "vertexmap", "values": [0.5, 1]}]})"),
+       ": at /objects/1/tags/0/values: a vertex map holds one value per point of its object (1)"},
+      {Scene(R"({"type": "null", "points": [[0, 0, 0]]})"), ": at /objects/0/points: an object of type 5140 has no points"},
+      {Scene(R"({"type": "polygon", "tags": [{"type": 5600}]})"), ": at /objects/0/tags/0/type: geometry is written as"},
+      {Scene(R"({"type": "polygon", "pionts": []})"), ": at /objects/0/pionts: unknown key \"pionts\""},
+      {Scene(tri, R"("document": {"mode": 3}, )"), ": at /document/mode: the mode is one of"},
+      {Scene(R"({"type": "polygon", "obj": "../outside.obj"})"), ": at /objects/0/obj: the OBJ file ../outside.obj lies outside"},
+      {Scene(R"({"type": "polygon", "obj": "/tmp/x.obj"})"), ": at /objects/0/obj: an OBJ file is named by a path relative"},
+      {Scene(R"({"type": "polygon", "obj": "missing.obj"})"), ": at /objects/0/obj: the OBJ file "},
+      {Scene(R"({"type": "polygon", "obj": "bad.obj"})"), ": at /objects/0/obj: "},
+  };
+  for (const BadScene& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    TempFolder outer;
+    outer.Write("outside.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    outer.Write("scene/bad.obj", "v 0 0 0\nf 1 2 5\n");
+    std::string path = outer.Write("scene/s.json", c.text);
+    Memory memory;
+    BaseDocument* doc = BaseDocument::Alloc();
+    BaseObject* existing = BaseObject::Alloc(Onull);
+    doc->InsertObject(existing, nullptr, nullptr);
+    doc->SetMode(Mpoints);
+    std::string error;
+    EXPECT_FALSE(host::scene::Load(path, doc, &error));
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(TopObjects(doc), std::vector<BaseObject*>{existing});
+    EXPECT_EQ(existing->GetDown(), nullptr);
+    EXPECT_EQ(doc->GetMode(), Mpoints);
+    BaseDocument::Free(doc);
+    EXPECT_EQ(memory.watch.LeakedBlocks(), 0);
+    EXPECT_EQ(host::nodes::LiveNodeCount(), memory.nodes);
+  }
+}
+
+TEST(SceneFile, FailedAllocationsAtAnyPointLeaveNothing)
+{
+  TempFolder folder;
+  std::string path = folder.path + "/rich.json";
+  {
+    BaseDocument* doc = RichDocument(AwkwardReals());
+    std::string error;
+    ASSERT_TRUE(host::scene::Save(doc, path, &error)) << error;
+    BaseDocument::Free(doc);
+  }
+  bool loaded = false;
+  int failures = 0;
+  for (VLONG n = 1; !loaded && n < 10000; ++n)
+  {
+    Memory memory;
+    BaseDocument* doc = BaseDocument::Alloc();
+    ASSERT_NE(doc, nullptr);
+    host::memory::FailNthAllocation(n);
+    std::string error;
+    loaded = host::scene::Load(path, doc, &error);
+    host::memory::ClearFailures();
+    if (loaded)
+    {
+      // Only a complete load may succeed: it saves to the same text.
+      ASSERT_TRUE(host::scene::Save(doc, folder.path + "/again.json", &error)) << error;
+      EXPECT_EQ(ReadFile(folder.path + "/again.json"), ReadFile(path)) << "allocation " << n;
+    }
+    else
+    {
+      ++failures;
+      EXPECT_EQ(doc->GetFirstObject(), nullptr) << "allocation " << n;
+      EXPECT_FALSE(error.empty());
+    }
+    BaseDocument::Free(doc);
+    EXPECT_EQ(memory.watch.LeakedBlocks(), 0) << "allocation " << n;
+    EXPECT_EQ(host::nodes::LiveNodeCount(), memory.nodes) << "allocation " << n;
+  }
+  EXPECT_TRUE(loaded);
+  EXPECT_GT(failures, 10) << "the load allocates nodes, tags and geometry from host memory";
+}
+
+TEST(SceneFile, PolygonGeometryComesFromAnObjFileBesideTheScene)
+{
+  TempFolder folder;
+  // A quad with texture coordinates, a triangle without, and a pentagon that becomes a fan of three triangles.
+  folder.Write("meshes/shape.obj",
+               "# test mesh\n"
+               "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 2 0\nv 2 2 0.25\n"
+               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+               "f 1/1 2/2 3/3 4/4\n"
+               "f 2 6 3\n"
+               "f 1 2 6 5 4\n");
+  std::string path = folder.Write("scene.json", Scene(R"({"type": "polygon", "name": "Imported", "obj": "meshes/shape.obj"})"));
+  BaseDocument* doc = BaseDocument::Alloc();
+  std::string error;
+  ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
+  PolygonObject* op = static_cast<PolygonObject*>(doc->GetFirstObject());
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(op->GetName(), String("Imported"));
+  ASSERT_EQ(op->GetPointCount(), 6);
+  EXPECT_EQ(op->GetPointR()[5], Vector(2.0, 2.0, 0.25));
+  ASSERT_EQ(op->GetPolygonCount(), 5);
+  std::vector<CPolygon> expected = {CPolygon(0, 1, 2, 3), CPolygon(1, 5, 2), CPolygon(0, 1, 5), CPolygon(0, 5, 4),
+                                    CPolygon(0, 4, 3)};
+  for (LONG i = 0; i < 5; ++i)
+    EXPECT_TRUE(op->GetPolygonR()[i] == expected[(size_t)i]) << i;
+  UVWTag* uvw = static_cast<UVWTag*>(op->GetTag(Tuvw));
+  ASSERT_NE(uvw, nullptr);
+  ASSERT_EQ(uvw->GetDataCount(), 5);
+  UVWStruct s;
+  uvw->Get(0, s);
+  EXPECT_EQ(s.c, Vector(1.0, 1.0, 0.0));
+  EXPECT_EQ(s.d, Vector(0.0, 1.0, 0.0));
+  uvw->Get(1, s);
+  EXPECT_EQ(s.a, Vector()) << "corners without texture coordinates get (0, 0, 0)";
+  BaseDocument::Free(doc);
+}
+
+// OBJ numbers are written with 17 digits; the OBJ reader's own number parser may be an ulp or two off.
+void ExpectClose(const Vector& a, const Vector& b)
+{
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(a[k], b[k], 4e-16 * std::fabs(b[k])) << k;
+}
+
+TEST(SceneFile, ObjFilesRoundTrip)
+{
+  TempFolder folder;
+  PolygonObject* op = PolygonObject::Alloc(4, 2);
+  for (LONG i = 0; i < 4; ++i)
+    op->GetPointW()[i] = Vector(-1e5 / (i + 3), std::ldexp(1.0, -40 - i) / 3.0, 0.1 * i);
+  op->GetPolygonW()[0] = CPolygon(0, 1, 2);
+  op->GetPolygonW()[1] = CPolygon(0, 2, 3, 1);
+  UVWTag* uvw = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, 2));
+  uvw->Set(0, UVWStruct(Vector(0.1, 0.2, 0), Vector(1.0 / 3.0, 0.5, 0), Vector(0.7, 0.9, 0)));
+  uvw->Set(1, UVWStruct(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)));
+  Matrix shift;
+  shift.off = Vector(10.0, 0.0, 0.0);
+  std::string error;
+  ASSERT_TRUE(host::scene::WriteObj(op, Matrix(), folder.path + "/plain.obj", &error)) << error;
+  ASSERT_TRUE(host::scene::WriteObj(op, shift, folder.path + "/moved.obj", &error)) << error;
+  PolygonObject* back = host::scene::ReadObj(folder.path + "/plain.obj", &error);
+  ASSERT_NE(back, nullptr) << error;
+  PolygonObject* moved = host::scene::ReadObj(folder.path + "/moved.obj", &error);
+  ASSERT_NE(moved, nullptr) << error;
+  ASSERT_EQ(back->GetPointCount(), 4);
+  for (LONG i = 0; i < 4; ++i)
+  {
+    ExpectClose(back->GetPointR()[i], op->GetPointR()[i]);
+    ExpectClose(moved->GetPointR()[i], op->GetPointR()[i] + shift.off);
+  }
+  ASSERT_EQ(back->GetPolygonCount(), 2);
+  EXPECT_TRUE(back->GetPolygonR()[0] == CPolygon(0, 1, 2));
+  EXPECT_TRUE(back->GetPolygonR()[1] == CPolygon(0, 2, 3, 1));
+  UVWStruct s;
+  static_cast<UVWTag*>(back->GetTag(Tuvw))->Get(0, s);
+  ExpectClose(s.b, Vector(1.0 / 3.0, 0.5, 0));
+  BaseObject* a = op;
+  BaseObject* b = back;
+  BaseObject* c = moved;
+  BaseObject::Free(a);
+  BaseObject::Free(b);
+  BaseObject::Free(c);
+  EXPECT_EQ(host::scene::ReadObj(folder.path + "/none.obj", &error), nullptr);
+  EXPECT_NE(error.find("none.obj"), std::string::npos) << error;
+}
