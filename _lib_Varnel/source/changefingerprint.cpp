@@ -67,3 +67,21 @@ ULONG Crc32UpdateMatrix(ULONG crc, const Matrix& m)
   crc = Crc32UpdateVector(crc, m.v2);
   return Crc32UpdateVector(crc, m.v3);
 }
+
+ULONG Crc32UpdateMarker(ULONG crc, const BaseList2D* node)
+{
+  if (!node)
+  {
+    crc = Crc32UpdateLong(crc, 0xFFFFFFFFu);
+    return Crc32UpdateLong(crc, 0xFFFFFFFFu);
+  }
+  const GeMarker& marker = node->GetMarker();
+  crc = Crc32UpdateLong(crc, marker.first);
+  return Crc32UpdateLong(crc, marker.second);
+}
+
+ULONG Crc32UpdateNode(ULONG crc, const BaseList2D* node, LONG dirtyFlags)
+{
+  crc = Crc32UpdateMarker(crc, node);
+  return Crc32UpdateLong(crc, node ? (ULONG)node->GetDirty(dirtyFlags) : 0u);
+}

@@ -1,12 +1,16 @@
-// Edge tables of a quad grid: ProbingHashMap against std::unordered_map in the same run.
+// Edge tables of a quad grid (ProbingHashMap) and UV-split meshes of a quad grid (BuildUVSplitMesh), each
+// against a std::unordered_map reference in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "c4d_basetag.h"
+#include "c4d_neighbor.h"
 #include "hashkey.h"
 #include "probinghashmap.h"
+#include "uvcomponentsmesh.h"
 
 namespace
 {
@@ -124,8 +128,126 @@ void StdUnorderedEdgeTable(benchmark::State& state)
   state.counters["polygons"] = (double)quads.size();
   state.SetItemsProcessed(state.iterations() * (int64_t)quads.size() * 4);
 }
+// A side x side grid cut into UV islands of 10 x 10 quads, laid apart: seams every tenth row and column.
+struct SplitInput
+{
+  LONG side = -1;
+  std::vector<CPolygon> polygons;
+  UVWTag* tag = nullptr;
+  Neighbor neighbor;
+
+  void Build(LONG s)
+  {
+    if (side == s)
+      return;
+    side = s;
+    polygons.clear();
+    if (tag)
+    {
+      BaseTag* t = tag;
+      BaseTag::Free(t);
+    }
+    tag = UVWTag::Alloc(s * s);
+    for (LONG y = 0; y < s; ++y)
+      for (LONG x = 0; x < s; ++x)
+      {
+        LONG p = y * (s + 1) + x;
+        polygons.push_back(CPolygon(p, p + 1, p + s + 2, p + s + 1));
+        // UV from the corner's grid position plus the island's offset: equal bits on shared corners.
+        Vector shift((x / 10) * 0.5, (y / 10) * 0.5, 0); // islands 0.4 wide, 0.1 apart
+        auto uv = [&](LONG cx, LONG cy) { return Vector(cx * 0.04, cy * 0.04, 0) + shift; };
+        tag->Set(y * s + x, UVWStruct(uv(x, y), uv(x + 1, y), uv(x + 1, y + 1), uv(x, y + 1)));
+      }
+    neighbor.Init((s + 1) * (s + 1), polygons.data(), s * s, nullptr);
+  }
+};
+
+SplitInput& Input(LONG side)
+{
+  static SplitInput input;
+  input.Build(side);
+  return input;
+}
+
+void SplitMeshNeighborInit(benchmark::State& state)
+{
+  SplitInput& in = Input((LONG)state.range(0));
+  LONG points = (in.side + 1) * (in.side + 1);
+  for (auto _ : state)
+  {
+    Neighbor n;
+    benchmark::DoNotOptimize(n.Init(points, in.polygons.data(), (LONG)in.polygons.size(), nullptr));
+  }
+  state.counters["polygons"] = (double)in.polygons.size();
+}
+
+void BuildUVSplitMeshGrid(benchmark::State& state)
+{
+  SplitInput& in = Input((LONG)state.range(0));
+  LONG points = (in.side + 1) * (in.side + 1);
+  LONG vertices = 0;
+  for (auto _ : state)
+  {
+    CPolygon* split = nullptr;
+    Vector* uvs = nullptr;
+    if (!BuildUVSplitMesh(in.polygons.data(), in.tag, (LONG)in.polygons.size(), points, &in.neighbor, &split, &uvs,
+                          &vertices))
+      state.SkipWithError("BuildUVSplitMesh failed");
+    GeFree(split);
+    GeFree(uvs);
+  }
+  state.counters["vertices"] = vertices;
+  state.counters["polygons"] = (double)in.polygons.size();
+}
+
+struct CornerKeyHash
+{
+  size_t operator()(const std::pair<LONG, std::pair<Real, Real>>& k) const
+  {
+    size_t h = std::hash<LONG>()(k.first);
+    h = h * 1000003u ^ std::hash<Real>()(k.second.first);
+    return h * 1000003u ^ std::hash<Real>()(k.second.second);
+  }
+};
+
+// Reference: one vertex per distinct (point, u, v) of the corners, found in a std::unordered_map.
+void StdUnorderedSplitGrid(benchmark::State& state)
+{
+  SplitInput& in = Input((LONG)state.range(0));
+  const UVWStruct* uvws = (const UVWStruct*)in.tag->GetDataAddressR();
+  size_t vertices = 0;
+  for (auto _ : state)
+  {
+    std::unordered_map<std::pair<LONG, std::pair<Real, Real>>, LONG, CornerKeyHash> map;
+    map.reserve(in.polygons.size() * 2);
+    std::vector<CPolygon> split(in.polygons.size());
+    std::vector<Vector> uvs;
+    for (size_t v = 0; v < in.polygons.size(); ++v)
+    {
+      const CPolygon& p = in.polygons[v];
+      const LONG corners[4] = {p.a, p.b, p.c, p.d};
+      const Vector* uv[4] = {&uvws[v].a, &uvws[v].b, &uvws[v].c, &uvws[v].d};
+      LONG out[4];
+      for (int k = 0; k < 4; ++k)
+      {
+        auto inserted = map.insert({{corners[k], {uv[k]->x, uv[k]->y}}, (LONG)uvs.size()});
+        if (inserted.second)
+          uvs.push_back(*uv[k]);
+        out[k] = inserted.first->second;
+      }
+      split[v] = CPolygon(out[0], out[1], out[2], out[3]);
+    }
+    vertices = uvs.size();
+    benchmark::DoNotOptimize(split.data());
+  }
+  state.counters["vertices"] = (double)vertices;
+  state.counters["polygons"] = (double)in.polygons.size();
+}
 } // namespace
 
 BENCHMARK(ProbingEdgeTable)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(StdUnorderedEdgeTable, IdentityHash)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(StdUnorderedEdgeTable, Lookup2Hash)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SplitMeshNeighborInit)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildUVSplitMeshGrid)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdUnorderedSplitGrid)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -3,9 +3,9 @@
 #include "c4d_baselist.h"
 #include "c4d_basetag.h"
 #include "c4d_baseselect.h"
+#include "c4d_ngon.h"
 
 class HierarchyHelp;
-class NgonBase;
 
 // A polygon's four point indices; a triangle has c == d.
 struct CPolygon
@@ -171,18 +171,31 @@ public:
   // Edges are numbered 4 * polygon + side (side 0 a-b, 1 b-c, 2 c-d, 3 d-a).
   BaseSelect* GetEdgeS() const { return edgeS_; }
   BaseSelect* GetEdgeH() const { return edgeH_; }
-  // Sets point and polygon counts (n-gon count too when ncnt >= 0); per-point and per-polygon tags follow.
+  // Sets point and polygon counts; per-point and per-polygon tags follow. With ncnt > 0 the n-gon base is
+  // made when missing and sized to ncnt; with ncnt == 0 an existing base is emptied; ncnt < 0 leaves n-gons alone.
   Bool ResizeObject(LONG pcnt, LONG vcnt, LONG ncnt = -1);
   LONG GetDirty(LONG flags) const override;
+
+  // The n-gons, or null when the object has no n-gon base.
+  NgonBase* GetNgonBase() const { return ngons_; }
+  // Makes an empty n-gon base when there is none; FALSE when memory runs out.
+  Bool BuildNgonBase();
+  LONG GetNgonCount() const;
+  // One byte per polygon marking the edges inside n-gons (NGONEDGE_*), or null without n-gons.
+  const UCHAR* GetNgonEdgesRead() const;
+  // Recomputes the n-gon edge bytes after the n-gons or polygons changed (MSG_UPDATE does it too).
+  void RefreshNgons();
   ~PolygonObject() override;
 
 protected:
   PolygonObject() : PointObject(Opolygon) {}
   Bool CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const override;
   Bool InitGeometry(LONG pcnt) override;
+  Bool HostMessage(LONG type, void* data) override;
   friend struct NodeAccess;
 
 private:
+  NgonBase* ngons_ = nullptr;
   BaseSelect* polyS_ = nullptr;
   BaseSelect* polyH_ = nullptr;
   BaseSelect* edgeS_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "c4d_baseobject.h"
 #include "changefingerprint.h"
 
 namespace
@@ -58,4 +59,32 @@ TEST(ChangeFingerprint, TableAgreesWithTheBitwiseRegisterOnEveryByte)
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(all.data());
   for (ULONG start : {kFingerprintStart, 0u, 0x12345678u})
     EXPECT_EQ(Crc32Update(start, bytes, 256), BitwiseCrc(start, bytes, 256));
+}
+
+TEST(ChangeFingerprint, NodesEnterAsMarkerWordsAndDirtyCount)
+{
+  BaseObject* op = BaseObject::Alloc(5140);
+  BaseObject* other = BaseObject::Alloc(5140);
+  const GeMarker& m = op->GetMarker();
+  unsigned char bytes[12];
+  for (int i = 0; i < 4; ++i)
+  {
+    bytes[i] = static_cast<unsigned char>(m.first >> (8 * i));
+    bytes[4 + i] = static_cast<unsigned char>(m.second >> (8 * i));
+  }
+  ULONG dirty = static_cast<ULONG>(op->GetDirty(DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA));
+  for (int i = 0; i < 4; ++i)
+    bytes[8 + i] = static_cast<unsigned char>(dirty >> (8 * i));
+  EXPECT_EQ(Crc32UpdateMarker(kFingerprintStart, op), BitwiseCrc(kFingerprintStart, bytes, 8));
+  ULONG before = Crc32UpdateNode(kFingerprintStart, op, DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA);
+  EXPECT_EQ(before, BitwiseCrc(kFingerprintStart, bytes, 12));
+  EXPECT_NE(Crc32UpdateNode(kFingerprintStart, other, DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA), before);
+
+  // Moving the object changes the fingerprint; a missing node is eight 0xFF bytes and a zero count.
+  op->SetMl(Matrix(Vector(1, 2, 3), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+  EXPECT_NE(Crc32UpdateNode(kFingerprintStart, op, DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA), before);
+  const unsigned char missing[12] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  EXPECT_EQ(Crc32UpdateNode(kFingerprintStart, nullptr, 6), BitwiseCrc(kFingerprintStart, missing, 12));
+  BaseObject::Free(op);
+  BaseObject::Free(other);
 }

@@ -477,6 +477,7 @@ Bool PolygonObject::InitGeometry(LONG pcnt)
 
 PolygonObject::~PolygonObject()
 {
+  delete ngons_;
   BaseSelect::Free(polyS_);
   BaseSelect::Free(polyH_);
   BaseSelect::Free(edgeS_);
@@ -498,7 +499,7 @@ LONG PolygonObject::GetPolygonCount() const
   return GeometryCount(Tpolygon);
 }
 
-Bool PolygonObject::ResizeObject(LONG pcnt, LONG vcnt, LONG)
+Bool PolygonObject::ResizeObject(LONG pcnt, LONG vcnt, LONG ncnt)
 {
   if (pcnt < 0 || vcnt < 0)
     return FALSE;
@@ -507,9 +508,46 @@ Bool PolygonObject::ResizeObject(LONG pcnt, LONG vcnt, LONG)
       !resize.AddType(Tvertexmap, pcnt) || !resize.AddType(Tpolygon, vcnt) ||
       !resize.AddStorage(GeometryTag(Tpolygon), Tpolygon, vcnt) || !resize.AddType(Tuvw, vcnt))
     return FALSE;
+  if (ncnt > 0 && !BuildNgonBase())
+    return FALSE;
   resize.Commit();
+  if (ngons_ && ncnt >= 0)
+    ngons_->Resize(ncnt);
+  RefreshNgons();
   SetDirty(DIRTYFLAGS_DATA);
   return TRUE;
+}
+
+Bool PolygonObject::BuildNgonBase()
+{
+  if (!ngons_)
+    ngons_ = new NgonBase();
+  return ngons_ ? TRUE : FALSE;
+}
+
+LONG PolygonObject::GetNgonCount() const
+{
+  return ngons_ ? ngons_->GetCount() : 0;
+}
+
+const UCHAR* PolygonObject::GetNgonEdgesRead() const
+{
+  if (!ngons_ || ngons_->GetCount() == 0 || ngons_->GetEdgeByteCount() != GetPolygonCount())
+    return nullptr;
+  return ngons_->GetEdgeBytes();
+}
+
+void PolygonObject::RefreshNgons()
+{
+  if (ngons_)
+    ngons_->Refresh(GetPolygonR(), GetPolygonCount());
+}
+
+Bool PolygonObject::HostMessage(LONG type, void* data)
+{
+  if (type == MSG_UPDATE || type == MSG_UPDATE_NGONS)
+    RefreshNgons();
+  return PointObject::HostMessage(type, data);
 }
 
 LONG PolygonObject::GetDirty(LONG flags) const
@@ -526,8 +564,15 @@ Bool PolygonObject::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) cons
   if (!PointObject::CopyDataTo(dst, flags, trans))
     return FALSE;
   PolygonObject* d = static_cast<PolygonObject*>(dst);
-  return polyS_->CopyTo(d->polyS_) && polyH_->CopyTo(d->polyH_) && edgeS_->CopyTo(d->edgeS_) &&
-         edgeH_->CopyTo(d->edgeH_);
+  if (!polyS_->CopyTo(d->polyS_) || !polyH_->CopyTo(d->polyH_) || !edgeS_->CopyTo(d->edgeS_) ||
+      !edgeH_->CopyTo(d->edgeH_))
+    return FALSE;
+  NgonBase* ngons = ngons_ ? ngons_->GetClone() : nullptr;
+  if (ngons_ && !ngons)
+    return FALSE;
+  delete d->ngons_;
+  d->ngons_ = ngons;
+  return TRUE;
 }
 
 // ---- SplineObject
