@@ -1,8 +1,10 @@
 // Area, shape quality and determinant inlines shared by the plug-ins; all arithmetic in 64-bit floats.
+// The selection range iterator belongs to the same set of inlines.
 #pragma once
 #include <cmath>
 #include "ge_math.h"
 #include "ge_types.h"
+#include "selectionrangeiterator.h"
 
 inline Real TriangleArea(const Vector& a, const Vector& b, const Vector& c)
 {
