@@ -132,7 +132,7 @@ void ConsolePrintf(const char* format, ...)
   va_start(args, format);
   String text = FormatToString(format, args);
   va_end(args);
-  host::output::Write(host::output::Channel::Console, text.Std());
+  GePrint(text);
 }
 
 void PrintString(const String& text)
