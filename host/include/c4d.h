@@ -28,3 +28,8 @@
 #include "c4d_output.h"
 #include "c4d_description.h"
 #include "c4d_resource.h"
+#include "c4d_undo.h"
+#include "c4d_evaluation.h"
+#include "c4d_falloff.h"
+#include "c4d_gedialog.h"
+#include "c4d_commanddata.h"

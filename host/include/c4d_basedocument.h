@@ -1,7 +1,9 @@
 // BaseDocument: the object tree, active objects, mode, time and the document's own container.
 #pragma once
 #include "c4d_baselist.h"
+#include <memory>
 #include "c4d_baseobject.h"
+#include "c4d_undo.h"
 
 // Document modes.
 enum
@@ -58,6 +60,19 @@ public:
 
   // Host: the list that holds the top-level objects.
   GeListHead* GetObjectList() { return &objects_; }
+  // Undo groups (c4d_undo.h): AddUndo snapshots what it names before the change; DoUndo restores the last group.
+  Bool StartUndo() { return host::undo::StartUndo(*GetUndoStack()); }
+  Bool AddUndo(LONG type, BaseList2D* data) { return host::undo::AddUndo(*GetUndoStack(), type, data); }
+  Bool EndUndo() { return host::undo::EndUndo(*GetUndoStack()); }
+  Bool DoUndo(Bool multiple = FALSE) { return (void)multiple, host::undo::DoUndo(*GetUndoStack(), this); }
+  // Host: the document's undo stack, made on first use.
+  host::undo::UndoStack* GetUndoStack()
+  {
+    if (!undo_)
+      undo_.reset(host::undo::NewStack());
+    return undo_.get();
+  }
+
   ~BaseDocument() override;
 
 protected:
@@ -67,6 +82,7 @@ protected:
   friend struct NodeAccess;
 
 private:
+  std::unique_ptr<host::undo::UndoStack, void (*)(host::undo::UndoStack*)> undo_{nullptr, &host::undo::FreeStack};
   GeListHead objects_;
   LONG mode_ = Mmodel;
   BaseTime time_;
