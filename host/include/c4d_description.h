@@ -56,7 +56,8 @@ struct DescEntry
   BaseContainer bc;
 };
 
-class Description
+// Lives in host memory, so Alloc fails (null) when the host allocator does.
+class Description : public HostAllocated
 {
 public:
   static Description* Alloc();
@@ -102,7 +103,10 @@ namespace host
 namespace resources
 {
 // Writes the defaults of a description (DESC_DEFAULT of each parameter) into a container, in the
-// description's order; the host does so for a new plug-in node before its Init.
+// description's order.
 void WriteDefaults(const Description& description, BaseContainer& data);
+// Writes the defaults of the description of a plug-in node's type into its container; the host does so for
+// every new plug-in node before its Init. FALSE when the type has no description.
+bool WriteDescriptionDefaults(GeListNode* node);
 } // namespace resources
 } // namespace host

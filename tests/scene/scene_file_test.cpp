@@ -76,6 +76,15 @@ BaseDocument* RichDocument(const std::vector<Real>& reals)
     mesh->GetPointW()[i] = nextVector();
   mesh->GetPolygonW()[0] = CPolygon(0, 1, 2);
   mesh->GetPolygonW()[1] = CPolygon(1, 2, 3, 4);
+  // One n-gon over both polygons (their shared edge inside), one entry starting a second outline.
+  mesh->ResizeObject(5, 2, 2);
+  mesh->GetNgonBase()->GetNgons()[0].Resize(5);
+  const ULONG outline[] = {0, 5, 6, 7, 3};
+  for (LONG k = 0; k < 5; ++k)
+    mesh->GetNgonBase()->GetNgons()[0].SetEdge(k, outline[k]);
+  mesh->GetNgonBase()->GetNgons()[1].Resize(1);
+  mesh->GetNgonBase()->GetNgons()[1].SetEdge(0, PGONEDGE_REPEAT | 4);
+  mesh->RefreshNgons();
   Matrix m;
   m.off = nextVector();
   m.v1 = nextVector();
@@ -184,6 +193,17 @@ TEST(SceneFile, WhatIsSavedIsWhatIsLoadedBitForBit)
       EXPECT_TRUE(SameBits(mesh->GetPointR()[i], original->GetPointR()[i])) << i;
     EXPECT_TRUE(mesh->GetPolygonR()[0] == CPolygon(0, 1, 2));
     EXPECT_TRUE(mesh->GetPolygonR()[1] == CPolygon(1, 2, 3, 4));
+    ASSERT_EQ(mesh->GetNgonCount(), 2);
+    for (LONG n = 0; n < 2; ++n)
+    {
+      const Pgon& x = mesh->GetNgonBase()->GetNgons()[n];
+      const Pgon& y = original->GetNgonBase()->GetNgons()[n];
+      ASSERT_EQ(x.GetCount(), y.GetCount());
+      for (LONG k = 0; k < x.GetCount(); ++k)
+        EXPECT_EQ(x.GetEdge(k), y.GetEdge(k));
+    }
+    EXPECT_EQ(mesh->GetNgonEdgesRead()[1], original->GetNgonEdgesRead()[1]);
+    EXPECT_EQ(mesh->GetNgonEdgesRead()[0], NGONEDGE_BC) << "the shared edge lies inside the n-gon";
     EXPECT_TRUE(SameBits(mesh->GetMl().off, original->GetMl().off));
     EXPECT_TRUE(SameBits(mesh->GetMl().v1, original->GetMl().v1));
     EXPECT_TRUE(*mesh->GetPointS() == *original->GetPointS());
@@ -302,6 +322,8 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
       {Scene(R"({"type": "polygon", "points": [[0, 0, 0]], "polygons": [[0, 0, -1]]})"),
        ": at /objects/0/polygons/0/2: corner index -1 is beyond the point count 1"},
       {Scene(R"({"type": "polygon", "points": [[0, 0]]})"), ": at /objects/0/points/0: expected [x, y, z]"},
+      {Scene(R"({"type": "polygon", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 2]], "ngons": [[0, 1, 4]]})"),
+       ": at /objects/0/ngons/0/2: edge 4 lies on a polygon beyond the polygon count 1"},
       {Scene(R"({"type": "null", "data": [{"id": 1, "type": "real", "value": "abc"}]})"),
        ": at /objects/0/data/0/value: expected a number"},
       {Scene(R"({"type": "null", "data": [{"id": 1, "type": "long", "value": 1.5}]})"),

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <mutex>
+#include "c4d_description.h"
 #include "host_loader.h"
 #include "nodes/node_access.h"
 
@@ -199,6 +200,8 @@ Bool InstantiateNodeData(GeListNode* node)
   if (!data)
     return FALSE;
   NodeAccess::AttachNodeData(node, data);
+  // The description's defaults come first, so that Init can override them.
+  host::resources::WriteDescriptionDefaults(node);
   if (!data->Init(node))
   {
     data->Free(node);

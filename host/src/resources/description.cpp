@@ -11,9 +11,9 @@ namespace resources
 {
 namespace
 {
-// The parsed entries of a description resource of a library, read once; null with the reason.
-const std::vector<std::unique_ptr<DescEntry>>* DescriptionEntries(plugins::Library& library, const std::string& name,
-                                                                  std::string& error)
+// The parsed entries of a description resource of a library, read once; null when the file is missing or
+// malformed, and the reason goes to the console the first time.
+const std::vector<std::unique_ptr<DescEntry>>* DescriptionEntries(plugins::Library& library, const std::string& name)
 {
   LibraryResources& r = library.Resources();
   std::lock_guard<std::mutex> guard(r.lock);
@@ -21,17 +21,23 @@ const std::vector<std::unique_ptr<DescEntry>>* DescriptionEntries(plugins::Libra
   if (it == r.descriptions.end())
   {
     LibraryResources::DescriptionFile& file = r.descriptions[name];
-    ReadDescriptionFile(library.ResourceFolder() + "/description/" + name + ".json", file.entries, &file.error);
+    if (!ReadDescriptionFile(library.ResourceFolder() + "/description/" + name + ".json", file.entries, &file.error))
+      host::output::Write(host::output::Channel::Console, library.name + ": " + file.error);
     it = r.descriptions.find(name);
   }
-  if (!it->second.error.empty())
-  {
-    error = it->second.error;
-    return nullptr;
-  }
-  return &it->second.entries;
+  return it->second.error.empty() ? &it->second.entries : nullptr;
 }
 } // namespace
+
+bool WriteDescriptionDefaults(GeListNode* node)
+{
+  Description* description = Description::Alloc();
+  bool loaded = description && node && description->LoadDescription(node->GetType());
+  if (loaded)
+    WriteDefaults(*description, *static_cast<BaseList2D*>(node)->GetDataInstance());
+  Description::Free(description);
+  return loaded;
+}
 
 void WriteDefaults(const Description& description, BaseContainer& data)
 {
@@ -57,16 +63,13 @@ void Description::Free(Description*& description)
 
 Bool Description::LoadDescription(LONG id)
 {
-  std::string name, error;
+  std::string name;
   host::plugins::Library* library = nullptr;
   if (!host::resources::FindDescriptionSource(id, name, library) || !library)
     return FALSE;
-  const auto* entries = host::resources::DescriptionEntries(*library, name, error);
+  const auto* entries = host::resources::DescriptionEntries(*library, name);
   if (!entries)
-  {
-    host::output::Write(host::output::Channel::Console, library->name + ": " + error);
     return FALSE;
-  }
   for (const auto& entry : *entries)
     SetParameter(entry->id, entry->bc, entry->group);
   return TRUE;

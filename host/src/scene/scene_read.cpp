@@ -18,10 +18,9 @@ namespace scene
 {
 namespace
 {
-const std::vector<std::string> kObjectKeys = {"type",     "name",     "id",       "level",     "matrix",
-                                              "active",   "enabled",  "data",     "points",    "polygons",
-                                              "segments", "tangents", "selection", "hidden",   "obj",
-                                              "tags",     "children"};
+const std::vector<std::string> kObjectKeys = {"type",     "name",     "id",        "level",  "matrix", "active",
+                                              "enabled",  "data",     "points",    "polygons", "ngons", "segments",
+                                              "tangents", "selection", "hidden",   "obj",    "tags",   "children"};
 const std::vector<std::string> kTagKeys = {"type", "name", "id", "level", "active", "data", "uvw", "values", "selection"};
 const std::vector<std::string> kSelectionKeys = {"points", "polygons", "edges"};
 
@@ -256,19 +255,19 @@ private:
     bool isPolygon = op->IsInstanceOf(Opolygon) != 0;
     bool isSpline = op->IsInstanceOf(Ospline) != 0;
     bool isLine = op->IsInstanceOf(Oline) != 0;
-    for (const char* key : {"points", "polygons", "segments", "tangents", "obj", "selection", "hidden"})
+    for (const char* key : {"points", "polygons", "ngons", "segments", "tangents", "obj", "selection", "hidden"})
       if (json.contains(key))
       {
         std::string k = key;
         bool ok = (k == "points" || k == "selection" || k == "hidden") ? op->IsInstanceOf(Opoint) != 0
-                  : (k == "polygons" || k == "obj")                    ? isPolygon
+                  : (k == "polygons" || k == "ngons" || k == "obj")    ? isPolygon
                   : k == "segments"                                   ? (isSpline || isLine)
                                                                       : isSpline;
         Require(ok, Place(place, key), k, op);
       }
     if (json.contains("obj"))
     {
-      if (json.contains("points") || json.contains("polygons"))
+      if (json.contains("points") || json.contains("polygons") || json.contains("ngons"))
         throw FormatError{Place(place, "obj"), "geometry comes either from an OBJ file or from points and polygons"};
       FillFromObj(static_cast<PolygonObject*>(op), json["obj"], Place(place, "obj"));
     }
@@ -335,16 +334,63 @@ private:
         polygons.push_back(poly);
       }
     }
-    SetPolygons(op, points, polygons, place);
+    std::vector<std::vector<ULONG>> ngons;
+    bool hasNgons = json.contains("ngons");
+    if (hasNgons)
+      ngons = ReadNgons(json["ngons"], Place(place, "ngons"), (LONG)polygons.size());
+    SetPolygons(op, points, polygons, place, hasNgons ? &ngons : nullptr);
+  }
+
+  // N-gon outlines: entries of edge number (4 * polygon + side) and flag bits, on existing polygons.
+  std::vector<std::vector<ULONG>> ReadNgons(const Json& list, const std::string& place, LONG polygonCount)
+  {
+    if (!list.is_array())
+      throw FormatError{place, "expected a list of n-gon outlines"};
+    std::vector<std::vector<ULONG>> ngons;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      std::string at = Place(place, i);
+      if (!list[i].is_array() || list[i].empty())
+        throw FormatError{at, "an n-gon is a list of outline entries"};
+      std::vector<ULONG> entries;
+      for (size_t k = 0; k < list[i].size(); ++k)
+      {
+        const Json& e = list[i][k];
+        if (!e.is_number_unsigned() || e.get<unsigned long long>() > 0xFFFFFFFFull)
+          throw FormatError{Place(at, k), "expected an outline entry (an unsigned 32-bit number)"};
+        ULONG entry = (ULONG)e.get<unsigned long long>();
+        if ((LONG)((entry & PGONEDGE_EDGEMASK) / 4) >= polygonCount)
+          throw FormatError{Place(at, k), "edge " + std::to_string(entry & PGONEDGE_EDGEMASK) +
+                                              " lies on a polygon beyond the polygon count " + std::to_string(polygonCount)};
+        entries.push_back(entry);
+      }
+      ngons.push_back(entries);
+    }
+    return ngons;
   }
 
   void SetPolygons(PolygonObject* op, const std::vector<Vector>& points, const std::vector<CPolygon>& polygons,
-                   const std::string& place)
+                   const std::string& place, const std::vector<std::vector<ULONG>>* ngons = nullptr)
   {
-    if (!op->ResizeObject((LONG)points.size(), (LONG)polygons.size()))
+    if (!op->ResizeObject((LONG)points.size(), (LONG)polygons.size(), ngons ? (LONG)ngons->size() : -1))
       throw FormatError{place, "out of memory for the geometry"};
     std::copy(points.begin(), points.end(), op->GetPointW());
     std::copy(polygons.begin(), polygons.end(), op->GetPolygonW());
+    if (ngons && !ngons->empty())
+    {
+      Pgon* pgons = op->GetNgonBase() ? op->GetNgonBase()->GetNgons() : nullptr;
+      if (!pgons)
+        throw FormatError{place, "out of memory for the n-gons"};
+      for (size_t i = 0; i < ngons->size(); ++i)
+      {
+        const std::vector<ULONG>& entries = (*ngons)[i];
+        if (!pgons[i].Resize((LONG)entries.size()))
+          throw FormatError{place, "out of memory for the n-gons"};
+        for (size_t k = 0; k < entries.size(); ++k)
+          pgons[i].SetEdge((LONG)k, entries[k]);
+      }
+    }
+    op->RefreshNgons();
   }
 
   void FillFromObj(PolygonObject* op, const Json& value, const std::string& place)

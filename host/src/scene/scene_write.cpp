@@ -137,6 +137,19 @@ private:
       for (LONG i = 0; i < poly->GetPolygonCount(); ++i)
         polygons.push_back(v[i].c == v[i].d ? Json::array({v[i].a, v[i].b, v[i].c}) : Json::array({v[i].a, v[i].b, v[i].c, v[i].d}));
       out["polygons"] = polygons;
+      if (poly->GetNgonCount() > 0)
+      {
+        Json ngons = Json::array();
+        const Pgon* pgons = poly->GetNgonBase()->GetNgons();
+        for (LONG i = 0; i < poly->GetNgonCount(); ++i)
+        {
+          Json entries = Json::array();
+          for (LONG k = 0; k < pgons[i].GetCount(); ++k)
+            entries.push_back(pgons[i].GetEdge(k));
+          ngons.push_back(entries);
+        }
+        out["ngons"] = ngons;
+      }
       LONG count = poly->GetPolygonCount();
       addRanges(selection, "polygons", poly->GetPolygonS(), count);
       addRanges(hidden, "polygons", poly->GetPolygonH(), count);
