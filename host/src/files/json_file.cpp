@@ -74,6 +74,70 @@ bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, std
   return ReadJson(path, document, error);
 }
 
+namespace
+{
+const size_t kInlineWidth = 100;
+
+bool IsScalar(const nlohmann::ordered_json& j) { return !j.is_array() && !j.is_object(); }
+
+// Arrays of scalars and objects of scalars or such arrays fit on one line.
+bool IsFlat(const nlohmann::ordered_json& j)
+{
+  if (IsScalar(j))
+    return true;
+  for (const auto& element : j)
+    if (!IsScalar(element) && !(j.is_object() && element.is_array() && IsFlat(element)))
+      return false;
+  return true;
+}
+
+std::string InlineText(const nlohmann::ordered_json& j)
+{
+  if (IsScalar(j))
+    return j.dump();
+  std::string text = j.is_array() ? "[" : "{";
+  bool first = true;
+  for (auto it = j.begin(); it != j.end(); ++it)
+  {
+    text += first ? "" : ", ";
+    first = false;
+    if (j.is_object())
+      text += nlohmann::ordered_json(it.key()).dump() + ": ";
+    text += InlineText(*it);
+  }
+  return text + (j.is_array() ? "]" : "}");
+}
+
+void Append(const nlohmann::ordered_json& j, const std::string& indent, std::string& out)
+{
+  if (j.empty() || (IsFlat(j) && (j.is_array() || InlineText(j).size() <= kInlineWidth)))
+  {
+    out += InlineText(j);
+    return;
+  }
+  std::string inner = indent + "  ";
+  out += j.is_array() ? "[\n" : "{\n";
+  bool first = true;
+  for (auto it = j.begin(); it != j.end(); ++it)
+  {
+    out += first ? "" : ",\n";
+    first = false;
+    out += inner;
+    if (j.is_object())
+      out += nlohmann::ordered_json(it.key()).dump() + ": ";
+    Append(*it, inner, out);
+  }
+  out += "\n" + indent + (j.is_array() ? "]" : "}");
+}
+} // namespace
+
+std::string ReadableText(const nlohmann::ordered_json& document)
+{
+  std::string out;
+  Append(document, "", out);
+  return out + "\n";
+}
+
 bool WriteTextFile(const std::string& path, const std::string& text, std::string* error)
 {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

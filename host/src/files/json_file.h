@@ -13,6 +13,10 @@ bool ReadJsonFile(const std::string& path, nlohmann::json& document, std::string
 // The same, keeping the order of object keys.
 bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, std::string* error);
 
+// Readable text of a document: one key per line, but lists of numbers and small flat objects (up to 100
+// characters) on one line, so meshes stay compact.
+std::string ReadableText(const nlohmann::ordered_json& document);
+
 // Writes text to a file as a whole; false with a message when it cannot.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string* error);
 

@@ -242,7 +242,7 @@ bool Save(const BaseDocument* doc, const std::string& path, std::string* error)
       *error = path + ": " + f.reason;
     return false;
   }
-  return host::files::WriteTextFile(path, document.dump(1, '\t') + "\n", error);
+  return host::files::WriteTextFile(path, host::files::ReadableText(document), error);
 }
 } // namespace scene
 } // namespace host

@@ -1,0 +1,30 @@
+// The commands of the command-line host.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace plughost
+{
+// Exit statuses.
+enum
+{
+  kOk = 0,
+  kBadInput = 1, // a missing or malformed file, a missing folder, an output that cannot be written
+  kStopped = 2,  // the evaluation did not complete
+};
+
+struct Options
+{
+  std::string pluginFolder;
+  bool debug = false;
+};
+
+// Prints a table of every registration: ID, kind, name, plug-in library.
+int ListPlugins(const Options& options);
+
+// Loads the plug-ins and the scene, evaluates it, writes its polygon objects as OBJ and the scene as JSON.
+int RunScene(const Options& options, const std::string& scene, const std::string& outFolder);
+
+// Loader problems (a library that cannot be opened or started) as warnings on the error stream.
+void ReportProblems(const std::vector<std::string>& problems);
+} // namespace plughost

@@ -1,0 +1,140 @@
+// plughost run: load the plug-ins and a scene, evaluate it, write the results.
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "c4d.h"
+#include "c4d_evaluation.h"
+#include "commands.h"
+#include "host_loader.h"
+#include "host_scene.h"
+
+namespace plughost
+{
+namespace
+{
+// Output file names: the object's name with anything but letters, digits, '.', '-' and '_' replaced, made
+// unique within the run.
+class FileNames
+{
+public:
+  std::string Next(const std::string& name, const char* suffix)
+  {
+    std::string base;
+    for (char c : name)
+      base += std::isalnum((unsigned char)c) || c == '.' || c == '-' || c == '_' ? c : '_';
+    if (base.empty() || base[0] == '.')
+      base = "object" + base;
+    std::string candidate = base;
+    for (int n = 2; used_.count(candidate); ++n)
+      candidate = base + "_" + std::to_string(n);
+    used_.insert(candidate);
+    return candidate + suffix;
+  }
+
+private:
+  std::set<std::string> used_;
+};
+
+// Writes the polygon results of an object list: an object's generated cache when it has one, else its
+// deformed copy, else itself; objects that a generator took as input (control objects) are not written.
+class MeshWriter
+{
+public:
+  MeshWriter(const std::string& folder) : folder_(folder) {}
+
+  bool WriteList(BaseObject* first, const Matrix& parentMg, const std::string& prefix, std::string* error)
+  {
+    for (BaseObject* op = first; op; op = op->GetNext())
+    {
+      Matrix mg = parentMg * op->GetMl();
+      std::string name = prefix + op->GetName().Std();
+      if (!op->GetBit(BIT_CONTROLOBJECT) && !WriteResult(op, mg, name, error))
+        return false;
+      if (!WriteList(op->GetDown(), mg, prefix, error))
+        return false;
+    }
+    return true;
+  }
+
+  int Written() const { return written_; }
+
+private:
+  bool WriteResult(BaseObject* op, const Matrix& mg, const std::string& name, std::string* error)
+  {
+    if (BaseObject* cache = op->GetCache())
+      return WriteList(cache, mg, name + "_", error);
+    BaseObject* result = op->GetDeformCache() ? op->GetDeformCache() : op;
+    if (!result->IsInstanceOf(Opolygon))
+      return true;
+    ++written_;
+    return host::scene::WriteObj(static_cast<PolygonObject*>(result), mg, folder_ + "/" + names_.Next(name, ".obj"),
+                                 error);
+  }
+
+  std::string folder_;
+  FileNames names_;
+  int written_ = 0;
+};
+
+// The evaluation of the loaded scene: one pass at the document's time.
+bool EvaluateScene(BaseDocument* doc)
+{
+  BaseThread thread;
+  return host::Evaluate(doc, &thread) != FALSE;
+}
+
+bool MakeFolder(const std::string& folder, std::string* error)
+{
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec))
+  {
+    *error = folder + ": cannot be made as an output folder";
+    return false;
+  }
+  return true;
+}
+
+int Fail(const std::string& message, int status)
+{
+  std::fprintf(stderr, "error: %s\n", message.c_str());
+  return status;
+}
+} // namespace
+
+int RunScene(const Options& options, const std::string& scene, const std::string& outFolder)
+{
+  std::string error;
+  if (!MakeFolder(outFolder, &error))
+    return Fail(error, kBadInput);
+  host::plugins::Loader loader;
+  if (!loader.StartFolder(options.pluginFolder, &error))
+    return Fail(error, kBadInput);
+  ReportProblems(loader.Problems());
+
+  // The document goes before the plug-ins end: its nodes hold plug-in code.
+  BaseDocument* doc = BaseDocument::Alloc();
+  host::document::SetActiveDocument(doc);
+  int status = kOk;
+  if (!host::scene::Load(scene, doc, &error))
+    status = Fail(error, kBadInput);
+  else if (!EvaluateScene(doc))
+    status = Fail(scene + ": the evaluation was stopped", kStopped);
+  else
+  {
+    MeshWriter meshes(outFolder);
+    if (!meshes.WriteList(doc->GetFirstObject(), Matrix(), "", &error) ||
+        !host::scene::Save(doc, outFolder + "/scene.json", &error))
+      status = Fail(error, kBadInput);
+    else
+      std::printf("%s: %d OBJ file(s) and scene.json written to %s\n", scene.c_str(), meshes.Written(), outFolder.c_str());
+  }
+  host::document::SetActiveDocument(nullptr);
+  BaseDocument::Free(doc);
+  loader.End();
+  return status;
+}
+} // namespace plughost

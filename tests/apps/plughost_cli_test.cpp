@@ -1,0 +1,124 @@
+// plughost as a user runs it: help, the registration table, running a scene into an output folder, and a
+// clear message with a non-zero exit status for bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "c4d.h"
+#include "host_scene.h"
+#include "../common/temp_folder.h"
+
+namespace
+{
+struct Result
+{
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Result RunPlughost(const std::string& arguments)
+{
+  TempFolder capture;
+  std::string command = std::string(PLUGHOST_PROGRAM) + " " + arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
+  int raw = std::system(command.c_str());
+  return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture.path + "/out"), ReadFile(capture.path + "/err")};
+}
+
+const std::string kTestPlugins = std::string("--plugins ") + PLUGHOST_TEST_PLUGIN_DIR;
+} // namespace
+
+TEST(PlughostCli, HelpNamesTheCommands)
+{
+  Result r = RunPlughost("--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("plugins"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("run"), std::string::npos) << r.out;
+  Result runHelp = RunPlughost("run --help");
+  EXPECT_EQ(runHelp.status, 0);
+  EXPECT_NE(runHelp.out.find("--out"), std::string::npos) << runHelp.out;
+}
+
+TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
+{
+  Result r = RunPlughost("plugins " + kTestPlugins);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ID       kind    name         plug-in library\n"
+            "1999001  object  Test Object  testplugin\n"
+            "1999002  object  Test Object  testplugin2\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(PlughostCli, BadInputGivesAMessageAndANonZeroStatus)
+{
+  TempFolder folder;
+  std::string bad = folder.Write("bad.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "cube"}]})");
+  std::string file = folder.Write("file.txt", "not a folder");
+  struct Case
+  {
+    std::string arguments;
+    std::string message;
+  };
+  for (const Case& c : {
+           Case{"", "A subcommand is required"},
+           Case{"frobnicate", "subcommand"},
+           Case{"run " + bad, "--out is required"},
+           Case{"run " + folder.path + "/missing.json --out " + folder.path + "/o1 " + kTestPlugins,
+                "error: " + folder.path + "/missing.json: cannot be read"},
+           Case{"run " + bad + " --out " + folder.path + "/o2 " + kTestPlugins,
+                "error: " + bad + ": at /objects/0/type: unknown type \"cube\""},
+           Case{"run " + bad + " --out " + file + "/o3 " + kTestPlugins, "cannot be made as an output folder"},
+           Case{"plugins --plugins " + folder.path + "/nowhere", "error: plug-in folder \"" + folder.path + "/nowhere\""},
+       })
+  {
+    SCOPED_TRACE(c.arguments);
+    Result r = RunPlughost(c.arguments);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(PlughostCli, RunWritesEveryPolygonObjectAsObjAndTheSceneAsJson)
+{
+  TempFolder folder;
+  folder.Write("meshes/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  std::string scene = folder.Write("scene.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "null", "name": "Parent", "matrix": [[10, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]], "children": [
+      {"type": "polygon", "name": "Quad", "matrix": [[0, 5, 0], [2, 0, 0], [0, 1, 0], [0, 0, 1]],
+       "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]], "polygons": [[0, 1, 2, 3]]},
+      {"type": "polygon", "name": "Quad", "obj": "meshes/tri.obj"},
+      {"type": 1999001, "name": "Probe", "data": [{"id": 1000, "type": "real", "value": 12.5}]}
+    ]}]})");
+  std::string out = folder.path + "/out";
+  Result r = RunPlughost("run " + scene + " --out " + out + " " + kTestPlugins);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2 OBJ file(s)"), std::string::npos) << r.out;
+
+  // Points in global space: parent offset 10 in x, child offset 5 in y with its x axis doubled.
+  std::string quad = ReadFile(out + "/Quad.obj");
+  EXPECT_NE(quad.find("v 10 5 0\nv 12 5 0\nv 12 6 0\nv 10 6 0\nf 1 2 3 4\n"), std::string::npos) << quad;
+  std::string tri = ReadFile(out + "/Quad_2.obj");
+  EXPECT_NE(tri.find("v 10 0 0\nv 11 0 0\nv 10 1 0\nf 1 2 3\n"), std::string::npos) << tri;
+
+  BaseDocument* doc = BaseDocument::Alloc();
+  std::string error;
+  EXPECT_FALSE(host::scene::Load(out + "/scene.json", doc, &error)) << "the test plug-in is not loaded here";
+  EXPECT_NE(error.find("unknown object type 1999001"), std::string::npos) << error;
+  BaseDocument::Free(doc);
+  std::string saved = ReadFile(out + "/scene.json");
+  EXPECT_NE(saved.find(R"({"id": 1000, "type": "real", "value": 12.5})"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"("level": 2)"), std::string::npos) << saved;
+}
