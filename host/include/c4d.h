@@ -33,3 +33,4 @@
 #include "c4d_falloff.h"
 #include "c4d_gedialog.h"
 #include "c4d_commanddata.h"
+#include "c4d_shader.h"

@@ -35,6 +35,9 @@ private:
 String LongToString(LONG value);
 // Shortest text that reads back to the same value ("%.17g" style, trailing zeros dropped).
 String RealToString(Real value);
+// A number for display: fixed point with nnk decimals (up to 3, trailing zeros dropped, when nnk is negative),
+// at least vvk digits before the point; "nan", "inf", "-inf" for the others.
+String FloatToString(Real value, LONG vvk = -1, LONG nnk = -1);
 
 // A path with '/' separators.
 class Filename

@@ -8,6 +8,9 @@
 #include "c4d_renderdata.h"
 
 class BaseBitmap;
+class BaseShader;
+class BaseDocument;
+struct InitRenderStruct;
 
 namespace host
 {
@@ -106,6 +109,14 @@ LONG ThreadCount(const Settings& settings);
 // Renders the channel; FALSE for a bad size or sample count.
 Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame,
             const Progress& progress = Progress());
+
+// The render's set-up data for shaders: time, resolution and colour settings of the render settings.
+InitRenderStruct MakeInitRenderStruct(const Settings& settings, BaseDocument* doc);
+
+// Initialises the shader, renders it as the channel, frees it. Returns the shader's InitRender result; on a
+// failure nothing is rendered. FALSE-like -102 (INITRENDERRESULT_UNKNOWNERROR) for bad settings or no shader.
+LONG RenderShader(const Settings& settings, const Scene& scene, BaseShader* shader, BaseDocument* doc, Frame& frame,
+                  const Progress& progress = Progress());
 
 // 8-bit picture of the frame (clamped, rounded); converted to sRGB when the render ran in linear workflow.
 Bool FrameToBitmap(const Frame& frame, const Settings& settings, BaseBitmap* bitmap);

@@ -1,0 +1,71 @@
+// Shaders: the plug-in side (ShaderData), the scene node (BaseShader) and the data a render starts with.
+#pragma once
+#include "c4d_basebitmap.h"
+#include "c4d_color.h"
+#include "c4d_nodedata.h"
+#include "c4d_random.h"
+#include "c4d_renderdata.h"
+#include "ge_string.h"
+
+class BaseShader;
+
+typedef LONG INITRENDERRESULT;
+enum
+{
+  INITRENDERRESULT_OK = 0,
+  INITRENDERRESULT_OUTOFMEMORY = -100,
+  INITRENDERRESULT_ASSETMISSING = -101,
+  INITRENDERRESULT_UNKNOWNERROR = -102,
+  INITRENDERRESULT_USERBREAK = -103,
+};
+
+// What a render hands each shader when it starts.
+struct InitRenderStruct
+{
+  BaseDocument* doc = nullptr;
+  VolumeData* vd = nullptr; // absent for previews
+  BaseTime time;
+  Real fps = 30.0;
+  LONG xres = 0;
+  LONG yres = 0;
+  Bool linearWorkflow = FALSE;
+  LONG documentColorProfile = DOCUMENT_COLORPROFILE_SRGB;
+};
+
+// Base of every plug-in shader; the defaults render black and need no set-up.
+class ShaderData : public NodeData
+{
+public:
+  virtual LONG GetRenderInfo(BaseShader* sh);
+  virtual INITRENDERRESULT InitRender(BaseShader* sh, const InitRenderStruct& irs);
+  virtual void FreeRender(BaseShader* sh);
+  // Runs on many render threads at once.
+  virtual Vector Output(BaseShader* sh, ChannelData* cd);
+};
+
+// A shader node: a registered plug-in shader type with its container.
+class BaseShader : public BaseList2D
+{
+public:
+  // A shader of a registered shader type with its plug-in instance initialised; null when the type is not a
+  // registered shader or memory runs out.
+  static BaseShader* Alloc(LONG type);
+  static void Free(BaseShader*& sh);
+
+  BaseShader* GetNext() const { return static_cast<BaseShader*>(GeListNode::GetNext()); }
+  BaseShader* GetDown() const { return static_cast<BaseShader*>(GeListNode::GetDown()); }
+
+  LONG GetRenderInfo();
+  INITRENDERRESULT InitRender(const InitRenderStruct& irs);
+  void FreeRender();
+  // The plug-in's Output; black for a shader without plug-in data.
+  Vector Sample(ChannelData* cd);
+
+protected:
+  explicit BaseShader(LONG type);
+  C4DAtom* AllocEmpty() const override;
+
+private:
+  friend struct NodeAccess;
+  ShaderData* Data() const { return static_cast<ShaderData*>(GetNodeData()); }
+};

@@ -1,0 +1,62 @@
+// Shader nodes and the default operations of ShaderData.
+#include "c4d_shader.h"
+
+#include "c4d_registry.h"
+#include "nodes/node_access.h"
+
+LONG ShaderData::GetRenderInfo(BaseShader*) { return 0; }
+
+INITRENDERRESULT ShaderData::InitRender(BaseShader*, const InitRenderStruct&) { return INITRENDERRESULT_OK; }
+
+void ShaderData::FreeRender(BaseShader*) {}
+
+Vector ShaderData::Output(BaseShader*, ChannelData*) { return Vector(); }
+
+BaseShader::BaseShader(LONG type) : BaseList2D(type) {}
+
+BaseShader* BaseShader::Alloc(LONG type)
+{
+  const host::plugins::Registration* reg = host::plugins::Find(type);
+  if (!reg || reg->kind != host::plugins::Kind::Shader)
+    return nullptr;
+  BaseShader* sh = NodeAccess::New<BaseShader>(type);
+  if (sh && !host::plugins::InstantiateNodeData(sh))
+  {
+    NodeAccess::Destroy(sh);
+    sh = nullptr;
+  }
+  return sh;
+}
+
+void BaseShader::Free(BaseShader*& sh)
+{
+  if (sh)
+    NodeAccess::Destroy(sh);
+  sh = nullptr;
+}
+
+C4DAtom* BaseShader::AllocEmpty() const { return BaseShader::Alloc(GetType()); }
+
+LONG BaseShader::GetRenderInfo()
+{
+  ShaderData* data = Data();
+  return data ? data->GetRenderInfo(this) : 0;
+}
+
+INITRENDERRESULT BaseShader::InitRender(const InitRenderStruct& irs)
+{
+  ShaderData* data = Data();
+  return data ? data->InitRender(this, irs) : INITRENDERRESULT_UNKNOWNERROR;
+}
+
+void BaseShader::FreeRender()
+{
+  if (ShaderData* data = Data())
+    data->FreeRender(this);
+}
+
+Vector BaseShader::Sample(ChannelData* cd)
+{
+  ShaderData* data = Data();
+  return data ? data->Output(this, cd) : Vector();
+}
