@@ -107,3 +107,18 @@ Real ClampOctaves(Real octaves);
 Real ClampLacunarity(Real lacunarity);
 Real ClampMinkowskiExponent(Real exponent);
 Real ClampDivisor(Real value); // keeps a scale or size away from zero
+
+class BaseContainer;
+struct InitRenderStruct;
+
+// Writes the Init value of every parameter.
+void SetCellNoiseDefaults(BaseContainer& data);
+// Rewrites the read-only repeat texts 2301, 2401, 2501 and 2601 from the periods, scale, size and speed.
+void UpdateCellInfoTexts(BaseContainer& data);
+// Whether the parameter id is enabled; FALSE when the cellular shaders leave the answer to the host.
+Bool CellParamEnabled(LONG id, const BaseContainer& data, Bool& enabled);
+// Fills the parameter block and the domain from the container, clamped where the algorithm needs it.
+void ReadCellNoiseParams(const BaseContainer& data, const InitRenderStruct& irs, CellNoiseParams& params,
+                         CellDomain& domain);
+// The render's colour transformation of a colour parameter.
+Vector ConvertCellColor(const Vector& color, const InitRenderStruct& irs);
