@@ -63,6 +63,7 @@ enum
   Tvertexmap = 5682,
   Tedgeselection = 5701,
   Tsds = 1007579,
+  Trestriction = 5690, // host number: links vertex maps to the modifiers they restrict
 };
 
 // Other node families: shaders, materials, post effects and the document (host numbers where not fixed).

@@ -35,6 +35,15 @@ enum
   PHONGTAG_PHONG_USEEDGES = 1003,
 };
 
+// Restriction tag entries: pair k links a modifier (RESTRICTIONTAG_MODIFIER + 2k) to the name of the vertex map
+// of the tag's object that restricts it (RESTRICTIONTAG_MAPNAME + 2k).
+enum
+{
+  RESTRICTIONTAG_MODIFIER = 1000,
+  RESTRICTIONTAG_MAPNAME = 1001,
+  RESTRICTIONTAG_PAIRS = 16,
+};
+
 class BaseTag : public BaseList2D
 {
 public:

@@ -9,6 +9,7 @@ class BaseDraw;
 class BaseDrawHelp;
 class BaseDocument;
 class BaseObject;
+class Description;
 
 // The host's shapes.
 enum
@@ -27,6 +28,7 @@ enum
   FALLOFF_STRENGTH = 5108, // Real: a factor on the value
   FALLOFF_INVERT = 5109,   // Bool: 1 - value
   FALLOFF_CLAMP = 5110,    // Bool: shapes that can leave 0..1 keep to it
+  FALLOFF_GROUP = 5100,    // the description group of the entries above
 };
 
 // The question an owner of a falloff answers: data points to a C4D_Falloff* that the owner fills.
@@ -85,6 +87,9 @@ public:
   // Selects a shape (a host shape or a registered falloff plug-in ID) and writes it to FALLOFF_MODE.
   // FALSE for an unknown ID or when the shape cannot be made.
   Bool SetMode(LONG type, BaseContainer* bc);
+  // Adds the falloff's group (shape, size, scale, strength, invert, clamp) and the description of a
+  // registered shape to an owner's description. FALSE when the shape's description cannot be loaded.
+  Bool AddFalloffToDescription(Description* description, BaseContainer* bc);
   // Owners pass their messages on; MSG_GETFALLOFF is answered with this falloff.
   Bool Message(LONG type, BaseContainer* bc, void* data);
   // The destination takes the shape, the settings and the matrix.

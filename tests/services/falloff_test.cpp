@@ -269,3 +269,22 @@ TEST_F(FalloffService, ListsHostAndRegisteredShapes)
   EXPECT_TRUE(has(FALLOFF_SHAPE_LINEAR));
   EXPECT_TRUE(has(kTestShapeId));
 }
+
+TEST_F(FalloffService, DescribesItsEntriesAndOffersEveryShape)
+{
+  Description* d = Description::Alloc();
+  ASSERT_TRUE(falloff->AddFalloffToDescription(d, &bc));
+  const BaseContainer* mode = d->GetParameter(DescID(FALLOFF_MODE), nullptr);
+  ASSERT_NE(mode, nullptr);
+  BaseContainer cycle = mode->GetContainer(DESC_CYCLE);
+  EXPECT_EQ(cycle.GetString(kTestShapeId), String("Test shape"));
+  EXPECT_TRUE(cycle.HasEntry(FALLOFF_SHAPE_SPHERE));
+  for (LONG id : {FALLOFF_SIZE, FALLOFF_SCALE, FALLOFF_STRENGTH, FALLOFF_INVERT, FALLOFF_CLAMP})
+    EXPECT_NE(d->GetParameter(DescID(id), nullptr), nullptr) << id;
+  EXPECT_TRUE(d->GetParameter(DescID(FALLOFF_SIZE), nullptr)->GetBool(DESC_HIDE));
+  ASSERT_TRUE(falloff->SetMode(FALLOFF_SHAPE_SPHERE, &bc));
+  ASSERT_TRUE(falloff->AddFalloffToDescription(d, &bc));
+  EXPECT_FALSE(d->GetParameter(DescID(FALLOFF_SIZE), nullptr)->GetBool(DESC_HIDE));
+  EXPECT_FALSE(falloff->AddFalloffToDescription(nullptr, &bc));
+  Description::Free(d);
+}

@@ -39,7 +39,7 @@ struct TypeTable
       {Opolygon, Opoint}, {Ospline, Opoint}, {Oline, Opoint}, {Opoint, Obase}, {Onull, Obase},
       {Oinstance, Obase}, {Tpoint, Tvariable}, {Tpolygon, Tvariable}, {Tuvw, Tvariable}, {Tsegment, Tvariable},
       {Ttangent, Tvariable}, {Tvertexmap, Tvariable}, {Tvariable, Tbase}, {Tphong, Tbase},
-      {Tpolygonselection, Tbase}, {Tpointselection, Tbase}, {Tedgeselection, Tbase},
+      {Tpolygonselection, Tbase}, {Tpointselection, Tbase}, {Tedgeselection, Tbase}, {Trestriction, Tbase},
     };
     for (const auto& pair : builtIn)
       parent[pair[0]] = pair[1];

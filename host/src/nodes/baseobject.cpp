@@ -428,15 +428,39 @@ Bool PointObject::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
   return pointS_->CopyTo(d->pointS_) && pointH_->CopyTo(d->pointH_);
 }
 
+namespace
+{
+// The name of the vertex map that a restriction tag of op assigns to modifier, when one does.
+bool RestrictionMapName(const PointObject* op, const BaseObject* modifier, String& name)
+{
+  for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+  {
+    if (tag->GetType() != Trestriction)
+      continue;
+    const BaseContainer* bc = tag->GetDataInstance();
+    for (LONG k = 0; k < RESTRICTIONTAG_PAIRS; ++k)
+      if (bc->GetLink(RESTRICTIONTAG_MODIFIER + 2 * k, nullptr) == modifier)
+      {
+        name = bc->GetString(RESTRICTIONTAG_MAPNAME + 2 * k);
+        return true;
+      }
+  }
+  return false;
+}
+} // namespace
+
 SReal* PointObject::CalcVertexMap(BaseObject* modifier) const
 {
-  // A vertex map named like the modifier restricts it.
+  // A restriction tag names the vertex map of a modifier; without one, a vertex map named like the
+  // modifier restricts it.
   if (!modifier)
     return nullptr;
+  String name = modifier->GetName();
+  RestrictionMapName(this, modifier, name);
   LONG count = GetPointCount();
   for (BaseTag* tag = GetFirstTag(); tag; tag = tag->GetNext())
   {
-    if (tag->GetType() != Tvertexmap || tag->GetName() != modifier->GetName())
+    if (tag->GetType() != Tvertexmap || tag->GetName() != name)
       continue;
     VariableTag* map = static_cast<VariableTag*>(tag);
     if (count <= 0 || map->GetDataCount() != count)

@@ -32,6 +32,8 @@ BaseTag* BaseTag::Alloc(LONG type)
     bc->SetBool(PHONGTAG_PHONG_USEEDGES, TRUE);
     return tag;
   }
+  if (type == Trestriction)
+    return NodeAccess::New<BaseTag>(type);
   return NodeAccess::AllocPluginTag(type);
 }
 

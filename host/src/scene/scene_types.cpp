@@ -19,7 +19,8 @@ const Named kTags[] = {{Tuvw, "uvw"},
                        {Tvertexmap, "vertexmap"},
                        {Tpointselection, "pointselection"},
                        {Tpolygonselection, "polygonselection"},
-                       {Tedgeselection, "edgeselection"}};
+                       {Tedgeselection, "edgeselection"},
+                       {Trestriction, "restriction"}};
 
 template <size_t N>
 LONG TypeOf(const Named (&table)[N], const std::string& name)

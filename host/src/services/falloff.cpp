@@ -6,6 +6,7 @@
 #include <cmath>
 #include "c4d_basedraw.h"
 #include "c4d_baseobject.h"
+#include "c4d_description.h"
 #include "c4d_registry.h"
 
 // Defaults of a shape that overrides nothing: weight 1, no handles, nothing drawn.
@@ -172,6 +173,58 @@ Bool C4D_Falloff::Sample(const Vector& p, Real* res, Bool usespline, Real)
     value *= data_.strength;
   }
   *res = value;
+  return TRUE;
+}
+
+namespace
+{
+BaseContainer Parameter(const char* name, const GeData& def)
+{
+  BaseContainer bc;
+  bc.SetString(DESC_NAME, String(name));
+  bc.SetData(DESC_DEFAULT, def);
+  return bc;
+}
+} // namespace
+
+Bool C4D_Falloff::AddFalloffToDescription(Description* description, BaseContainer*)
+{
+  if (!description)
+    return FALSE;
+  const DescID group(DescLevel(FALLOFF_GROUP, DTYPE_GROUP, 0));
+  BaseContainer groupBc;
+  groupBc.SetString(DESC_NAME, String("Falloff"));
+  description->SetParameter(group, groupBc, DescID());
+
+  BaseContainer mode = Parameter("Shape", GeData((LONG)FALLOFF_SHAPE_INFINITE));
+  BaseContainer cycle;
+  std::vector<host::falloff::ShapeInfo> shapes;
+  host::falloff::ListShapes(shapes);
+  for (const host::falloff::ShapeInfo& shape : shapes)
+    cycle.SetString(shape.id, shape.name);
+  mode.SetContainer(DESC_CYCLE, cycle);
+  description->SetParameter(DescID(DescLevel(FALLOFF_MODE, DA_LONG, 0)), mode, group);
+
+  // Without a shape the extent means nothing, so it is hidden.
+  bool infinite = data_.mode == FALLOFF_SHAPE_INFINITE;
+  BaseContainer size = Parameter("Size", GeData(Vector(100.0)));
+  size.SetLong(DESC_UNIT, DESC_UNIT_METER);
+  size.SetBool(DESC_HIDE, infinite);
+  description->SetParameter(DescID(DescLevel(FALLOFF_SIZE, DA_VECTOR, 0)), size, group);
+  BaseContainer scale = Parameter("Scale", GeData(1.0));
+  scale.SetBool(DESC_HIDE, infinite);
+  description->SetParameter(DescID(DescLevel(FALLOFF_SCALE, DA_REAL, 0)), scale, group);
+  BaseContainer strength = Parameter("Strength", GeData(1.0));
+  strength.SetLong(DESC_UNIT, DESC_UNIT_PERCENT);
+  description->SetParameter(DescID(DescLevel(FALLOFF_STRENGTH, DA_REAL, 0)), strength, group);
+  description->SetParameter(DescID(DescLevel(FALLOFF_INVERT, DTYPE_BOOL, 0)),
+                            Parameter("Invert", GeData((LONG)FALSE)), group);
+  description->SetParameter(DescID(DescLevel(FALLOFF_CLAMP, DTYPE_BOOL, 0)),
+                            Parameter("Clamp", GeData((LONG)TRUE)), group);
+
+  const host::plugins::Registration* r = shape_ ? host::plugins::Find(data_.mode) : nullptr;
+  if (r && r->description.Content())
+    return description->LoadDescription(data_.mode);
   return TRUE;
 }
 
