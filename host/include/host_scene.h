@@ -1,6 +1,7 @@
 // Scene files: a document with its objects, tags, containers and geometry as JSON (docs/host.md),
 // and polygon objects as OBJ.
 #pragma once
+#include <functional>
 #include <string>
 #include "c4d_basedocument.h"
 
@@ -21,6 +22,18 @@ bool Save(const BaseDocument* doc, const std::string& path, std::string* error);
 // the file has them). Faces of more than four corners are split into a fan of triangles. Null with a
 // message on failure.
 PolygonObject* ReadObj(const std::string& path, std::string* error);
+
+// Custom data types travel in scene files as a container of their own making; links in it are written as
+// scene IDs like any other link. The include/exclude list has a codec from the start; other custom types
+// register theirs (a second registration of a type replaces the first).
+struct CustomDataCodec
+{
+  std::function<Bool(const CustomDataType& value, BaseContainer& out)> toContainer;
+  // A new value (host memory), or null when the container does not describe one.
+  std::function<CustomDataType*(const BaseContainer& in)> fromContainer;
+};
+void RegisterCustomDataCodec(LONG typeId, CustomDataCodec codec);
+const CustomDataCodec* FindCustomDataCodec(LONG typeId);
 
 // Writes a polygon object as OBJ with its points transformed by m, and its UVW tag as texture coordinates.
 bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, std::string* error);

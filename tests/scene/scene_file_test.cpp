@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "c4d_inexclude.h"
 #include "host_scene.h"
 #include "../common/temp_folder.h"
 
@@ -151,6 +152,10 @@ BaseDocument* RichDocument(const std::vector<Real>& reals)
   BaseContainer empty(0);
   data->SetContainer(21, empty);
   data->SetReal(22, std::numeric_limits<Real>::quiet_NaN());
+  InExcludeData list;
+  list.InsertObject(group, 1);
+  list.InsertObject(spline, 3);
+  data->SetData(23, GeData(CUSTOMDATATYPE_INEXCLUDE_LIST, list));
 
   doc->SetFps(25);
   doc->SetTime(BaseTime(7.0, 25.0));
@@ -218,7 +223,7 @@ TEST(SceneFile, WhatIsSavedIsWhatIsLoadedBitForBit)
     std::vector<LONG> ids;
     for (LONG i = 0; b.GetIndexId(i) != NOTOK; ++i)
       ids.push_back(b.GetIndexId(i));
-    EXPECT_EQ(ids, (std::vector<LONG>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}));
+    EXPECT_EQ(ids, (std::vector<LONG>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
     EXPECT_EQ(b.GetLong(10), -7);
     EXPECT_EQ(b.GetData(11).GetType(), DA_LLONG);
     EXPECT_EQ(b.GetLLong(11), (LLONG)1 << 40);
@@ -241,6 +246,12 @@ TEST(SceneFile, WhatIsSavedIsWhatIsLoadedBitForBit)
     EXPECT_EQ(b.GetLink(20, loaded), group);
     EXPECT_EQ(b.GetContainerInstance(21)->GetEntryCount(), 0);
     EXPECT_TRUE(std::isnan(b.GetReal(22)));
+    auto* list = static_cast<InExcludeData*>(b.GetCustomDataType(23, CUSTOMDATATYPE_INEXCLUDE_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetObjectCount(), 2);
+    EXPECT_EQ(list->ObjectFromIndex(loaded, 0), group);
+    EXPECT_EQ(list->ObjectFromIndex(loaded, 1), curve);
+    EXPECT_EQ(list->GetFlags(1), 3);
 
     std::vector<LONG> tagTypes;
     for (BaseTag* tag = mesh->GetFirstTag(); tag; tag = tag->GetNext())
@@ -330,6 +341,10 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
        ": at /objects/0/data/0/value: expected a whole number"},
       {Scene(R"({"type": "null", "data": [{"id": 1, "type": "float", "value": 1}]})"),
        ": at /objects/0/data/0/value: unknown value type \"float\""},
+      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "custom", "value": {"type": 1009290, "entries": [{"id": 1, "type": "long", "value": 5}]}}]})"),
+       ": at /objects/0/data/0/value: no value of custom data type 1009290 can be made"},
+      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "custom", "value": {"type": 77, "entries": []}}]})"),
+       ": at /objects/0/data/0/value/type: unknown custom data type 77"},
       {Scene(R"({"type": "null", "data": [{"id": 1, "type": "link", "value": 9}]})"),
        ": at /objects/0/data/0/value: no node has the scene ID 9"},
       {Scene(R"({"type": "null", "id": 1}, {"type": "null", "id": 1})"), ": at /objects/1/id: the scene ID 1 is used twice"},

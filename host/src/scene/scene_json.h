@@ -2,11 +2,13 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <nlohmann/json.hpp>
 #include "c4d_basecontainer.h"
 #include "c4d_baselist.h"
 #include "files/json_file.h"
+#include "host_scene.h"
 
 namespace host
 {
@@ -52,13 +54,13 @@ bool ContainerToJson(const BaseContainer& bc, const LinkWriter& links, Json& out
 // Merges the entries of a list into bc in their order (an existing ID keeps its place).
 void MergeContainerFromJson(const Json& entries, const std::string& place, const LinkReader& links, BaseContainer& bc);
 
-// Custom data types are stored through a container of their own making.
-struct CustomDataCodec
+// The registered codecs of custom data types.
+struct Codecs
 {
-  std::function<Bool(const CustomDataType& value, BaseContainer& out)> toContainer;
-  std::function<CustomDataType*(const BaseContainer& in)> fromContainer; // null when the container is wrong
+  std::mutex lock;
+  std::map<LONG, CustomDataCodec> byType;
 };
-void RegisterCustomDataCodec(LONG typeId, CustomDataCodec codec);
-const CustomDataCodec* FindCustomDataCodec(LONG typeId);
+// Adds the codecs of the host's own custom types.
+void RegisterBuiltInCodecs(Codecs& codecs);
 } // namespace scene
 } // namespace host

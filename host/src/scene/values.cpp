@@ -31,17 +31,17 @@ const char* NameOfType(LONG type)
   return nullptr;
 }
 
-struct Codecs
+} // namespace
+
+namespace
 {
-  std::mutex lock;
-  std::map<LONG, CustomDataCodec> byType;
-};
 
 Codecs& GetCodecs()
 {
   static Codecs* codecs = new Codecs();
   return *codecs;
 }
+
 
 Json ValueToJson(const GeData& value, const LinkWriter& links, std::string& reason, bool& skip);
 
@@ -248,7 +248,8 @@ GeData ValueFromJson(const std::string& type, const Json& value, const std::stri
     MergeContainerFromJson(value["entries"], Place(place, "entries"), links, bc);
     CustomDataType* custom = codec->fromContainer(bc);
     if (!custom)
-      throw FormatError{place, "not a valid value of custom data type " + std::to_string(customType)};
+      throw FormatError{place, "no value of custom data type " + std::to_string(customType) +
+                                   " can be made from these entries (or memory ran out)"};
     data.SetCustomDataTypeOwned(custom);
   }
   else
@@ -286,13 +287,16 @@ void MergeContainerFromJson(const Json& entries, const std::string& place, const
     LONG id = LongFromJson(entries[i]["id"], Place(at, "id"));
     std::string type = TextFromJson(entries[i]["type"], Place(at, "type"));
     GeData value = ValueFromJson(type, entries[i]["value"], Place(at, "value"), links);
-    if (!bc.SetData(id, value))
-      throw FormatError{at, "out of memory"};
+    // A custom value is cloned into the container; a clone that runs out of memory leaves nil behind.
+    const GeData* stored = bc.SetData(id, value);
+    if (!stored || stored->GetType() != value.GetType() || value.GetType() == DA_NIL)
+      throw FormatError{at, "out of memory for the value"};
   }
 }
 
 void RegisterCustomDataCodec(LONG typeId, CustomDataCodec codec)
 {
+  FindCustomDataCodec(typeId); // the built-in codecs first, so that a registration can replace one
   Codecs& c = GetCodecs();
   std::lock_guard<std::mutex> guard(c.lock);
   c.byType[typeId] = std::move(codec);
@@ -301,6 +305,8 @@ void RegisterCustomDataCodec(LONG typeId, CustomDataCodec codec)
 const CustomDataCodec* FindCustomDataCodec(LONG typeId)
 {
   Codecs& c = GetCodecs();
+  static std::once_flag builtIns;
+  std::call_once(builtIns, [&c]() { RegisterBuiltInCodecs(c); });
   std::lock_guard<std::mutex> guard(c.lock);
   auto it = c.byType.find(typeId);
   return it == c.byType.end() ? nullptr : &it->second;
