@@ -61,6 +61,10 @@ public:
   {
     if (!description->LoadDescription(node->GetType()))
       return FALSE;
+    // The inner group hides while the label asks for it.
+    if (BaseContainer* inner = description->GetParameterI(DescID(2100), nullptr))
+      inner->SetBool(DESC_HIDE, static_cast<BaseList2D*>(node)->GetDataInstance()->GetString(TESTOBJECT_LABEL) ==
+                                    String("hide inner"));
     flags |= DESCFLAGS_DESC_LOADED;
     return ObjectData::GetDDescription(node, description, flags);
   }

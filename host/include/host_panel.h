@@ -1,0 +1,28 @@
+// The parameter panel model of a node, built from its description as a user's panel would show it.
+#pragma once
+#include <vector>
+#include "c4d_description.h"
+
+namespace host
+{
+namespace resources
+{
+struct PanelItem
+{
+  DescID id;
+  LONG depth = 0;         // group nesting, 0 at the top
+  LONG dtype = 0;         // the parameter's description data type
+  String name;            // DESC_NAME
+  GeData value;           // the node's current value (nil for groups, separators and buttons)
+  bool hidden = false;    // DESC_HIDE of the parameter or of a group around it
+  bool enabled = true;    // not DESC_DISABLED, inside enabled groups, and enabled by the plug-in
+  BaseContainer description; // the whole description container: range, step, unit, cycle, accepted types
+};
+
+// The panel of a node, in description order: the plug-in's GetDDescription fills the description (the host
+// loads the registered description itself when the plug-in does not mark it loaded), then each parameter
+// gets its value (GetParameter) and its enabled state (GetDEnabling). FALSE when the plug-in refuses its
+// description or memory runs out.
+bool BuildPanel(BaseList2D* node, std::vector<PanelItem>& items);
+} // namespace resources
+} // namespace host

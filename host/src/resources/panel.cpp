@@ -1,0 +1,79 @@
+// The parameter panel model of a node, built from its description.
+#include "host_panel.h"
+
+#include <map>
+
+#include "c4d_nodedata.h"
+
+namespace host
+{
+namespace resources
+{
+namespace
+{
+bool HasValue(LONG dtype) { return dtype != DTYPE_GROUP && dtype != DTYPE_SEPARATOR && dtype != DTYPE_BUTTON; }
+
+bool FillDescription(BaseList2D* node, Description& description)
+{
+  DESCFLAGS_DESC flags = DESCFLAGS_DESC_0;
+  if (NodeData* data = node->GetNodeData())
+    if (!data->GetDDescription(node, &description, flags))
+      return false;
+  if (!(flags & DESCFLAGS_DESC_LOADED))
+    description.LoadDescription(node->GetType());
+  return true;
+}
+} // namespace
+
+bool BuildPanel(BaseList2D* node, std::vector<PanelItem>& items)
+{
+  items.clear();
+  if (!node)
+    return false;
+  Description* description = Description::Alloc();
+  if (!description)
+    return false;
+  if (!FillDescription(node, *description))
+  {
+    Description::Free(description);
+    return false;
+  }
+  // What a group passes on to its members.
+  struct GroupState
+  {
+    LONG depth;
+    bool hidden;
+    bool enabled;
+  };
+  std::map<LONG, GroupState> groups;
+  void* handle = description->BrowseInit();
+  const BaseContainer* bc = nullptr;
+  DescID id, group;
+  while (description->GetNext(handle, &bc, id, group))
+  {
+    PanelItem item;
+    item.id = id;
+    item.dtype = id[0].dtype;
+    item.description = *bc;
+    item.name = bc->GetString(DESC_NAME);
+    GroupState outer{-1, false, true};
+    if (group.GetDepth() > 0 && groups.count(group[0].id))
+      outer = groups[group[0].id];
+    item.depth = outer.depth + 1;
+    item.hidden = outer.hidden || bc->GetBool(DESC_HIDE);
+    item.enabled = outer.enabled && !bc->GetBool(DESC_DISABLED);
+    if (HasValue(item.dtype))
+      node->GetParameter(id, item.value, DESCFLAGS_GET_0);
+    if (item.enabled)
+      if (NodeData* data = node->GetNodeData())
+        item.enabled = data->GetDEnabling(node, id, item.value, DESCFLAGS_ENABLE_0, bc) != FALSE;
+    if (item.dtype == DTYPE_GROUP)
+      groups[id[0].id] = GroupState{item.depth, item.hidden, item.enabled};
+    items.push_back(item);
+  }
+  description->BrowseFree(handle);
+  Description::Free(description);
+  return true;
+}
+} // namespace resources
+} // namespace host
