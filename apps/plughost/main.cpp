@@ -44,7 +44,7 @@ int main(int argc, char** argv)
   CLI::App* plugins = app.add_subcommand("plugins", "List every registration: ID, kind, name, plug-in library.");
   AddCommonOptions(plugins, options);
   CLI::App* run = app.add_subcommand(
-      "run", "Load the plug-ins and a scene, evaluate it, and write every polygon object as OBJ and the scene as JSON.");
+      "run", "Load the plug-ins and a scene, evaluate it, and write every polygon object as OBJ, the scene as JSON and the renders it names as PNG.");
   run->add_option("SCENE", scene, "scene file (JSON)")->required();
   run->add_option("--out", out, "output folder, made when missing")->required();
   AddCommonOptions(run, options);

@@ -5,10 +5,13 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "c4d.h"
 #include "c4d_evaluation.h"
 #include "commands.h"
 #include "host_loader.h"
+#include "host_renderjobs.h"
 #include "host_scene.h"
 
 namespace plughost
@@ -98,6 +101,39 @@ bool MakeFolder(const std::string& folder, std::string* error)
   return true;
 }
 
+// The renders the scene names, each with a progress line; the shaders are freed before the plug-ins end.
+bool RenderScene(const std::string& scene, BaseDocument* doc, const std::string& outFolder, std::string* error)
+{
+  host::render::RenderJobs jobs;
+  if (!host::render::LoadRenderJobs(scene, jobs, error))
+    return false;
+  // On a terminal the line is rewritten as rows finish; elsewhere only the finished line is printed.
+  const bool terminal = isatty(fileno(stdout)) != 0;
+  LONG lastPercent = -1;
+  auto progress = [&](const host::render::RenderJob& job, LONG done, LONG total) {
+    LONG percent = total > 0 ? done * 100 / total : 100;
+    if (percent == lastPercent || (!terminal && done < total))
+      return;
+    lastPercent = percent;
+    std::printf("%srendering %s (%dx%d): %3d%%", terminal ? "\r" : "", job.output.c_str(), job.settings.width,
+                job.settings.height, percent);
+    if (done == total)
+    {
+      std::printf("\n");
+      lastPercent = -1;
+    }
+    std::fflush(stdout);
+  };
+  if (!host::render::RunRenderJobs(jobs, doc, outFolder, progress, error))
+  {
+    std::printf("\n");
+    return false;
+  }
+  if (!jobs.jobs.empty())
+    std::printf("%s: %d picture(s) written to %s\n", scene.c_str(), (int)jobs.jobs.size(), outFolder.c_str());
+  return true;
+}
+
 int Fail(const std::string& message, int status)
 {
   std::fprintf(stderr, "error: %s\n", message.c_str());
@@ -131,6 +167,8 @@ int RunScene(const Options& options, const std::string& scene, const std::string
       status = Fail(error, kBadInput);
     else
       std::printf("%s: %d OBJ file(s) and scene.json written to %s\n", scene.c_str(), meshes.Written(), outFolder.c_str());
+    if (status == kOk && !RenderScene(scene, doc, outFolder, &error))
+      status = Fail(error, kBadInput);
   }
   host::document::SetActiveDocument(nullptr);
   BaseDocument::Free(doc);

@@ -18,7 +18,7 @@ namespace render
 {
 enum class Mode
 {
-  UvPlane,   // pixel (x, y) samples texture position ((x + 0.5) / width, (y + 0.5) / height, 0)
+  UvPlane,   // pixel (x, y) samples texture position ((x + 0.5) / width, (y + 0.5) / height, 0) * tiles
   RayTraced, // camera rays against the scene's spheres and planes
 };
 
@@ -38,6 +38,7 @@ struct Settings
   Real fps = 30.0;
   LONG threads = 0;           // 0: one per CPU
   LONG samples = 1;           // samples per pixel along each axis
+  LONG tiles = 1;             // UV-plane mode: texture units across the picture
   Real bumpHeight = 4.0;      // strength of the bump view
   Bool linearWorkflow = FALSE;
   LONG colorProfile = 0;      // DOCUMENT_COLORPROFILE_*
@@ -88,7 +89,8 @@ struct Scene
 
 // A camera matrix at eye looking at target, Y up.
 Matrix LookAt(const Vector& eye, const Vector& target);
-// A sphere standing on a plane, seen from above the front, lit from the upper left.
+// A sphere standing on a plane, seen from above the front, lit from the upper left. The sphere's texture seam
+// (u = 0) faces the camera, so seams show.
 Scene DefaultScene();
 
 // Linear float picture, top row first.

@@ -110,32 +110,36 @@ TEST(Renderer, PictureIsBitIdenticalWhateverTheThreadCount)
 
 TEST(Renderer, UvPlaneGivesOneChannelSamplePerPixel)
 {
+  for (LONG tiles : {1, 3})
+  {
   RecordingChannel channel;
   Settings s = SmallSettings(Mode::UvPlane, 4);
+  s.tiles = tiles;
   Frame frame;
   ASSERT_TRUE(Render(s, Scene(), channel, frame));
   ASSERT_EQ(channel.records.size(), (size_t)(s.width * s.height));
   std::set<std::pair<LONG, LONG>> pixels;
   for (const auto& r : channel.records)
   {
-    Real fx = r.cd.p.x * s.width - 0.5, fy = r.cd.p.y * s.height - 0.5;
+    Real fx = r.cd.p.x / tiles * s.width - 0.5, fy = r.cd.p.y / tiles * s.height - 0.5;
     LONG x = (LONG)std::lround(fx), y = (LONG)std::lround(fy);
     EXPECT_NEAR(fx, x, 1e-9);
     EXPECT_NEAR(fy, y, 1e-9);
     pixels.insert({x, y});
     EXPECT_EQ(r.cd.p.z, 0.0);
-    EXPECT_DOUBLE_EQ(r.cd.d.x, 1.0 / s.width);
-    EXPECT_DOUBLE_EQ(r.cd.d.y, 1.0 / s.height);
+    EXPECT_DOUBLE_EQ(r.cd.d.x, (Real)tiles / s.width);
+    EXPECT_DOUBLE_EQ(r.cd.d.y, (Real)tiles / s.height);
     EXPECT_DOUBLE_EQ(r.cd.t, 12.0 / 30.0);
     EXPECT_EQ(r.cd.texflag, 0);
     EXPECT_EQ(r.vd.uvw, r.cd.p);
-    EXPECT_NEAR(Len(r.vd.neighbour[0] - r.vd.p), 1.0 / s.width, 1e-12);
-    EXPECT_NEAR(Len(r.vd.neighbour[1] - r.vd.p), 1.0 / s.height, 1e-12);
+    EXPECT_NEAR(Len(r.vd.neighbour[0] - r.vd.p), (Real)tiles / s.width, 1e-12);
+    EXPECT_NEAR(Len(r.vd.neighbour[1] - r.vd.p), (Real)tiles / s.height, 1e-12);
     EXPECT_EQ(r.vd.bumpu, Vector(1, 0, 0));
     EXPECT_EQ(r.vd.bumpv, Vector(0, 1, 0));
   }
   EXPECT_EQ(pixels.size(), (size_t)(s.width * s.height));
   EXPECT_EQ(frame.At(5, 7), Vector(0.25));
+  }
 }
 
 TEST(Renderer, EachRenderThreadHasItsOwnIndex)
@@ -194,7 +198,7 @@ TEST(Renderer, RayTracedSamplesCarryConsistentSurfaceData)
       const Real e = 1e-6;
       auto at = [&](Real u, Real v) {
         Real t = v * pi, f = u * pi2;
-        return sphere.mg.off + Vector(std::sin(t) * std::cos(f), std::cos(t), std::sin(t) * std::sin(f)) * sphere.radius;
+        return sphere.mg * (Vector(std::sin(t) * std::cos(f), std::cos(t), std::sin(t) * std::sin(f)) * sphere.radius);
       };
       Vector numericU = (at(vd.uvw.x + e, vd.uvw.y) - at(vd.uvw.x - e, vd.uvw.y)) / (2 * e);
       Vector numericV = (at(vd.uvw.x, vd.uvw.y + e) - at(vd.uvw.x, vd.uvw.y - e)) / (2 * e);

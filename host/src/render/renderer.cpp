@@ -102,8 +102,9 @@ public:
 private:
   Vector SampleUv(Real px, Real py, ThreadContext& ctx)
   {
-    Real u = px / settings_.width, v = py / settings_.height;
-    Real du = step_ / settings_.width, dv = step_ / settings_.height;
+    const Real tiles = settings_.tiles;
+    Real u = tiles * px / settings_.width, v = tiles * py / settings_.height;
+    Real du = tiles * step_ / settings_.width, dv = tiles * step_ / settings_.height;
     VolumeData& vd = ctx.vd;
     vd.p = Vector(u, v, 0.0);
     vd.n = vd.orign = Vector(0.0, 0.0, -1.0);
@@ -271,6 +272,7 @@ Scene DefaultScene()
   scene.camera.fov = 0.85;
   Sphere sphere;
   sphere.radius = 100.0;
+  sphere.mg = Matrix(Vector(), Vector(0.0, 0.0, -1.0), Vector(0.0, 1.0, 0.0), Vector(1.0, 0.0, 0.0));
   scene.spheres.push_back(sphere);
   Plane ground;
   ground.mg.off = Vector(0.0, -100.0, 0.0);
@@ -294,7 +296,7 @@ LONG ThreadCount(const Settings& settings)
 Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame, const Progress& progress)
 {
   if (settings.width <= 0 || settings.height <= 0 || settings.width > kMaxSide || settings.height > kMaxSide ||
-      settings.samples < 1 || settings.samples > kMaxSamples)
+      settings.samples < 1 || settings.samples > kMaxSamples || settings.tiles < 1)
     return FALSE;
   frame.width = settings.width;
   frame.height = settings.height;

@@ -1,0 +1,61 @@
+// Renders named in a scene file: materials whose colour channel is a shader, and render settings per picture.
+//
+//   "materials": [{"name": "cells", "color": {"type": 1011219, "data": [container entries]}}],
+//   "render": [{"material": "cells", "output": "cells.png", "size": [256, 256], "mode": "uv" | "raytrace",
+//               "view": "color" | "bump", "frame": 0, "fps": 30, "samples": 1, "tiles": 1,
+//               "linear": false, "bump": 4.0, "threads": 0}]
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host_renderer.h"
+
+class BaseShader;
+class BaseDocument;
+
+namespace host
+{
+namespace render
+{
+struct MaterialChannel
+{
+  std::string name;
+  BaseShader* shader = nullptr; // owned
+};
+
+struct RenderJob
+{
+  std::string material;
+  std::string output; // file name inside the output folder
+  Settings settings;
+};
+
+class RenderJobs
+{
+public:
+  RenderJobs() = default;
+  ~RenderJobs();
+  RenderJobs(const RenderJobs&) = delete;
+  RenderJobs& operator=(const RenderJobs&) = delete;
+
+  std::vector<MaterialChannel> materials;
+  std::vector<RenderJob> jobs;
+
+  BaseShader* Shader(const std::string& material) const;
+  void Clear();
+};
+
+// Reads the "materials" and "render" sections of a scene file (a file without them gives no jobs). Shaders are
+// allocated through their registrations and initialised, then the stored entries are merged over the Init
+// values. On a bad section nothing is kept and error names the file and the place.
+bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, std::string* error);
+
+// Called with the job, rows done and rows in all.
+typedef std::function<void(const RenderJob& job, LONG done, LONG total)> JobProgress;
+
+// Renders every job in the default scene into outDir; stops at the first failure with the reason in error.
+bool RunRenderJobs(const RenderJobs& jobs, BaseDocument* doc, const std::string& outDir, const JobProgress& progress,
+                   std::string* error);
+} // namespace render
+} // namespace host

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "c4d.h"
+#include "host_renderjobs.h"
+#include "../common/temp_folder.h"
+
+namespace
+{
+const LONG kFlatShader = 990101;
+
+// Colour from its container entry 1 (default grey).
+class FlatShader : public ShaderData
+{
+public:
+  static NodeData* Alloc() { return gNew FlatShader; }
+  Bool Init(GeListNode* node) override
+  {
+    static_cast<BaseList2D*>(node)->GetDataInstance()->SetVector(1, Vector(0.5));
+    return TRUE;
+  }
+  INITRENDERRESULT InitRender(BaseShader* sh, const InitRenderStruct&) override
+  {
+    color_ = sh->GetDataInstance()->GetVector(1);
+    return INITRENDERRESULT_OK;
+  }
+  Vector Output(BaseShader*, ChannelData*) override { return color_; }
+
+private:
+  Vector color_;
+};
+
+std::string Scene(const std::string& sections)
+{
+  return "{\"format\": \"plughost-scene\", \"version\": 1" + sections + "}";
+}
+
+const char* kMaterials =
+  ", \"materials\": [{\"name\": \"red\", \"color\": {\"type\": 990101, \"data\": "
+  "[{\"id\": 1, \"type\": \"vector\", \"value\": [1, 0, 0]}]}}, {\"name\": \"grey\", \"color\": {\"type\": 990101}}]";
+
+class RenderJobsTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    host::plugins::Clear();
+    ASSERT_TRUE(RegisterShaderPlugin(kFlatShader, String("Flat"), 0, FlatShader::Alloc, String(), 0));
+  }
+  void TearDown() override { host::plugins::Clear(); }
+  TempFolder temp;
+};
+} // namespace
+
+TEST_F(RenderJobsTest, ReadsMaterialsAndSettingsAndWritesPictures)
+{
+  std::string path = temp.Write("scene.json", Scene(std::string(kMaterials) +
+    ", \"render\": [{\"material\": \"red\", \"output\": \"red.png\", \"size\": [20, 10], \"mode\": \"raytrace\","
+    " \"view\": \"bump\", \"frame\": 3, \"fps\": 24, \"samples\": 2, \"tiles\": 2, \"linear\": true, \"bump\": 2.5,"
+    " \"threads\": 3}, {\"material\": \"grey\", \"output\": \"grey.png\"}]"));
+  host::memory::Watch watch;
+  {
+    host::render::RenderJobs jobs;
+    std::string error;
+    ASSERT_TRUE(host::render::LoadRenderJobs(path, jobs, &error)) << error;
+    ASSERT_EQ(jobs.jobs.size(), 2u);
+    const host::render::Settings& s = jobs.jobs[0].settings;
+    EXPECT_EQ(s.width, 20);
+    EXPECT_EQ(s.height, 10);
+    EXPECT_EQ(s.mode, host::render::Mode::RayTraced);
+    EXPECT_EQ(s.view, host::render::View::Bump);
+    EXPECT_EQ(s.frame, 3.0);
+    EXPECT_EQ(s.fps, 24.0);
+    EXPECT_EQ(s.samples, 2);
+    EXPECT_EQ(s.tiles, 2);
+    EXPECT_TRUE(s.linearWorkflow);
+    EXPECT_EQ(s.bumpHeight, 2.5);
+    EXPECT_EQ(s.threads, 3);
+    EXPECT_EQ(jobs.jobs[1].settings.mode, host::render::Mode::UvPlane); // defaults
+    EXPECT_EQ(jobs.jobs[1].settings.width, 256);
+    EXPECT_EQ(jobs.Shader("red")->GetDataInstance()->GetVector(1), Vector(1, 0, 0));
+
+    std::vector<std::pair<std::string, LONG>> calls;
+    ASSERT_TRUE(host::render::RunRenderJobs(jobs, nullptr, temp.path,
+                                            [&](const host::render::RenderJob& job, LONG done, LONG) {
+                                              calls.push_back({job.output, done});
+                                            },
+                                            &error))
+      << error;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(std::string("grey.png"), (LONG)256));
+    BaseBitmap* bm = BaseBitmap::Alloc();
+    ASSERT_EQ(bm->InitFromPng(temp.path + "/grey.png"), IMAGERESULT_OK);
+    EXPECT_EQ(bm->GetBw(), 256);
+    UWORD r, g, b;
+    bm->GetPixel(100, 100, &r, &g, &b);
+    EXPECT_EQ(r, 128); // 0.5 as it stands: the second job is not in linear workflow
+    ASSERT_EQ(bm->InitFromPng(temp.path + "/red.png"), IMAGERESULT_OK);
+    EXPECT_EQ(bm->GetBw(), 20);
+    BaseBitmap::Free(bm);
+  }
+  EXPECT_EQ(watch.LeakedBlocks(), 0);
+}
+
+TEST_F(RenderJobsTest, BadSectionsAreRefusedWithTheirPlace)
+{
+  struct Case
+  {
+    std::string sections;
+    const char* place;
+  };
+  const std::string m = kMaterials;
+  const Case cases[] = {
+    {", \"materials\": {}", "/materials"},
+    {", \"materials\": [{\"name\": \"x\", \"color\": {\"type\": 4242}}]", "/materials/0/color/type"},
+    {", \"materials\": [{\"name\": \"x\"}]", "/materials/0"},
+    {m + ", \"materials2\": []", ""},
+    {", \"materials\": [{\"name\": \"red\", \"color\": {\"type\": 990101}}, {\"name\": \"red\", \"color\": {\"type\": 990101}}]",
+     "/materials/1/name"},
+    {m + ", \"render\": [{\"material\": \"blue\", \"output\": \"a.png\"}]", "/render/0/material"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"../a.png\"}]", "/render/0/output"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"size\": [0, 10]}]", "/render/0/size/0"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"size\": [10]}]", "/render/0/size"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"mode\": \"film\"}]", "/render/0/mode"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"view\": \"x\"}]", "/render/0/view"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"samples\": 0}]", "/render/0/samples"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"fps\": 0}]", "/render/0/fps"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"colour\": 1}]", "/render/0/colour"},
+  };
+  host::memory::Watch watch;
+  for (const Case& c : cases)
+  {
+    std::string path = temp.Write("bad.json", Scene(c.sections));
+    host::render::RenderJobs jobs;
+    std::string error;
+    if (std::string(c.place).empty())
+    {
+      // Keys the render jobs do not know are left to the scene reader.
+      EXPECT_TRUE(host::render::LoadRenderJobs(path, jobs, &error)) << c.sections;
+      continue;
+    }
+    EXPECT_FALSE(host::render::LoadRenderJobs(path, jobs, &error)) << c.sections;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string("at ") + c.place + ":"), std::string::npos) << error;
+    EXPECT_TRUE(jobs.materials.empty());
+    EXPECT_TRUE(jobs.jobs.empty());
+  }
+  EXPECT_EQ(watch.LeakedBlocks(), 0);
+}
