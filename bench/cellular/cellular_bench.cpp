@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "c4d.h"
 #include "c4d_random.h"
 #include "cellnoise.h"
+#include "cellshaders.h"
+#include "host_loader.h"
 
 namespace
 {
@@ -104,6 +107,56 @@ BENCHMARK(BM_CellSearch3D)->DenseRange(0, 3)->ArgName("metric");
 BENCHMARK(BM_UnprunedSearch3D)->DenseRange(0, 3)->ArgName("metric");
 BENCHMARK(BM_CellSearch4D)->Arg(0)->ArgName("metric");
 
+// A shader of the plug-in, fractal with the given octave count, ready to sample in UVW space.
+struct ShaderUnderTest
+{
+  BaseShader* shader = nullptr;
+  ShaderUnderTest(LONG type, Real octaves)
+  {
+    shader = BaseShader::Alloc(type);
+    if (!shader)
+      return;
+    BaseContainer* bc = shader->GetDataInstance();
+    bc->SetLong(CELL_SPACE, CELL_SPACE_UVW);
+    bc->SetBool(CELL_FRACTAL, octaves > 1.0);
+    bc->SetReal(CELL_OCTAVES, octaves);
+    shader->InitRender(InitRenderStruct());
+  }
+  ~ShaderUnderTest()
+  {
+    if (shader)
+      shader->FreeRender();
+    BaseShader::Free(shader);
+  }
+};
+
+void RunOutput(benchmark::State& state, LONG type)
+{
+  ShaderUnderTest sut(type, (Real)state.range(0));
+  if (!sut.shader)
+  {
+    state.SkipWithError("the shader is not registered");
+    return;
+  }
+  const std::vector<Vector>& points = Points();
+  size_t i = 0;
+  ChannelData cd;
+  cd.d = Vector(1e-4, 1e-4, 0.0); // fine enough that all 8 octaves count
+  for (auto _ : state)
+  {
+    cd.p = points[i] * 0.02;
+    Vector c = sut.shader->Sample(&cd);
+    benchmark::DoNotOptimize(c);
+    i = (i + 1) % points.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GradShaderOutput(benchmark::State& state) { RunOutput(state, ID_GRADSHADER); }
+void BM_SolidShaderOutput(benchmark::State& state) { RunOutput(state, ID_SOLIDSHADER); }
+BENCHMARK(BM_GradShaderOutput)->Arg(1)->Arg(8)->ArgName("octaves");
+BENCHMARK(BM_SolidShaderOutput)->Arg(1)->Arg(8)->ArgName("octaves");
+
 // Keeps the samples per second of each run to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -125,6 +178,10 @@ public:
 int main(int argc, char** argv)
 {
   benchmark::Initialize(&argc, argv);
+  // The plug-in's code is linked in; its resources are found through a folder context.
+  host::plugins::FolderContext context("Brindel", PLUGHOST_SOURCE_DIR "/plugins/Brindel");
+  if (!PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr) || !PluginStart())
+    std::fprintf(stderr, "the cellular shaders did not register; their benchmarks are skipped\n");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int metric = 0; metric <= 3; ++metric)
@@ -136,6 +193,14 @@ int main(int argc, char** argv)
       std::printf("metric %d: pruned search %.0f samples/s, unpruned %.0f samples/s, ratio %.2f\n", metric,
                   pruned->second, brute->second, pruned->second / brute->second);
   }
+  for (const char* shader : {"BM_GradShaderOutput", "BM_SolidShaderOutput"})
+  {
+    auto one = reporter.rates.find(std::string(shader) + "/octaves:1");
+    auto eight = reporter.rates.find(std::string(shader) + "/octaves:8");
+    if (one != reporter.rates.end() && eight != reporter.rates.end())
+      std::printf("%s: %.0f samples/s at 1 octave, %.0f at 8 octaves\n", shader, one->second, eight->second);
+  }
+  host::plugins::Clear();
   benchmark::Shutdown();
   return 0;
 }
