@@ -3,6 +3,7 @@
 #include "c4d_gedialog.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 #include "host_loader.h"
 #include "host_resources.h"
@@ -95,7 +96,11 @@ Bool GeDialog::Close()
 
 Bool GeDialog::LoadDialogResource(LONG id, void*, LONG)
 {
-  host::plugins::Library* library = host::plugins::CallingLibrary(__builtin_return_address(0));
+  // The dialog's own class lives in the plug-in that made it; the caller's address alone can mislead when the
+  // call is the last one of a plug-in routine and returns straight into the host.
+  host::plugins::Library* library = host::plugins::LibraryOfAddress(&typeid(*this));
+  if (!library)
+    library = host::plugins::CallingLibrary(__builtin_return_address(0));
   if (!library)
     return FALSE;
   const host::resources::DialogResource* dialog = host::resources::FindDialog(*library, id, nullptr);
