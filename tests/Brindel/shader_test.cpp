@@ -425,3 +425,47 @@ TEST_F(CellShaderTest, RenderIsIdenticalWhateverTheThreadCount)
         ASSERT_EQ(one.pixels[i], many.pixels[i]) << "pixel " << i;
     }
 }
+
+TEST_F(CellShaderTest, ReadDefaultsWeightsAndIgnoredExponent)
+{
+  BaseShader* sh = Make(ID_GRADSHADER);
+  BaseContainer& bc = Container(sh);
+  // Without a size entry the render reads 0.2: five times as many cells as at size 1.
+  bc.RemoveData(3001);
+  bc.SetReal(1300, 3.0); // fractal is off: the weights keep their construction values (lacunarity 2, H 1)
+  ASSERT_EQ(sh->InitRender(InitRenderStruct()), INITRENDERRESULT_OK);
+  const CellNoiseParams& p = Data(sh)->State().params;
+  EXPECT_DOUBLE_EQ(p.inverseSize, 5.0);
+  EXPECT_DOUBLE_EQ(p.weights[3], 0.125);
+  bc.SetBool(1200, TRUE);
+  ASSERT_EQ(sh->InitRender(InitRenderStruct()), INITRENDERRESULT_OK);
+  EXPECT_DOUBLE_EQ(p.weights[3], 1.0 / 27.0);
+  EXPECT_EQ(Data(sh)->State().search, &CellSearch3D);
+  bc.SetBool(3100, TRUE);
+  ASSERT_EQ(sh->InitRender(InitRenderStruct()), INITRENDERRESULT_OK);
+  EXPECT_EQ(Data(sh)->State().search, &CellSearch4D);
+
+  // The sum metric ignores the exponent; Minkowski applies it.
+  BaseShader* a = Make(ID_GRADSHADER);
+  BaseShader* b = Make(ID_GRADSHADER);
+  BaseShader* c = Make(ID_GRADSHADER);
+  for (BaseShader* s : {a, b, c})
+    Container(s).SetLong(2000, 2004);
+  Container(a).SetLong(1000, 1003);
+  Container(a).SetReal(9000, 0.5);
+  Container(b).SetLong(1000, 1003);
+  Container(c).SetLong(1000, 1004);
+  Container(c).SetReal(9000, 0.5);
+  for (BaseShader* s : {a, b, c})
+    ASSERT_EQ(s->InitRender(InitRenderStruct()), INITRENDERRESULT_OK);
+  EXPECT_EQ(Data(a)->State().domain.metric, CELL_METRIC_SUM);
+  EXPECT_EQ(Data(c)->State().domain.exponent, 0.5);
+  LONG differ = 0;
+  for (int i = 0; i < 20; ++i)
+  {
+    Vector p(0.1 * i, 0.37 * i, 0.0);
+    EXPECT_EQ(OutputAt(a, p), OutputAt(b, p));
+    differ += !(OutputAt(c, p) == OutputAt(b, p));
+  }
+  EXPECT_GT(differ, 15);
+}
