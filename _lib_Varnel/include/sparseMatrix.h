@@ -8,6 +8,7 @@
 #include "ge_types.h"
 
 class BaseBitmap;
+class Filename;
 
 template <class T>
 class SparseMatrixOf
@@ -143,6 +144,8 @@ public:
   // darker with larger magnitude on a log scale.
   // Free slots draw nothing. FALSE for an empty matrix or when the bitmap cannot be sized.
   Bool RenderImage(BaseBitmap* bitmap) const;
+  // Renders into a new bitmap and saves it as TGA under the caller's name with the suffix "tga".
+  Bool SaveImage(const Filename& name) const;
 };
 
 typedef SparseMatrixOf<Real> SparseMatrix;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "c4d_basebitmap.h"
+#include "ge_string.h"
 #include "mycontainersarray.h"
 
 namespace
@@ -223,6 +224,19 @@ Bool SparseMatrixOf<T>::RenderImage(BaseBitmap* bitmap) const
         bitmap->SetPixel(x, y, 0, 0, ImageShade(magnitude, logLow, logHigh));
     }
   return TRUE;
+}
+
+template <class T>
+Bool SparseMatrixOf<T>::SaveImage(const Filename& name) const
+{
+  BaseBitmap* bitmap = BaseBitmap::Alloc();
+  if (!bitmap)
+    return FALSE;
+  Filename file = name;
+  file.SetSuffix("tga");
+  Bool saved = RenderImage(bitmap) && bitmap->Save(file, FILTER_TGA, nullptr, 0) == IMAGERESULT_OK;
+  BaseBitmap::Free(bitmap);
+  return saved;
 }
 
 template class SparseMatrixOf<Real>;

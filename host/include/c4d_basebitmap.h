@@ -1,4 +1,4 @@
-// Bitmaps of the host: 8 bits per channel, RGB (24 bits) or RGB with alpha (32 bits), saved and loaded as PNG.
+// Bitmaps of the host: 8 bits per channel, RGB (24 bits) or RGB with alpha (32 bits), saved and loaded as PNG, also saved as TGA.
 #pragma once
 #include <string>
 #include "ge_types.h"
@@ -13,6 +13,15 @@ enum
   IMAGERESULT_FILEERROR = -4,
   IMAGERESULT_FILESTRUCTURE = -5,
 };
+
+// Image formats of BaseBitmap::Save.
+enum
+{
+  FILTER_TGA = 1101,
+};
+
+class BaseContainer;
+class Filename;
 
 class BaseBitmap
 {
@@ -44,6 +53,9 @@ public:
 
   // PNG files; a 24-bit bitmap is written as RGB, a 32-bit one as RGBA.
   LONG SavePng(const std::string& path) const;
+  // Saves in an image format (FILTER_TGA: uncompressed, top row first, with alpha at depth 32); format
+  // data and flags are not used. IMAGERESULT_WRONGTYPE for another format or an empty bitmap.
+  LONG Save(const Filename& name, LONG format, BaseContainer* data, LONG flags) const;
   LONG InitFromPng(const std::string& path);
 
 private:

@@ -58,6 +58,8 @@ public:
   Filename GetDirectory() const;
   // The extension without its dot, empty when there is none.
   String GetSuffix() const;
+  // Replaces the last component's extension by suffix (added when there is none).
+  void SetSuffix(const String& suffix);
 
   friend bool operator==(const Filename& a, const Filename& b) { return a.path_ == b.path_; }
   friend bool operator!=(const Filename& a, const Filename& b) { return a.path_ != b.path_; }

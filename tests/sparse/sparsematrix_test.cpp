@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <vector>
 
 #include "c4d_basebitmap.h"
 #include "dense.h"
+#include "ge_string.h"
 #include "ge_memory.h"
 #include "sparseMatrix.h"
 
@@ -442,4 +444,30 @@ TEST(SparseMatrixImage, PatternShowsSignAndLogMagnitude)
   EXPECT_FALSE(empty.RenderImage(bitmap));
   EXPECT_FALSE(empty.RenderImage(nullptr));
   BaseBitmap::Free(bitmap);
+}
+
+TEST(SparseMatrixImage, SavedAsTgaUnderTheCallersName)
+{
+  Dense d(2, 3);
+  d.at(0, 0) = 1.0;
+  d.at(1, 2) = -4.0;
+  SparseMatrix m;
+  ASSERT_TRUE(FromDense(d, m));
+  std::string base = std::string(PLUGHOST_BINARY_DIR) + "/sparse_pattern";
+  std::remove((base + ".tga").c_str());
+  mem::Watch watch;
+  ASSERT_TRUE(m.SaveImage(Filename((base + ".png").c_str())));
+  EXPECT_EQ(watch.LeakedBlocks(), 0);
+  FILE* f = std::fopen((base + ".tga").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char header[18 + 3];
+  ASSERT_EQ(std::fread(header, 1, sizeof(header), f), sizeof(header));
+  std::fclose(f);
+  EXPECT_EQ(header[12], 3); // one pixel per column
+  EXPECT_EQ(header[14], 2); // one per row
+  EXPECT_EQ(header[18 + 1], 255); // (0, 0) positive and alone at its magnitude: bright green
+  std::remove((base + ".tga").c_str());
+  EXPECT_FALSE(SparseMatrix().SaveImage(Filename((base + ".png").c_str())));
+  EXPECT_FALSE(m.SaveImage(Filename("/nonexistent-dir/pattern")));
+  EXPECT_EQ(watch.LeakedBlocks(), 0);
 }

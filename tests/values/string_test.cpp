@@ -81,6 +81,25 @@ TEST(Filename, SplitsAndJoinsPaths)
   EXPECT_EQ(g.GetString(), String("res/x"));
 }
 
+TEST(Filename, SetSuffixReplacesOrAddsTheLastComponentsExtension)
+{
+  struct Case
+  {
+    const char* path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"pattern.png", "pattern.tga"}, {"pattern", "pattern.tga"}, {"out/a.b/pattern", "out/a.b/pattern.tga"},
+      {"out/pattern.tar.gz", "out/pattern.tar.tga"}, {"/tmp/.hidden", "/tmp/.hidden.tga"}, {"", ".tga"},
+  };
+  for (const Case& c : cases)
+  {
+    Filename f(c.path);
+    f.SetSuffix("tga");
+    EXPECT_EQ(f.GetString(), String(c.expected)) << c.path;
+  }
+}
+
 TEST(BaseTime, SecondsAndFrames)
 {
   EXPECT_DOUBLE_EQ(BaseTime(3.0, 2.0).Get(), 1.5);

@@ -89,6 +89,17 @@ String Filename::GetSuffix() const
   return dot == std::string::npos || dot == 0 ? String() : String(file.substr(dot + 1));
 }
 
+void Filename::SetSuffix(const String& suffix)
+{
+  std::string path = path_.Std();
+  size_t slash = path.find_last_of('/');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos && dot > start)
+    path.erase(dot);
+  path_ = String(path + "." + suffix.Std());
+}
+
 LONG BaseTime::GetFrame(Real fps) const
 {
   Real frame = std::floor(Get() * fps + 1e-6);
