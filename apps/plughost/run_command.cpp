@@ -11,6 +11,7 @@
 #include "c4d_evaluation.h"
 #include "commands.h"
 #include "host_loader.h"
+#include "host_actions.h"
 #include "host_renderjobs.h"
 #include "host_scene.h"
 
@@ -134,6 +135,23 @@ bool RenderScene(const std::string& scene, BaseDocument* doc, const std::string&
   return true;
 }
 
+// The scene's actions (commands, snapshots) after the first evaluation; false with the reason in error.
+bool RunSceneActions(const std::string& scene, BaseDocument* doc, const std::string& outFolder, std::string* error)
+{
+  std::vector<host::actions::Action> actions;
+  if (!host::actions::LoadActions(scene, actions, error))
+    return false;
+  std::vector<std::string> pictures;
+  if (!host::actions::RunActions(actions, doc, outFolder, &pictures, error))
+  {
+    *error = scene + ": " + *error;
+    return false;
+  }
+  for (const std::string& p : pictures)
+    std::printf("%s: snapshot %s written to %s\n", scene.c_str(), p.c_str(), outFolder.c_str());
+  return true;
+}
+
 int Fail(const std::string& message, int status)
 {
   std::fprintf(stderr, "error: %s\n", message.c_str());
@@ -159,6 +177,8 @@ int RunScene(const Options& options, const std::string& scene, const std::string
     status = Fail(error, kBadInput);
   else if (!EvaluateScene(doc))
     status = Fail(scene + ": the evaluation was stopped", kStopped);
+  else if (!RunSceneActions(scene, doc, outFolder, &error))
+    status = Fail(error, kBadInput);
   else
   {
     MeshWriter meshes(outFolder);

@@ -165,5 +165,13 @@ namespace draw
 // Sizes the bitmap to the view's frame (24 bits) and draws the display list over a background through the
 // view's camera; FALSE when the bitmap cannot be sized.
 Bool Rasterize(const BaseDraw& bd, BaseBitmap* bitmap, const Vector& background = Vector(0.24, 0.24, 0.24));
+
+// Draws a document into the view as the editor shows it: each object's result (generated cache, else deform
+// copy, else itself) as wire edges, grey or orange when active, then the object pass of every plug-in object,
+// and the handle pass of the active ones. Objects a generator took as input are left out.
+void DrawDocument(BaseDocument* doc, BaseDraw* bd);
+// Sets a parallel camera looking along direction that frames the object (its result and its children's),
+// or every object when op is null.
+void FrameObjects(BaseDraw& bd, BaseDocument* doc, BaseObject* op, const Vector& direction);
 } // namespace draw
 } // namespace host

@@ -53,7 +53,11 @@ public:
   }
 
 private:
-  static LONG HandleHalfSize(LONG type) { return 1 + ClampValue<LONG>(type, DRAWHANDLE_MINI, DRAWHANDLE_BIG); }
+  static LONG HandleHalfSize(LONG type)
+  {
+    static const LONG half[] = {1, 1, 2, 3};
+    return half[ClampValue<LONG>(type, DRAWHANDLE_MINI, DRAWHANDLE_BIG)];
+  }
 
   void Circle(const DrawRecord& r)
   {

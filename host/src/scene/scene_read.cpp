@@ -69,8 +69,9 @@ public:
 
   void Read(const Json& document, BaseDocument* doc)
   {
-    // "materials" and "render" are read by the render jobs (host_renderjobs.h).
-    CheckObject(document, "", {"format", "version", "document", "objects", "materials", "render"}, {"format", "version"});
+    // "materials" and "render" are read by the render jobs (host_renderjobs.h), "actions" by host_actions.h.
+    CheckObject(document, "", {"format", "version", "document", "objects", "materials", "render", "actions"},
+                {"format", "version"});
     if (TextFromJson(document["format"], "/format") != kFormatName)
       throw FormatError{"/format", std::string("not a scene file (the format is not \"") + kFormatName + "\")"};
     LONG version = LongFromJson(document["version"], "/version");

@@ -1,0 +1,226 @@
+// Scene-file actions: commands with their dialogs' gadgets and buttons, and viewport snapshots.
+#include "host_actions.h"
+
+#include "c4d_basebitmap.h"
+#include "c4d_basedocument.h"
+#include "c4d_basedraw.h"
+#include "c4d_commanddata.h"
+#include "c4d_evaluation.h"
+#include "c4d_gedialog.h"
+#include "c4d_thread.h"
+#include "files/json_file.h"
+#include "scene/scene_json.h"
+
+namespace host
+{
+namespace actions
+{
+namespace
+{
+using files::FormatError;
+using files::Place;
+using scene::CheckObject;
+using scene::Json;
+using scene::LongFromJson;
+using scene::TextFromJson;
+
+const LONG kMaxSnapshotSide = 8192;
+
+LONG ReadSide(const Json& v, const std::string& place)
+{
+  LONG side = LongFromJson(v, place);
+  if (side < 1 || side > kMaxSnapshotSide)
+    throw FormatError{place, "a picture side lies in 1.." + std::to_string(kMaxSnapshotSide)};
+  return side;
+}
+
+void ReadCommand(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"command", "gadgets", "press"}, {"command"});
+  action.kind = Action::Kind::Command;
+  action.command = LongFromJson(a["command"], Place(place, "command"));
+  if (a.contains("gadgets"))
+    scene::MergeContainerFromJson(a["gadgets"], Place(place, "gadgets"), scene::LinkReader(), action.gadgets);
+  if (a.contains("press"))
+  {
+    const Json& press = a["press"];
+    if (!press.is_array())
+      throw FormatError{Place(place, "press"), "expected a list of gadget IDs"};
+    for (size_t i = 0; i < press.size(); ++i)
+      action.press.push_back(LongFromJson(press[i], Place(Place(place, "press"), i)));
+  }
+}
+
+void ReadCamera(const Json& c, const std::string& place, Action& action)
+{
+  CheckObject(c, place, {"matrix", "projection", "zoom"}, {"matrix"});
+  action.hasCamera = true;
+  action.camera = scene::MatrixFromJson(c["matrix"], Place(place, "matrix"));
+  if (c.contains("projection"))
+  {
+    std::string p = TextFromJson(c["projection"], Place(place, "projection"));
+    if (p != "parallel" && p != "perspective")
+      throw FormatError{Place(place, "projection"), "expected \"parallel\" or \"perspective\""};
+    action.projection = p == "parallel" ? CAMERA_PARALLEL : CAMERA_PERSPECTIVE;
+  }
+  if (c.contains("zoom"))
+  {
+    action.zoom = scene::RealFromJson(c["zoom"], Place(place, "zoom"));
+    if (!(action.zoom > 0.0))
+      throw FormatError{Place(place, "zoom"), "the zoom is above 0"};
+  }
+}
+
+void ReadSnapshot(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"snapshot", "size", "frame", "direction", "camera"}, {"snapshot"});
+  action.kind = Action::Kind::Snapshot;
+  action.output = TextFromJson(a["snapshot"], Place(place, "snapshot"));
+  if (action.output.empty() || action.output.find('/') != std::string::npos || action.output[0] == '.')
+    throw FormatError{Place(place, "snapshot"), "the snapshot is a plain file name"};
+  if (a.contains("size"))
+  {
+    const Json& size = a["size"];
+    if (!size.is_array() || size.size() != 2)
+      throw FormatError{Place(place, "size"), "expected [width, height]"};
+    action.width = ReadSide(size[0], Place(Place(place, "size"), 0));
+    action.height = ReadSide(size[1], Place(Place(place, "size"), 1));
+  }
+  if (a.contains("frame"))
+    action.frame = TextFromJson(a["frame"], Place(place, "frame"));
+  if (a.contains("direction"))
+  {
+    action.direction = scene::VectorFromJson(a["direction"], Place(place, "direction"));
+    if (Len(action.direction) == 0.0)
+      throw FormatError{Place(place, "direction"), "the direction has a length"};
+  }
+  if (a.contains("camera"))
+    ReadCamera(a["camera"], Place(place, "camera"), action);
+}
+
+bool RunCommand(const Action& a, BaseDocument* doc, std::string* error)
+{
+  std::string name = "command " + std::to_string(a.command);
+  if (!host::commands::Run(a.command, doc))
+  {
+    *error = name + " is not registered, not enabled, or failed";
+    return false;
+  }
+  if (a.gadgets.GetEntryCount() > 0 || !a.press.empty())
+  {
+    GeDialog* dlg = host::ui::FindOpenDialog(a.command);
+    if (!dlg)
+    {
+      *error = name + " opened no dialog for its gadgets";
+      return false;
+    }
+    for (LONG i = 0; a.gadgets.GetIndexId(i) != NOTOK; ++i)
+      if (!dlg->UserSet(a.gadgets.GetIndexId(i), *a.gadgets.GetIndexData(i)))
+      {
+        *error = name + ": gadget " + std::to_string(a.gadgets.GetIndexId(i)) + " is missing or disabled";
+        return false;
+      }
+    for (LONG id : a.press)
+      if (!dlg->UserPress(id))
+      {
+        *error = name + ": button " + std::to_string(id) + " is missing or disabled";
+        return false;
+      }
+  }
+  host::ui::SendCoreMessage(EVMSG_CHANGE);
+  return true;
+}
+
+bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, std::string* error)
+{
+  BaseDraw bd;
+  bd.SetFrame(a.width, a.height);
+  if (a.hasCamera)
+    bd.SetCamera(a.camera, a.projection, a.zoom);
+  else
+  {
+    BaseObject* target = a.frame.empty() ? nullptr : doc->SearchObject(String(a.frame.c_str()));
+    if (!a.frame.empty() && !target)
+    {
+      *error = "snapshot " + a.output + ": no object is named \"" + a.frame + "\"";
+      return false;
+    }
+    host::draw::FrameObjects(bd, doc, target, a.direction);
+  }
+  host::draw::DrawDocument(doc, &bd);
+  BaseBitmap* bitmap = BaseBitmap::Alloc();
+  bool ok = bitmap && host::draw::Rasterize(bd, bitmap) &&
+            bitmap->SavePng(outDir + "/" + a.output) == IMAGERESULT_OK;
+  BaseBitmap::Free(bitmap);
+  if (!ok)
+    *error = "snapshot " + a.output + ": the picture cannot be written to " + outDir;
+  return ok;
+}
+} // namespace
+
+bool LoadActions(const std::string& path, std::vector<Action>& actions, std::string* error)
+{
+  actions.clear();
+  Json document;
+  if (!files::ReadJsonFile(path, document, error))
+    return false;
+  if (!document.is_object() || !document.contains("actions"))
+    return true;
+  try
+  {
+    const Json& list = document["actions"];
+    if (!list.is_array())
+      throw FormatError{"/actions", "expected a list of actions"};
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      std::string place = Place("/actions", i);
+      Action action;
+      if (list[i].is_object() && list[i].contains("command"))
+        ReadCommand(list[i], place, action);
+      else if (list[i].is_object() && list[i].contains("snapshot"))
+        ReadSnapshot(list[i], place, action);
+      else
+        throw FormatError{place, "an action has \"command\" or \"snapshot\""};
+      actions.push_back(std::move(action));
+    }
+  }
+  catch (const FormatError& e)
+  {
+    actions.clear();
+    if (error)
+      *error = files::DescribeError(path, e);
+    return false;
+  }
+  return true;
+}
+
+bool RunActions(const std::vector<Action>& actions, BaseDocument* doc, const std::string& outDir,
+                std::vector<std::string>* written, std::string* error)
+{
+  std::string reason;
+  for (const Action& a : actions)
+  {
+    bool ok = a.kind == Action::Kind::Command ? RunCommand(a, doc, &reason) : true;
+    BaseThread thread;
+    if (ok && !host::Evaluate(doc, &thread))
+    {
+      reason = "the evaluation was stopped";
+      ok = false;
+    }
+    if (ok && a.kind == Action::Kind::Snapshot)
+    {
+      ok = RunSnapshot(a, doc, outDir, &reason);
+      if (ok && written)
+        written->push_back(a.output);
+    }
+    if (!ok)
+    {
+      if (error)
+        *error = reason;
+      return false;
+    }
+  }
+  return true;
+}
+} // namespace actions
+} // namespace host
