@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include "c4d_basecontainer.h"
+#include "c4d_module.h"
 
 // Dialog types of Open.
 enum
@@ -69,7 +70,12 @@ public:
   LONG GetPluginId() const { return pluginId_; }
 
   // Adds the gadgets of the calling plug-in's dialog resource; FALSE when it has none of that ID.
-  Bool LoadDialogResource(LONG id, void* lr, LONG flags);
+  C4D_MODULE_LOCAL Bool LoadDialogResource(LONG id, void* lr, LONG flags)
+  {
+    return LoadDialogResourceFrom(host::plugins::ModuleAnchor(), id, lr, flags);
+  }
+  // Host: the same for the plug-in whose library holds moduleAddress (else the current library scope's).
+  Bool LoadDialogResourceFrom(const void* moduleAddress, LONG id, void* lr, LONG flags);
 
   // Setting a gadget: FALSE when the dialog has no such gadget. Values are kept within min and max.
   Bool SetReal(LONG id, Real value, Real min = -1e308, Real max = 1e308, Real step = 1.0, LONG format = FORMAT_REAL,

@@ -12,6 +12,7 @@
 #include "c4d_output.h"
 #include "host_loader.h"
 #include "../common/temp_folder.h"
+#include "testplugin/source/testplugin_calls.h"
 
 using host::output::Capture;
 using host::output::Channel;
@@ -174,6 +175,40 @@ TEST(Loader, KnowsTheLibraryOfACodeAddressUntilItCloses)
   EXPECT_EQ(closed, (std::vector<std::string>{"testplugin2", "testplugin"}));
   EXPECT_EQ(host::plugins::LibraryOfAddress(mainAddress), nullptr);
   host::plugins::RemoveCloseListener(listener);
+}
+
+// The test plug-in's routines run straight from here and leave no return address in the plug-in (they end in a
+// tail call, or are the interface's own routines): the host must still serve the plug-in they belong to, both outside any
+// scope and inside the scope of another plug-in.
+TEST(Loader, ServesThePluginWhoseRoutineEndsInATailCall)
+{
+  TempFolder other;
+  other.Write("res/strings.json", R"({"1000": "Other Object"})");
+  Loader loader;
+  ASSERT_TRUE(loader.StartFolder(kTestPlugins, nullptr));
+  ASSERT_EQ(loader.Libraries().size(), 2u);
+  const Library& testplugin = *loader.Libraries()[0];
+  TestPluginCalls calls{};
+  ASSERT_EQ(testplugin.main(C4DPL_MESSAGE, reinterpret_cast<void*>(TESTPLUGIN_MSG_CALLS), &calls, nullptr), TRUE);
+
+  auto expectOwnResources = [&] {
+    EXPECT_EQ(calls.loadString(1000).Std(), "Test Object");
+    EXPECT_EQ((resource.*calls.resourceString)(1000).Std(), "Test Object");
+    EXPECT_TRUE(calls.initResource());
+    EXPECT_EQ(calls.pluginPath().GetString().Std(), kTestPlugins + "/testplugin");
+    GeDialog dialog;
+    EXPECT_TRUE(calls.loadDialog(&dialog, 100000));
+    EXPECT_NE(dialog.FindGadget(4000), nullptr);
+  };
+  {
+    SCOPED_TRACE("outside any scope");
+    expectOwnResources();
+  }
+  {
+    SCOPED_TRACE("inside another plug-in's scope");
+    host::plugins::FolderContext elsewhere("other", other.path);
+    expectOwnResources();
+  }
 }
 
 TEST(Loader, ScopesNestPerThread)

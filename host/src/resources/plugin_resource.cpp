@@ -1,4 +1,4 @@
-// The calling plug-in's strings and folder, found from the caller's code address.
+// The calling plug-in's strings and folder, found from an address inside the calling module.
 #include "c4d_output.h"
 #include "c4d_resource.h"
 #include "host_loader.h"
@@ -6,51 +6,42 @@
 
 GeResource resource;
 
-namespace
+namespace host
 {
-// Calls from plug-ins reach these functions directly, so their return address lies in the calling library.
-#define CALLER __builtin_return_address(0)
-
-String LoadStringOf(host::plugins::Library* library, LONG id)
+namespace resources
 {
-  if (!library)
-    return String();
-  if (const std::string* text = host::resources::FindString(*library, id))
-    return String(*text);
-  GeDebugOut("%s: no string %d in the string resource", library->name.c_str(), (int)id);
-  return String();
-}
-} // namespace
-
-__attribute__((noinline)) Bool GeResource::Init()
+Bool InitStringsFrom(const void* moduleAddress)
 {
-  host::plugins::Library* library = host::plugins::CallingLibrary(CALLER);
+  plugins::Library* library = plugins::CallingLibrary(moduleAddress);
   if (!library)
     return FALSE;
   std::string error;
-  if (!host::resources::LoadStrings(*library, &error))
+  if (!LoadStrings(*library, &error))
   {
-    host::output::Write(host::output::Channel::Console, library->name + ": " + error);
+    output::Write(output::Channel::Console, library->name + ": " + error);
     return FALSE;
   }
   return TRUE;
 }
 
-__attribute__((noinline)) String GeResource::LoadString(LONG id)
+String LoadStringFrom(const void* moduleAddress, LONG id)
 {
-  return LoadStringOf(host::plugins::CallingLibrary(CALLER), id);
+  plugins::Library* library = plugins::CallingLibrary(moduleAddress);
+  if (!library)
+    return String();
+  if (const std::string* text = FindString(*library, id))
+    return String(*text);
+  GeDebugOut("%s: no string %d in the string resource", library->name.c_str(), (int)id);
+  return String();
 }
 
-__attribute__((noinline)) String GeLoadString(LONG id)
+Filename PluginPathFrom(const void* moduleAddress)
 {
-  return LoadStringOf(host::plugins::CallingLibrary(CALLER), id);
-}
-
-__attribute__((noinline)) Filename GeGetPluginPath()
-{
-  host::plugins::Library* library = host::plugins::CallingLibrary(CALLER);
+  plugins::Library* library = plugins::CallingLibrary(moduleAddress);
   return library ? Filename(String(library->folder)) : Filename();
 }
+} // namespace resources
+} // namespace host
 
 String GeGetDefaultFilename(LONG id)
 {

@@ -3,7 +3,6 @@
 #include "c4d_gedialog.h"
 
 #include <algorithm>
-#include <typeinfo>
 #include <vector>
 #include "host_loader.h"
 #include "host_resources.h"
@@ -94,13 +93,9 @@ Bool GeDialog::Close()
   return TRUE;
 }
 
-Bool GeDialog::LoadDialogResource(LONG id, void*, LONG)
+Bool GeDialog::LoadDialogResourceFrom(const void* moduleAddress, LONG id, void*, LONG)
 {
-  // The dialog's own class lives in the plug-in that made it; the caller's address alone can mislead when the
-  // call is the last one of a plug-in routine and returns straight into the host.
-  host::plugins::Library* library = host::plugins::LibraryOfAddress(&typeid(*this));
-  if (!library)
-    library = host::plugins::CallingLibrary(__builtin_return_address(0));
+  host::plugins::Library* library = host::plugins::CallingLibrary(moduleAddress);
   if (!library)
     return FALSE;
   const host::resources::DialogResource* dialog = host::resources::FindDialog(*library, id, nullptr);

@@ -1,10 +1,12 @@
 // The test plug-in: one object type that writes its defaults at Init and converts containers written
 // at an older disk level when read. Every entry call and node operation is reported on the debug output
 // as "<name>: <call>". TESTPLUGIN_FAIL="<name>:<call>" makes that call answer FALSE (message1, start, init).
+// On TESTPLUGIN_MSG_CALLS it hands out routines that reach the host with no return address in it (testplugin_calls.h).
 #include <cstdlib>
 #include <string>
 
 #include "c4d.h"
+#include "testplugin_calls.h"
 
 namespace
 {
@@ -19,6 +21,21 @@ enum
 };
 
 const LONG kDiskLevel = 2;
+
+// Kept out of line and optimised whatever the build type, so that each really ends in a jump to the host.
+#define TAIL_CALLER __attribute__((noinline, optimize("O2")))
+TAIL_CALLER Bool InitResourceByTailCall() { return resource.Init(); }
+TAIL_CALLER Bool LoadDialogByTailCall(GeDialog* dialog, LONG id) { return dialog->LoadDialogResource(id, nullptr, 0); }
+#undef TAIL_CALLER
+
+Bool HandOutCalls(void* data)
+{
+  if (!data)
+    return FALSE;
+  *static_cast<TestPluginCalls*>(data) = {InitResourceByTailCall, LoadDialogByTailCall, GeLoadString,
+                                          &GeResource::LoadString, GeGetPluginPath};
+  return TRUE;
+}
 
 bool ShouldFail(const char* call)
 {
@@ -93,7 +110,7 @@ Bool PluginStart()
 
 void PluginEnd() { GeDebugOut("%s: end", TESTPLUGIN_NAME); }
 
-Bool PluginMessage(LONG id, void*)
+Bool PluginMessage(LONG id, void* data)
 {
   GeDebugOut("%s: message %d", TESTPLUGIN_NAME, (int)id);
   switch (id)
@@ -102,6 +119,8 @@ Bool PluginMessage(LONG id, void*)
       return ShouldFail("message1") ? FALSE : resource.Init();
     case C4DPL_ENDACTIVITY:
       return TRUE;
+    case TESTPLUGIN_MSG_CALLS:
+      return HandOutCalls(data);
     default:
       return FALSE;
   }
