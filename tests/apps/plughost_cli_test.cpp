@@ -10,7 +10,7 @@
 
 #include "c4d.h"
 #include "host_scene.h"
-#include "../common/temp_folder.h"
+#include "temp_folder.h"
 
 namespace
 {

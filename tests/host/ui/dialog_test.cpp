@@ -6,7 +6,7 @@
 #include <vector>
 #include "c4d.h"
 #include "host_loader.h"
-#include "../common/temp_folder.h"
+#include "temp_folder.h"
 
 namespace
 {

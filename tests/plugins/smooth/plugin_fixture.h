@@ -6,7 +6,7 @@
 
 #include "c4d.h"
 #include "host_loader.h"
-#include "../smoothing/meshes.h"
+#include "meshes.h"
 
 namespace smoothtest
 {

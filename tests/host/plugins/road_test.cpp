@@ -8,7 +8,7 @@
 #include "c4d.h"
 #include "host_loader.h"
 #include "host_scene.h"
-#include "../common/temp_folder.h"
+#include "temp_folder.h"
 
 using host::output::Capture;
 using host::output::Channel;

@@ -2,7 +2,7 @@
 
 #include "c4d.h"
 #include "host_renderjobs.h"
-#include "../common/temp_folder.h"
+#include "temp_folder.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "c4d_basebitmap.h"
-#include "../common/temp_folder.h"
+#include "temp_folder.h"
 
 namespace
 {

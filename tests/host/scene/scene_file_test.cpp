@@ -14,7 +14,7 @@
 #include "c4d.h"
 #include "c4d_inexclude.h"
 #include "host_scene.h"
-#include "../common/temp_folder.h"
+#include "temp_folder.h"
 
 namespace
 {

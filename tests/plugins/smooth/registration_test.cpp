@@ -5,7 +5,7 @@
 #include <string>
 
 #include "plugin_fixture.h"
-#include "../common/temp_folder.h"
+#include "temp_folder.h"
 
 using namespace smoothtest;
 using host::plugins::Kind;

@@ -5,8 +5,8 @@
 #include "host_actions.h"
 #include "host_scene.h"
 #include "plugin_fixture.h"
-#include "../common/temp_folder.h"
-#include "../smoothing/oracle.h"
+#include "temp_folder.h"
+#include "oracle.h"
 
 using namespace smoothtest;
 

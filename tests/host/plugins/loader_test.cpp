@@ -11,8 +11,8 @@
 
 #include "c4d_output.h"
 #include "host_loader.h"
-#include "../common/temp_folder.h"
-#include "testplugin/source/testplugin_calls.h"
+#include "temp_folder.h"
+#include "testplugin_calls.h"
 
 using host::output::Capture;
 using host::output::Channel;

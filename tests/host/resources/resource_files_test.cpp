@@ -7,7 +7,7 @@
 
 #include "host_loader.h"
 #include "host_resources.h"
-#include "../common/temp_folder.h"
+#include "temp_folder.h"
 
 using host::plugins::FolderContext;
 using namespace host::resources;

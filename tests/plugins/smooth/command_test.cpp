@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
-#include "../smoothing/oracle.h"
+#include "oracle.h"
 
 using namespace smoothtest;
 
