@@ -34,3 +34,4 @@
 #include "c4d_gedialog.h"
 #include "c4d_commanddata.h"
 #include "c4d_shader.h"
+#include "c4d_noise.h"
