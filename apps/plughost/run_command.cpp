@@ -49,7 +49,7 @@ class MeshWriter
 public:
   MeshWriter(const std::string& folder) : folder_(folder) {}
 
-  bool WriteList(BaseObject* first, const Matrix& parentMg, const std::string& prefix, std::string* error)
+  bool WriteList(BaseObject* first, const Matrix& parentMg, const std::string& prefix, host::Error* error)
   {
     for (BaseObject* op = first; op; op = op->GetNext())
     {
@@ -66,7 +66,7 @@ public:
   int Written() const { return written_; }
 
 private:
-  bool WriteResult(BaseObject* op, const Matrix& mg, const std::string& name, std::string* error)
+  bool WriteResult(BaseObject* op, const Matrix& mg, const std::string& name, host::Error* error)
   {
     if (BaseObject* cache = op->GetCache())
       return WriteList(cache, mg, name + "_", error);
@@ -90,20 +90,17 @@ bool EvaluateScene(BaseDocument* doc)
   return host::Evaluate(doc, &thread) != FALSE;
 }
 
-bool MakeFolder(const std::string& folder, std::string* error)
+bool MakeFolder(const std::string& folder, host::Error* error)
 {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder, ec))
-  {
-    *error = folder + ": cannot be made as an output folder";
-    return false;
-  }
+    return host::Fail(error, folder, "", "cannot be made as an output folder");
   return true;
 }
 
 // The renders the scene names, each with a progress line; the shaders are freed before the plug-ins end.
-bool RenderScene(const std::string& scene, BaseDocument* doc, const std::string& outFolder, std::string* error)
+bool RenderScene(const std::string& scene, BaseDocument* doc, const std::string& outFolder, host::Error* error)
 {
   host::render::RenderJobs jobs;
   if (!host::render::LoadRenderJobs(scene, jobs, error))
@@ -125,7 +122,7 @@ bool RenderScene(const std::string& scene, BaseDocument* doc, const std::string&
     }
     std::fflush(stdout);
   };
-  if (!host::render::RunRenderJobs(jobs, doc, outFolder, progress, error))
+  if (!host::render::RunRenderJobs(scene, jobs, doc, outFolder, progress, error))
   {
     std::printf("\n");
     return false;
@@ -136,17 +133,14 @@ bool RenderScene(const std::string& scene, BaseDocument* doc, const std::string&
 }
 
 // The scene's actions (commands, snapshots) after the first evaluation; false with the reason in error.
-bool RunSceneActions(const std::string& scene, BaseDocument* doc, const std::string& outFolder, std::string* error)
+bool RunSceneActions(const std::string& scene, BaseDocument* doc, const std::string& outFolder, host::Error* error)
 {
   std::vector<host::actions::Action> actions;
   if (!host::actions::LoadActions(scene, actions, error))
     return false;
   std::vector<std::string> pictures;
-  if (!host::actions::RunActions(actions, doc, outFolder, &pictures, error))
-  {
-    *error = scene + ": " + *error;
+  if (!host::actions::RunActions(scene, actions, doc, outFolder, &pictures, error))
     return false;
-  }
   for (const std::string& p : pictures)
     std::printf("%s: snapshot %s written to %s\n", scene.c_str(), p.c_str(), outFolder.c_str());
   return true;
@@ -161,12 +155,13 @@ int Fail(const std::string& message, int status)
 
 int RunScene(const Options& options, const std::string& scene, const std::string& outFolder)
 {
-  std::string error;
+  host::Error error;
   if (!MakeFolder(outFolder, &error))
-    return Fail(error, kBadInput);
+    return Fail(error.Text(), kBadInput);
   host::plugins::Loader loader;
-  if (!loader.StartFolder(options.pluginFolder, &error))
-    return Fail(error, kBadInput);
+  std::string loadError;
+  if (!loader.StartFolder(options.pluginFolder, &loadError))
+    return Fail(loadError, kBadInput);
   ReportProblems(loader.Problems());
 
   // The document goes before the plug-ins end: its nodes hold plug-in code.
@@ -174,21 +169,21 @@ int RunScene(const Options& options, const std::string& scene, const std::string
   host::document::SetActiveDocument(doc);
   int status = kOk;
   if (!host::scene::Load(scene, doc, &error))
-    status = Fail(error, kBadInput);
+    status = Fail(error.Text(), kBadInput);
   else if (!EvaluateScene(doc))
     status = Fail(scene + ": the evaluation was stopped", kStopped);
   else if (!RunSceneActions(scene, doc, outFolder, &error))
-    status = Fail(error, kBadInput);
+    status = Fail(error.Text(), kBadInput);
   else
   {
     MeshWriter meshes(outFolder);
     if (!meshes.WriteList(doc->GetFirstObject(), Matrix(), "", &error) ||
         !host::scene::Save(doc, outFolder + "/scene.json", &error))
-      status = Fail(error, kBadInput);
+      status = Fail(error.Text(), kBadInput);
     else
       std::printf("%s: %d OBJ file(s) and scene.json written to %s\n", scene.c_str(), meshes.Written(), outFolder.c_str());
     if (status == kOk && !RenderScene(scene, doc, outFolder, &error))
-      status = Fail(error, kBadInput);
+      status = Fail(error.Text(), kBadInput);
   }
   host::document::SetActiveDocument(nullptr);
   BaseDocument::Free(doc);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "c4d_basecontainer.h"
+#include "host_error.h"
 
 class BaseDocument;
 
@@ -30,6 +31,7 @@ struct Action
     Snapshot,
   };
   Kind kind = Kind::Command;
+  std::string place; // where the action stands in its scene file ("/actions/2")
 
   LONG command = 0;
   BaseContainer gadgets; // in the order they are set
@@ -47,10 +49,11 @@ struct Action
 };
 
 // Reads the "actions" section of a scene file (none when absent); false with the file and the place named.
-bool LoadActions(const std::string& path, std::vector<Action>& actions, std::string* error);
+bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* error);
 
-// Runs the actions on doc; snapshots are written into outDir. Stops at the first failure with its reason.
-bool RunActions(const std::vector<Action>& actions, BaseDocument* doc, const std::string& outDir,
-                std::vector<std::string>* written, std::string* error);
+// Runs the actions of the scene file path on doc; snapshots are written into outDir. Stops at the first
+// failure with the file, the action's place and the reason.
+bool RunActions(const std::string& path, const std::vector<Action>& actions, BaseDocument* doc,
+                const std::string& outDir, std::vector<std::string>* written, Error* error);
 } // namespace actions
 } // namespace host

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_error.h"
 #include "host_renderer.h"
 
 class BaseShader;
@@ -28,6 +29,7 @@ struct RenderJob
 {
   std::string material;
   std::string output; // file name inside the output folder
+  std::string place;  // where the job stands in its scene file ("/render/0")
   Settings settings;
 };
 
@@ -49,13 +51,14 @@ public:
 // Reads the "materials" and "render" sections of a scene file (a file without them gives no jobs). Shaders are
 // allocated through their registrations and initialised, then the stored entries are merged over the Init
 // values. On a bad section nothing is kept and error names the file and the place.
-bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, std::string* error);
+bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error);
 
 // Called with the job, rows done and rows in all.
 typedef std::function<void(const RenderJob& job, LONG done, LONG total)> JobProgress;
 
-// Renders every job in the default scene into outDir; stops at the first failure with the reason in error.
-bool RunRenderJobs(const RenderJobs& jobs, BaseDocument* doc, const std::string& outDir, const JobProgress& progress,
-                   std::string* error);
+// Renders every job in the default scene into outDir; stops at the first failure, naming the file written or
+// the job's place in the scene file path.
+bool RunRenderJobs(const std::string& path, const RenderJobs& jobs, BaseDocument* doc, const std::string& outDir,
+                   const JobProgress& progress, Error* error);
 } // namespace render
 } // namespace host

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 #include "ge_types.h"
+#include "host_error.h"
 
 namespace host
 {
@@ -35,14 +36,14 @@ struct DialogResource
 
 // Loads the library's string resource (res/strings.json); false with a message when it is missing or
 // malformed. Loading again replaces what was loaded.
-bool LoadStrings(plugins::Library& library, std::string* error);
+bool LoadStrings(plugins::Library& library, Error* error);
 // Whether the string resource has been loaded, and the text of one string (null when absent).
 bool StringsLoaded(plugins::Library& library);
 const std::string* FindString(plugins::Library& library, LONG id);
 
 // The dialog resource with this ID among the library's res/dialogs/*.json; null with a message when
 // there is none or a dialog file is malformed.
-const DialogResource* FindDialog(plugins::Library& library, LONG id, std::string* error);
+const DialogResource* FindDialog(plugins::Library& library, LONG id, Error* error);
 // The gadget with this ID in a dialog (searched through its groups), or null.
 const DialogGadget* FindGadget(const DialogResource& dialog, LONG id);
 } // namespace resources

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include "c4d_basedocument.h"
+#include "host_error.h"
 
 namespace host
 {
@@ -13,15 +14,15 @@ namespace scene
 // Every node is allocated and initialised, its stored entries merged over the Init values, and its
 // plug-in's Read called with the stored disk level. A malformed or inconsistent file is refused with a
 // message naming the file and the place (a JSON pointer), and doc is left as it was.
-bool Load(const std::string& path, BaseDocument* doc, std::string* error);
+bool Load(const std::string& path, BaseDocument* doc, Error* error);
 
 // Writes doc as a scene file; plug-in nodes are written with their registered disk level.
-bool Save(const BaseDocument* doc, const std::string& path, std::string* error);
+bool Save(const BaseDocument* doc, const std::string& path, Error* error);
 
 // Reads an OBJ file into a new polygon object (points, polygons; texture coordinates as a UVW tag when
 // the file has them). Faces of more than four corners are split into a fan of triangles. Null with a
 // message on failure.
-PolygonObject* ReadObj(const std::string& path, std::string* error);
+PolygonObject* ReadObj(const std::string& path, Error* error);
 
 // Custom data types travel in scene files as a container of their own making; links in it are written as
 // scene IDs like any other link. The include/exclude list has a codec from the start; other custom types
@@ -36,6 +37,6 @@ void RegisterCustomDataCodec(LONG typeId, CustomDataCodec codec);
 const CustomDataCodec* FindCustomDataCodec(LONG typeId);
 
 // Writes a polygon object as OBJ with its points transformed by m, and its UVW tag as texture coordinates.
-bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, std::string* error);
+bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, Error* error);
 } // namespace scene
 } // namespace host

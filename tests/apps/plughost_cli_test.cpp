@@ -114,9 +114,9 @@ TEST(PlughostCli, RunWritesEveryPolygonObjectAsObjAndTheSceneAsJson)
   EXPECT_NE(tri.find("v 10 0 0\nv 11 0 0\nv 10 1 0\nf 1 2 3\n"), std::string::npos) << tri;
 
   BaseDocument* doc = BaseDocument::Alloc();
-  std::string error;
+  host::Error error;
   EXPECT_FALSE(host::scene::Load(out + "/scene.json", doc, &error)) << "the test plug-in is not loaded here";
-  EXPECT_NE(error.find("unknown object type 1999001"), std::string::npos) << error;
+  EXPECT_NE(error.Text().find("unknown object type 1999001"), std::string::npos) << error;
   BaseDocument::Free(doc);
   std::string saved = ReadFile(out + "/scene.json");
   EXPECT_NE(saved.find(R"({"id": 1000, "type": "real", "value": 12.5})"), std::string::npos) << saved;

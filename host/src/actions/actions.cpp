@@ -158,7 +158,7 @@ bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, 
 }
 } // namespace
 
-bool LoadActions(const std::string& path, std::vector<Action>& actions, std::string* error)
+bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* error)
 {
   actions.clear();
   Json document;
@@ -166,8 +166,7 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, std::str
     return false;
   if (!document.is_object() || !document.contains("actions"))
     return true;
-  try
-  {
+  return files::ReadChecked(path, error, [&] {
     const Json& list = document["actions"];
     if (!list.is_array())
       throw FormatError{"/actions", "expected a list of actions"};
@@ -175,6 +174,7 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, std::str
     {
       std::string place = Place("/actions", i);
       Action action;
+      action.place = place;
       if (list[i].is_object() && list[i].contains("command"))
         ReadCommand(list[i], place, action);
       else if (list[i].is_object() && list[i].contains("snapshot"))
@@ -183,19 +183,11 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, std::str
         throw FormatError{place, "an action has \"command\" or \"snapshot\""};
       actions.push_back(std::move(action));
     }
-  }
-  catch (const FormatError& e)
-  {
-    actions.clear();
-    if (error)
-      *error = files::DescribeError(path, e);
-    return false;
-  }
-  return true;
+  }) || (actions.clear(), false);
 }
 
-bool RunActions(const std::vector<Action>& actions, BaseDocument* doc, const std::string& outDir,
-                std::vector<std::string>* written, std::string* error)
+bool RunActions(const std::string& path, const std::vector<Action>& actions, BaseDocument* doc,
+                const std::string& outDir, std::vector<std::string>* written, Error* error)
 {
   std::string reason;
   for (const Action& a : actions)
@@ -214,11 +206,7 @@ bool RunActions(const std::vector<Action>& actions, BaseDocument* doc, const std
         written->push_back(a.output);
     }
     if (!ok)
-    {
-      if (error)
-        *error = reason;
-      return false;
-    }
+      return Fail(error, path, a.place, reason);
   }
   return true;
 }

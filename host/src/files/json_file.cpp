@@ -35,16 +35,19 @@ std::string Reason(const nlohmann::json::parse_error& e)
   size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
   return colon == std::string::npos ? what : what.substr(colon + 2);
 }
+std::string LineAndColumnText(const std::string& text, size_t offset)
+{
+  size_t line, column;
+  LineAndColumn(text, offset, line, column);
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 template <class JsonType>
-bool ReadJson(const std::string& path, JsonType& document, std::string* error)
+bool ReadJson(const std::string& path, JsonType& document, Error* error)
 {
   std::ifstream in(path, std::ios::binary);
   if (!in)
-  {
-    if (error)
-      *error = path + ": cannot be read";
-    return false;
-  }
+    return Fail(error, path, "", "cannot be read");
   std::stringstream buffer;
   buffer << in.rdbuf();
   std::string text = buffer.str();
@@ -54,22 +57,18 @@ bool ReadJson(const std::string& path, JsonType& document, std::string* error)
   }
   catch (const nlohmann::json::parse_error& e)
   {
-    size_t line, column;
-    LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
-    if (error)
-      *error = path + ": line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + Reason(e);
-    return false;
+    return Fail(error, path, LineAndColumnText(text, e.byte > 0 ? e.byte - 1 : 0), Reason(e));
   }
   return true;
 }
 } // namespace
 
-bool ReadJsonFile(const std::string& path, nlohmann::json& document, std::string* error)
+bool ReadJsonFile(const std::string& path, nlohmann::json& document, Error* error)
 {
   return ReadJson(path, document, error);
 }
 
-bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, std::string* error)
+bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, Error* error)
 {
   return ReadJson(path, document, error);
 }
@@ -138,23 +137,14 @@ std::string ReadableText(const nlohmann::ordered_json& document)
   return out + "\n";
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text, std::string* error)
+bool WriteTextFile(const std::string& path, const std::string& text, Error* error)
 {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out)
     out << text;
   if (!out || !out.flush())
-  {
-    if (error)
-      *error = path + ": cannot be written";
-    return false;
-  }
+    return Fail(error, path, "", "cannot be written");
   return true;
-}
-
-std::string DescribeError(const std::string& path, const FormatError& e)
-{
-  return path + ": at " + (e.place.empty() ? std::string("/") : e.place) + ": " + e.reason;
 }
 
 std::string Place(const std::string& parent, size_t index) { return parent + "/" + std::to_string(index); }

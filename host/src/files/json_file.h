@@ -2,23 +2,24 @@
 #pragma once
 #include <string>
 #include <nlohmann/json.hpp>
+#include "host_error.h"
 
 namespace host
 {
 namespace files
 {
-// Parses a whole file. On failure: false, and error says "<path>: line L, column C: <reason>" (or that
+// Parses a whole file. On failure: false, and error holds the file, "line L, column C" and the reason (or that
 // the file cannot be read).
-bool ReadJsonFile(const std::string& path, nlohmann::json& document, std::string* error);
+bool ReadJsonFile(const std::string& path, nlohmann::json& document, Error* error);
 // The same, keeping the order of object keys.
-bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, std::string* error);
+bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, Error* error);
 
 // Readable text of a document: one key per line, but lists of numbers and small flat objects (up to 100
 // characters) on one line, so meshes stay compact.
 std::string ReadableText(const nlohmann::ordered_json& document);
 
 // Writes text to a file as a whole; false with a message when it cannot.
-bool WriteTextFile(const std::string& path, const std::string& text, std::string* error);
+bool WriteTextFile(const std::string& path, const std::string& text, Error* error);
 
 // Thrown by readers of a parsed document: place is a JSON pointer ("/objects/0/name").
 struct FormatError
@@ -27,8 +28,21 @@ struct FormatError
   std::string reason;
 };
 
-// The text of a FormatError for a file: "<path>: at <place>: <reason>".
-std::string DescribeError(const std::string& path, const FormatError& e);
+// Runs read(), a reader of a parsed document of the file path; a FormatError it throws fills error with the
+// file and the place, and gives false.
+template <class Read>
+bool ReadChecked(const std::string& path, Error* error, Read&& read)
+{
+  try
+  {
+    read();
+  }
+  catch (const FormatError& e)
+  {
+    return Fail(error, path, e.place.empty() ? "/" : e.place, e.reason);
+  }
+  return true;
+}
 
 // Child place: Place("/objects", 3) is "/objects/3", Place("/objects/3", "name") "/objects/3/name".
 std::string Place(const std::string& parent, size_t index);

@@ -64,6 +64,7 @@ RenderJob ReadJob(const Json& r, const std::string& place, const RenderJobs& job
                          "bump", "threads"},
               {"material", "output"});
   RenderJob job;
+  job.place = place;
   job.material = TextFromJson(r["material"], Place(place, "material"));
   if (!jobs.Shader(job.material))
     throw FormatError{Place(place, "material"), "no material is named \"" + job.material + "\""};
@@ -171,28 +172,20 @@ BaseShader* RenderJobs::Shader(const std::string& material) const
   return nullptr;
 }
 
-bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, std::string* error)
+bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error)
 {
   jobs.Clear();
   Json document;
   if (!files::ReadJsonFile(path, document, error))
     return false;
-  try
-  {
-    ReadSections(document, jobs);
-  }
-  catch (const FormatError& e)
-  {
-    jobs.Clear();
-    if (error)
-      *error = files::DescribeError(path, e);
-    return false;
-  }
-  return true;
+  if (files::ReadChecked(path, error, [&] { ReadSections(document, jobs); }))
+    return true;
+  jobs.Clear();
+  return false;
 }
 
-bool RunRenderJobs(const RenderJobs& jobs, BaseDocument* doc, const std::string& outDir, const JobProgress& progress,
-                   std::string* error)
+bool RunRenderJobs(const std::string& path, const RenderJobs& jobs, BaseDocument* doc, const std::string& outDir,
+                   const JobProgress& progress, Error* error)
 {
   Scene scene = DefaultScene();
   for (const RenderJob& job : jobs.jobs)
@@ -202,22 +195,15 @@ bool RunRenderJobs(const RenderJobs& jobs, BaseDocument* doc, const std::string&
     if (progress)
       rows = [&](LONG done, LONG total) { progress(job, done, total); };
     LONG result = RenderShader(job.settings, scene, jobs.Shader(job.material), doc, frame, rows);
-    std::string path = outDir + "/" + job.output;
+    std::string file = outDir + "/" + job.output;
     if (result != INITRENDERRESULT_OK)
-    {
-      if (error)
-        *error = "the shader of " + job.material + " failed to start its render (" + std::to_string(result) + ")";
-      return false;
-    }
+      return Fail(error, path, job.place,
+                  "the shader of " + job.material + " failed to start its render (" + std::to_string(result) + ")");
     BaseBitmap* bitmap = BaseBitmap::Alloc();
-    bool written = bitmap && FrameToBitmap(frame, job.settings, bitmap) && bitmap->SavePng(path) == IMAGERESULT_OK;
+    bool written = bitmap && FrameToBitmap(frame, job.settings, bitmap) && bitmap->SavePng(file) == IMAGERESULT_OK;
     BaseBitmap::Free(bitmap);
     if (!written)
-    {
-      if (error)
-        *error = "cannot write " + path;
-      return false;
-    }
+      return Fail(error, file, "", "cannot be written");
   }
   return true;
 }

@@ -22,10 +22,10 @@ const std::vector<std::unique_ptr<DescEntry>>* DescriptionEntries(plugins::Libra
   {
     LibraryResources::DescriptionFile& file = r.descriptions[name];
     if (!ReadDescriptionFile(library.ResourceFolder() + "/description/" + name + ".json", file.entries, &file.error))
-      host::output::Write(host::output::Channel::Console, library.name + ": " + file.error);
+      host::output::Write(host::output::Channel::Console, library.name + ": " + file.error.Text());
     it = r.descriptions.find(name);
   }
-  return it->second.error.empty() ? &it->second.entries : nullptr;
+  return it->second.error.reason.empty() ? &it->second.entries : nullptr;
 }
 } // namespace
 

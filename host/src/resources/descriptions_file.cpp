@@ -211,27 +211,21 @@ struct Reader
 };
 } // namespace
 
-bool ReadDescriptionFile(const std::string& path, std::vector<std::unique_ptr<DescEntry>>& entries, std::string* error)
+bool ReadDescriptionFile(const std::string& path, std::vector<std::unique_ptr<DescEntry>>& entries, Error* error)
 {
   nlohmann::json document;
   if (!host::files::ReadJsonFile(path, document, error))
     return false;
   std::vector<std::unique_ptr<DescEntry>> read;
-  try
-  {
+  bool ok = host::files::ReadChecked(path, error, [&] {
     CheckKeys(document, "", {"parameters"});
     if (!document.contains("parameters"))
       throw FormatError{"", "a description needs \"parameters\""};
     Reader{read}.ReadList(document["parameters"], "/parameters", DescID());
-  }
-  catch (const FormatError& e)
-  {
-    if (error)
-      *error = host::files::DescribeError(path, e);
-    return false;
-  }
-  entries.swap(read);
-  return true;
+  });
+  if (ok)
+    entries.swap(read);
+  return ok;
 }
 } // namespace resources
 } // namespace host

@@ -78,13 +78,12 @@ const DialogGadget* FindIn(const std::vector<DialogGadget>& gadgets, LONG id)
 }
 } // namespace
 
-bool ReadDialogFile(const std::string& path, DialogResource& dialog, std::string* error)
+bool ReadDialogFile(const std::string& path, DialogResource& dialog, Error* error)
 {
   nlohmann::json document;
   if (!host::files::ReadJsonFile(path, document, error))
     return false;
-  try
-  {
+  return host::files::ReadChecked(path, error, [&] {
     CheckKeys(document, "", {"id", "title", "gadgets"});
     if (!document.contains("id") || !document.contains("gadgets"))
       throw FormatError{"", "a dialog needs an \"id\" and \"gadgets\""};
@@ -98,17 +97,10 @@ bool ReadDialogFile(const std::string& path, DialogResource& dialog, std::string
     for (size_t i = 0; i < document["gadgets"].size(); ++i)
       read.gadgets.push_back(ReadGadget(document["gadgets"][i], Place("/gadgets", i), ids));
     dialog = std::move(read);
-  }
-  catch (const FormatError& e)
-  {
-    if (error)
-      *error = host::files::DescribeError(path, e);
-    return false;
-  }
-  return true;
+  });
 }
 
-const DialogResource* FindDialog(plugins::Library& library, LONG id, std::string* error)
+const DialogResource* FindDialog(plugins::Library& library, LONG id, Error* error)
 {
   LibraryResources& r = library.Resources();
   std::lock_guard<std::mutex> guard(r.lock);
@@ -125,8 +117,8 @@ const DialogResource* FindDialog(plugins::Library& library, LONG id, std::string
       }
       for (const DialogResource& other : r.dialogs)
         if (other.id == dialog.id)
-          r.dialogError = path + ": the dialog ID " + std::to_string(dialog.id) + " is used by another dialog file";
-      if (!r.dialogError.empty())
+          Fail(&r.dialogError, path, "/id", "the dialog ID " + std::to_string(dialog.id) + " is used by another dialog file");
+      if (!r.dialogError.reason.empty())
       {
         r.dialogs.clear();
         break;
@@ -134,7 +126,7 @@ const DialogResource* FindDialog(plugins::Library& library, LONG id, std::string
       r.dialogs.push_back(std::move(dialog));
     }
   }
-  if (!r.dialogError.empty())
+  if (!r.dialogError.reason.empty())
   {
     if (error)
       *error = r.dialogError;
@@ -143,8 +135,7 @@ const DialogResource* FindDialog(plugins::Library& library, LONG id, std::string
   for (const DialogResource& dialog : r.dialogs)
     if (dialog.id == id)
       return &dialog;
-  if (error)
-    *error = library.name + ": no dialog resource " + std::to_string(id) + " in " + library.ResourceFolder() + "/dialogs";
+  Fail(error, library.ResourceFolder() + "/dialogs", "", "no dialog resource " + std::to_string(id) + " of " + library.name);
   return nullptr;
 }
 

@@ -19,25 +19,25 @@ struct LibraryResources
   std::map<LONG, std::string> strings;
 
   bool dialogsRead = false;
-  std::string dialogError; // why the dialog files could not be read, once tried
+  Error dialogError; // why the dialog files could not be read, once tried (empty reason when they could)
   std::vector<DialogResource> dialogs;
 
   // Description files read so far, by resource name; a failed read keeps its message.
   struct DescriptionFile
   {
     std::vector<std::unique_ptr<DescEntry>> entries;
-    std::string error;
+    Error error;
   };
   std::map<std::string, DescriptionFile> descriptions;
 };
 
 // Reads a string resource file; false with a message naming the file and the place when it is malformed.
-bool ReadStringFile(const std::string& path, std::map<LONG, std::string>& strings, std::string* error);
+bool ReadStringFile(const std::string& path, std::map<LONG, std::string>& strings, Error* error);
 // Reads one dialog resource file.
-bool ReadDialogFile(const std::string& path, DialogResource& dialog, std::string* error);
+bool ReadDialogFile(const std::string& path, DialogResource& dialog, Error* error);
 
 // Reads one description resource file.
-bool ReadDescriptionFile(const std::string& path, std::vector<std::unique_ptr<DescEntry>>& entries, std::string* error);
+bool ReadDescriptionFile(const std::string& path, std::vector<std::unique_ptr<DescEntry>>& entries, Error* error);
 // The description resource name registered for a plug-in ID and the library that registered it.
 bool FindDescriptionSource(LONG id, std::string& name, plugins::Library*& library);
 

@@ -15,10 +15,10 @@ Bool InitStringsFrom(const void* moduleAddress)
   plugins::Library* library = plugins::CallingLibrary(moduleAddress);
   if (!library)
     return FALSE;
-  std::string error;
+  Error error;
   if (!LoadStrings(*library, &error))
   {
-    output::Write(output::Channel::Console, library->name + ": " + error);
+    output::Write(output::Channel::Console, library->name + ": " + error.Text());
     return FALSE;
   }
   return TRUE;

@@ -27,13 +27,12 @@ bool ParseId(const std::string& text, LONG& id)
 }
 } // namespace
 
-bool ReadStringFile(const std::string& path, std::map<LONG, std::string>& strings, std::string* error)
+bool ReadStringFile(const std::string& path, std::map<LONG, std::string>& strings, Error* error)
 {
   nlohmann::json document;
   if (!host::files::ReadJsonFile(path, document, error))
     return false;
-  try
-  {
+  return host::files::ReadChecked(path, error, [&] {
     if (!document.is_object())
       throw host::files::FormatError{"", "a string resource is an object from string IDs to texts"};
     std::map<LONG, std::string> read;
@@ -46,17 +45,10 @@ bool ReadStringFile(const std::string& path, std::map<LONG, std::string>& string
       read[id] = ReadText(it.value(), place);
     }
     strings.swap(read);
-  }
-  catch (const host::files::FormatError& e)
-  {
-    if (error)
-      *error = host::files::DescribeError(path, e);
-    return false;
-  }
-  return true;
+  });
 }
 
-bool LoadStrings(plugins::Library& library, std::string* error)
+bool LoadStrings(plugins::Library& library, Error* error)
 {
   LibraryResources& r = library.Resources();
   std::map<LONG, std::string> strings;

@@ -32,7 +32,7 @@ void FreeObject(PolygonObject* op)
 }
 } // namespace
 
-PolygonObject* ReadObj(const std::string& path, std::string* error)
+PolygonObject* ReadObj(const std::string& path, Error* error)
 {
   tinyobj::ObjReaderConfig config;
   config.triangulate = false;
@@ -41,16 +41,14 @@ PolygonObject* ReadObj(const std::string& path, std::string* error)
   tinyobj::ObjReader reader;
   if (!reader.ParseFromFile(path, config) || !reader.Valid())
   {
-    if (error)
-      *error = path + ": " + (reader.Error().empty() ? std::string("cannot be read as OBJ") : reader.Error());
+    Fail(error, path, "", reader.Error().empty() ? std::string("cannot be read as OBJ") : reader.Error());
     return nullptr;
   }
   const tinyobj::attrib_t& attrib = reader.GetAttrib();
   size_t pointCount = attrib.vertices.size() / 3;
   if (pointCount > (size_t)MAXLONGl)
   {
-    if (error)
-      *error = path + ": too many points";
+    Fail(error, path, "", "too many points");
     return nullptr;
   }
 
@@ -63,11 +61,10 @@ PolygonObject* ReadObj(const std::string& path, std::string* error)
     for (size_t f = 0; f < mesh.num_face_vertices.size(); ++f)
     {
       size_t n = mesh.num_face_vertices[f];
-      std::string where = path + ": shape " + std::to_string(s) + ", face " + std::to_string(f);
+      std::string where = "shape " + std::to_string(s) + ", face " + std::to_string(f);
       if (n < 3 || offset + n > mesh.indices.size())
       {
-        if (error)
-          *error = where + ": a face has at least three corners";
+        Fail(error, path, where, "a face has at least three corners");
         return nullptr;
       }
       std::vector<LONG> corners(n);
@@ -77,9 +74,9 @@ PolygonObject* ReadObj(const std::string& path, std::string* error)
         const tinyobj::index_t& index = mesh.indices[offset + k];
         if (index.vertex_index < 0 || (size_t)index.vertex_index >= pointCount)
         {
-          if (error)
-            *error = where + ": corner index " + std::to_string(index.vertex_index + 1) + " is beyond the point count " +
-                     std::to_string(pointCount);
+          Fail(error, path, where,
+               "corner index " + std::to_string(index.vertex_index + 1) + " is beyond the point count " +
+                   std::to_string(pointCount));
           return nullptr;
         }
         corners[k] = (LONG)index.vertex_index;
@@ -97,8 +94,7 @@ PolygonObject* ReadObj(const std::string& path, std::string* error)
   }
   if (faces.size() > (size_t)MAXLONGl)
   {
-    if (error)
-      *error = path + ": too many polygons";
+    Fail(error, path, "", "too many polygons");
     return nullptr;
   }
 
@@ -106,8 +102,7 @@ PolygonObject* ReadObj(const std::string& path, std::string* error)
                                                               FreeObject);
   if (!op)
   {
-    if (error)
-      *error = path + ": out of memory";
+    Fail(error, path, "", "out of memory");
     return nullptr;
   }
   Vector* points = op->GetPointW();
@@ -121,8 +116,7 @@ PolygonObject* ReadObj(const std::string& path, std::string* error)
     UVWTag* uvw = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, (LONG)faces.size()));
     if (!uvw)
     {
-      if (error)
-        *error = path + ": out of memory for the texture coordinates";
+      Fail(error, path, "", "out of memory for the texture coordinates");
       return nullptr;
     }
     for (size_t i = 0; i < faces.size(); ++i)
@@ -131,13 +125,12 @@ PolygonObject* ReadObj(const std::string& path, std::string* error)
   return op.release();
 }
 
-bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, std::string* error)
+bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, Error* error)
 {
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (!file)
   {
-    if (error)
-      *error = path + ": cannot be written";
+    Fail(error, path, "", "cannot be written");
     return false;
   }
   std::fprintf(file, "# written by plughost\no %s\n", op->GetName().Std().c_str());
@@ -179,9 +172,7 @@ bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path,
   }
   bool ok = std::ferror(file) == 0;
   ok = std::fclose(file) == 0 && ok;
-  if (!ok && error)
-    *error = path + ": cannot be written";
-  return ok;
+  return ok || Fail(error, path, "", "cannot be written");
 }
 } // namespace scene
 } // namespace host

@@ -398,10 +398,10 @@ private:
   void FillFromObj(PolygonObject* op, const Json& value, const std::string& place)
   {
     std::string path = ConfinedPath(folder_, TextFromJson(value, place), place);
-    std::string error;
+    Error error;
     PolygonObject* mesh = ReadObj(path, &error);
     if (!mesh)
-      throw FormatError{place, error};
+      throw FormatError{place, error.Text()};
     std::unique_ptr<PolygonObject, void (*)(PolygonObject*)> owned(mesh, [](PolygonObject* m) {
       BaseObject* o = m;
       BaseObject::Free(o);
@@ -628,29 +628,14 @@ private:
 };
 } // namespace
 
-bool Load(const std::string& path, BaseDocument* doc, std::string* error)
+bool Load(const std::string& path, BaseDocument* doc, Error* error)
 {
   if (!doc)
-  {
-    if (error)
-      *error = path + ": no document to load into";
-    return false;
-  }
+    return Fail(error, path, "", "no document to load into");
   Json document;
   if (!host::files::ReadJsonFile(path, document, error))
     return false;
-  try
-  {
-    Reader reader(path);
-    reader.Read(document, doc);
-  }
-  catch (const FormatError& e)
-  {
-    if (error)
-      *error = host::files::DescribeError(path, e);
-    return false;
-  }
-  return true;
+  return host::files::ReadChecked(path, error, [&] { Reader(path).Read(document, doc); });
 }
 } // namespace scene
 } // namespace host

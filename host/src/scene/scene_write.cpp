@@ -229,7 +229,7 @@ private:
 };
 } // namespace
 
-bool Save(const BaseDocument* doc, const std::string& path, std::string* error)
+bool Save(const BaseDocument* doc, const std::string& path, Error* error)
 {
   Json document;
   try
@@ -238,9 +238,7 @@ bool Save(const BaseDocument* doc, const std::string& path, std::string* error)
   }
   catch (const WriteFailure& f)
   {
-    if (error)
-      *error = path + ": " + f.reason;
-    return false;
+    return Fail(error, path, "", f.reason);
   }
   return host::files::WriteTextFile(path, host::files::ReadableText(document), error);
 }

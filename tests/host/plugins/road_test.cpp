@@ -32,8 +32,9 @@ TEST(PluginRoad, LoadRegisterAllocateSaveLoadReadAndEnd)
   host::memory::Watch watch;
   {
     host::plugins::Loader loader;
-    std::string error;
-    ASSERT_TRUE(loader.StartFolder(PLUGHOST_TEST_PLUGIN_DIR, &error)) << error;
+    std::string loadError;
+    ASSERT_TRUE(loader.StartFolder(PLUGHOST_TEST_PLUGIN_DIR, &loadError)) << loadError;
+    host::Error error;
 
     // Registered through c4d_main with the name from the plug-in's own string resource.
     const host::plugins::Registration* registration = host::plugins::Find(kTestObject);
@@ -118,9 +119,9 @@ TEST(PluginRoad, AnInitThatFailsRefusesTheNodeAndTheScene)
     EXPECT_EQ(BaseObject::Alloc(kTestObject), nullptr);
     std::string path = folder.Write("s.json", OldScene(2, ""));
     BaseDocument* doc = BaseDocument::Alloc();
-    std::string error;
+    host::Error error;
     EXPECT_FALSE(host::scene::Load(path, doc, &error));
-    EXPECT_NE(error.find("at /objects/0/type: the object of type 1999001 could not be made"), std::string::npos) << error;
+    EXPECT_NE(error.Text().find("at /objects/0/type: the object of type 1999001 could not be made"), std::string::npos) << error;
     EXPECT_EQ(doc->GetFirstObject(), nullptr);
     BaseDocument::Free(doc);
   }

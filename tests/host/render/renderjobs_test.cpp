@@ -60,7 +60,7 @@ TEST_F(RenderJobsTest, ReadsMaterialsAndSettingsAndWritesPictures)
   host::memory::Watch watch;
   {
     host::render::RenderJobs jobs;
-    std::string error;
+    host::Error error;
     ASSERT_TRUE(host::render::LoadRenderJobs(path, jobs, &error)) << error;
     ASSERT_EQ(jobs.jobs.size(), 2u);
     const host::render::Settings& s = jobs.jobs[0].settings;
@@ -80,7 +80,7 @@ TEST_F(RenderJobsTest, ReadsMaterialsAndSettingsAndWritesPictures)
     EXPECT_EQ(jobs.Shader("red")->GetDataInstance()->GetVector(1), Vector(1, 0, 0));
 
     std::vector<std::pair<std::string, LONG>> calls;
-    ASSERT_TRUE(host::render::RunRenderJobs(jobs, nullptr, temp.path,
+    ASSERT_TRUE(host::render::RunRenderJobs(path, jobs, nullptr, temp.path,
                                             [&](const host::render::RenderJob& job, LONG done, LONG) {
                                               calls.push_back({job.output, done});
                                             },
@@ -131,7 +131,7 @@ TEST_F(RenderJobsTest, BadSectionsAreRefusedWithTheirPlace)
   {
     std::string path = temp.Write("bad.json", Scene(c.sections));
     host::render::RenderJobs jobs;
-    std::string error;
+    host::Error error;
     if (std::string(c.place).empty())
     {
       // Keys the render jobs do not know are left to the scene reader.
@@ -139,8 +139,8 @@ TEST_F(RenderJobsTest, BadSectionsAreRefusedWithTheirPlace)
       continue;
     }
     EXPECT_FALSE(host::render::LoadRenderJobs(path, jobs, &error)) << c.sections;
-    EXPECT_NE(error.find(path), std::string::npos) << error;
-    EXPECT_NE(error.find(std::string("at ") + c.place + ":"), std::string::npos) << error;
+    EXPECT_NE(error.Text().find(path), std::string::npos) << error;
+    EXPECT_NE(error.Text().find(std::string("at ") + c.place + ":"), std::string::npos) << error;
     EXPECT_TRUE(jobs.materials.empty());
     EXPECT_TRUE(jobs.jobs.empty());
   }

@@ -28,7 +28,7 @@ TEST(StringResource, ReadsTheTestPluginsStrings)
   FolderContext context("testplugin", kTestPluginFolder);
   host::plugins::Library& library = context.GetLibrary();
   EXPECT_FALSE(StringsLoaded(library));
-  std::string error;
+  host::Error error;
   ASSERT_TRUE(LoadStrings(library, &error)) << error;
   EXPECT_TRUE(StringsLoaded(library));
   ASSERT_NE(FindString(library, 1000), nullptr);
@@ -52,26 +52,26 @@ TEST(StringResource, RefusesMalformedFilesAndKeepsWhatWasLoaded)
     TempFolder folder;
     FolderContext context("bad", folder.path);
     folder.Write("res/strings.json", "{\"7\": \"kept\"}");
-    std::string error;
+    host::Error error;
     ASSERT_TRUE(LoadStrings(context.GetLibrary(), &error)) << error;
     std::string path = folder.Write("res/strings.json", c.content);
     EXPECT_FALSE(LoadStrings(context.GetLibrary(), &error));
-    EXPECT_EQ(error.rfind(folder.path + "/res/", 0), 0u) << error;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(error.Text().rfind(folder.path + "/res/", 0), 0u) << error;
+    EXPECT_NE(error.Text().find(c.expected), std::string::npos) << error;
     ASSERT_NE(FindString(context.GetLibrary(), 7), nullptr);
     EXPECT_EQ(*FindString(context.GetLibrary(), 7), "kept");
   }
   TempFolder empty;
   FolderContext context("none", empty.path);
-  std::string error;
+  host::Error error;
   EXPECT_FALSE(LoadStrings(context.GetLibrary(), &error));
-  EXPECT_NE(error.find("strings.json: cannot be read"), std::string::npos) << error;
+  EXPECT_NE(error.Text().find("strings.json: cannot be read"), std::string::npos) << error;
 }
 
 TEST(DialogResource, ReadsGadgetsThroughTheirGroups)
 {
   FolderContext context("testplugin", kTestPluginFolder);
-  std::string error;
+  host::Error error;
   const DialogResource* dialog = FindDialog(context.GetLibrary(), 100000, &error);
   ASSERT_NE(dialog, nullptr) << error;
   EXPECT_EQ(dialog->title, "Test settings");
@@ -87,7 +87,7 @@ TEST(DialogResource, ReadsGadgetsThroughTheirGroups)
   EXPECT_EQ(FindGadget(*dialog, 0), nullptr) << "labels are not addressed";
 
   EXPECT_EQ(FindDialog(context.GetLibrary(), 5, &error), nullptr);
-  EXPECT_NE(error.find("no dialog resource 5"), std::string::npos) << error;
+  EXPECT_NE(error.Text().find("no dialog resource 5"), std::string::npos) << error;
 }
 
 TEST(DialogResource, RefusesMalformedFiles)
@@ -111,9 +111,9 @@ TEST(DialogResource, RefusesMalformedFiles)
     folder.Write("res/dialogs/a.json", "{\"id\": 7, \"gadgets\": []}");
     folder.Write("res/dialogs/b.json", c.content);
     FolderContext context("bad", folder.path);
-    std::string error;
+    host::Error error;
     EXPECT_EQ(FindDialog(context.GetLibrary(), 7, &error), nullptr) << "a malformed file refuses every dialog";
-    EXPECT_EQ(error.rfind(folder.path + "/res/dialogs/b.json: ", 0), 0u) << error;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(error.Text().rfind(folder.path + "/res/dialogs/b.json: ", 0), 0u) << error;
+    EXPECT_NE(error.Text().find(c.expected), std::string::npos) << error;
   }
 }

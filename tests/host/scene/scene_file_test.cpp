@@ -179,7 +179,7 @@ TEST(SceneFile, WhatIsSavedIsWhatIsLoadedBitForBit)
   Memory memory;
   {
     BaseDocument* doc = RichDocument(reals);
-    std::string error;
+    host::Error error;
     ASSERT_TRUE(host::scene::Save(doc, folder.path + "/a.json", &error)) << error;
     BaseDocument* loaded = BaseDocument::Alloc();
     ASSERT_TRUE(host::scene::Load(folder.path + "/a.json", loaded, &error)) << error;
@@ -378,10 +378,10 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
     BaseObject* existing = BaseObject::Alloc(Onull);
     doc->InsertObject(existing, nullptr, nullptr);
     doc->SetMode(Mpoints);
-    std::string error;
+    host::Error error;
     EXPECT_FALSE(host::scene::Load(path, doc, &error));
-    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(error.Text().rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.Text().find(c.expected), std::string::npos) << error;
     EXPECT_EQ(TopObjects(doc), std::vector<BaseObject*>{existing});
     EXPECT_EQ(existing->GetDown(), nullptr);
     EXPECT_EQ(doc->GetMode(), Mpoints);
@@ -397,7 +397,7 @@ TEST(SceneFile, FailedAllocationsAtAnyPointLeaveNothing)
   std::string path = folder.path + "/rich.json";
   {
     BaseDocument* doc = RichDocument(AwkwardReals());
-    std::string error;
+    host::Error error;
     ASSERT_TRUE(host::scene::Save(doc, path, &error)) << error;
     BaseDocument::Free(doc);
   }
@@ -409,7 +409,7 @@ TEST(SceneFile, FailedAllocationsAtAnyPointLeaveNothing)
     BaseDocument* doc = BaseDocument::Alloc();
     ASSERT_NE(doc, nullptr);
     host::memory::FailNthAllocation(n);
-    std::string error;
+    host::Error error;
     loaded = host::scene::Load(path, doc, &error);
     host::memory::ClearFailures();
     if (loaded)
@@ -422,7 +422,7 @@ TEST(SceneFile, FailedAllocationsAtAnyPointLeaveNothing)
     {
       ++failures;
       EXPECT_EQ(doc->GetFirstObject(), nullptr) << "allocation " << n;
-      EXPECT_FALSE(error.empty());
+      EXPECT_FALSE(error.Text().empty());
     }
     BaseDocument::Free(doc);
     EXPECT_EQ(memory.watch.LeakedBlocks(), 0) << "allocation " << n;
@@ -445,7 +445,7 @@ TEST(SceneFile, PolygonGeometryComesFromAnObjFileBesideTheScene)
                "f 1 2 6 5 4\n");
   std::string path = folder.Write("scene.json", Scene(R"({"type": "polygon", "name": "Imported", "obj": "meshes/shape.obj"})"));
   BaseDocument* doc = BaseDocument::Alloc();
-  std::string error;
+  host::Error error;
   ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
   PolygonObject* op = static_cast<PolygonObject*>(doc->GetFirstObject());
   ASSERT_NE(op, nullptr);
@@ -489,7 +489,7 @@ TEST(SceneFile, ObjFilesRoundTrip)
   uvw->Set(1, UVWStruct(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)));
   Matrix shift;
   shift.off = Vector(10.0, 0.0, 0.0);
-  std::string error;
+  host::Error error;
   ASSERT_TRUE(host::scene::WriteObj(op, Matrix(), folder.path + "/plain.obj", &error)) << error;
   ASSERT_TRUE(host::scene::WriteObj(op, shift, folder.path + "/moved.obj", &error)) << error;
   PolygonObject* back = host::scene::ReadObj(folder.path + "/plain.obj", &error);
@@ -515,5 +515,5 @@ TEST(SceneFile, ObjFilesRoundTrip)
   BaseObject::Free(b);
   BaseObject::Free(c);
   EXPECT_EQ(host::scene::ReadObj(folder.path + "/none.obj", &error), nullptr);
-  EXPECT_NE(error.find("none.obj"), std::string::npos) << error;
+  EXPECT_NE(error.Text().find("none.obj"), std::string::npos) << error;
 }

@@ -48,7 +48,7 @@ LONG CountColour(const std::string& path, LONG r, LONG g, LONG b, LONG* width, L
 TEST(SmoothScene, TheExampleSmoothsRunsTheCommandAndDrawsTheCone)
 {
   LoadedSmooth plugin;
-  std::string error;
+  host::Error error;
   ASSERT_TRUE(host::scene::Load(kExample, plugin.doc, &error)) << error;
   PolygonObject* command = static_cast<PolygonObject*>(plugin.doc->SearchObject(String("Command")));
   ASSERT_NE(command, nullptr);
@@ -60,7 +60,7 @@ TEST(SmoothScene, TheExampleSmoothsRunsTheCommandAndDrawsTheCone)
   ASSERT_EQ(actions.size(), 3u);
   TempFolder out;
   std::vector<std::string> written;
-  ASSERT_TRUE(host::actions::RunActions(actions, plugin.doc, out.path, &written, &error)) << error;
+  ASSERT_TRUE(host::actions::RunActions(kExample, actions, plugin.doc, out.path, &written, &error)) << error;
   EXPECT_EQ(written, (std::vector<std::string>{"cone.png", "overview.png"}));
 
   // The command smoothed the selected patch of the active mesh with the scene's settings, in polygon mode.
@@ -112,9 +112,9 @@ TEST(SmoothScene, BadActionsAreRefusedWithTheirPlace)
     std::string path = folder.Write("scene.json", std::string(R"({"format": "plughost-scene", "version": 1, "actions": )") +
                                                       c.actions + "}");
     std::vector<host::actions::Action> actions;
-    std::string error;
+    host::Error error;
     EXPECT_FALSE(host::actions::LoadActions(path, actions, &error)) << c.actions;
-    EXPECT_NE(error.find(std::string("at ") + c.place + ":"), std::string::npos) << error;
+    EXPECT_NE(error.Text().find(std::string("at ") + c.place + ":"), std::string::npos) << error;
     EXPECT_TRUE(actions.empty());
   }
 }
@@ -123,26 +123,26 @@ TEST(SmoothScene, FailingActionsStopWithAReason)
 {
   LoadedSmooth plugin;
   TempFolder out;
-  std::string error;
+  host::Error error;
   host::actions::Action unknown;
   unknown.command = 1234567;
-  EXPECT_FALSE(host::actions::RunActions({unknown}, plugin.doc, out.path, nullptr, &error));
-  EXPECT_NE(error.find("1234567"), std::string::npos);
+  EXPECT_FALSE(host::actions::RunActions("scene.json", {unknown}, plugin.doc, out.path, nullptr, &error));
+  EXPECT_NE(error.Text().find("1234567"), std::string::npos);
 
   // The smoothing command opens its dialog, but a gadget it does not have cannot be set.
   host::actions::Action command;
   command.command = kCommand;
   command.gadgets.SetReal(4242, 1.0);
-  EXPECT_FALSE(host::actions::RunActions({command}, plugin.doc, out.path, nullptr, &error));
-  EXPECT_NE(error.find("gadget 4242"), std::string::npos) << error;
+  EXPECT_FALSE(host::actions::RunActions("scene.json", {command}, plugin.doc, out.path, nullptr, &error));
+  EXPECT_NE(error.Text().find("gadget 4242"), std::string::npos) << error;
 
   host::actions::Action snapshot;
   snapshot.kind = host::actions::Action::Kind::Snapshot;
   snapshot.output = "x.png";
   snapshot.frame = "Nobody";
-  EXPECT_FALSE(host::actions::RunActions({snapshot}, plugin.doc, out.path, nullptr, &error));
-  EXPECT_NE(error.find("Nobody"), std::string::npos);
+  EXPECT_FALSE(host::actions::RunActions("scene.json", {snapshot}, plugin.doc, out.path, nullptr, &error));
+  EXPECT_NE(error.Text().find("Nobody"), std::string::npos);
   snapshot.frame.clear();
-  EXPECT_FALSE(host::actions::RunActions({snapshot}, plugin.doc, out.path + "/missing", nullptr, &error));
-  EXPECT_TRUE(host::actions::RunActions({snapshot}, plugin.doc, out.path, nullptr, &error)) << error;
+  EXPECT_FALSE(host::actions::RunActions("scene.json", {snapshot}, plugin.doc, out.path + "/missing", nullptr, &error));
+  EXPECT_TRUE(host::actions::RunActions("scene.json", {snapshot}, plugin.doc, out.path, nullptr, &error)) << error;
 }

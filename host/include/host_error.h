@@ -1,0 +1,23 @@
+// Why a host file could not be read or written: the file, the place in it and the reason, filled by one helper.
+#pragma once
+#include <ostream>
+#include <string>
+
+namespace host
+{
+struct Error
+{
+  std::string file;   // the file concerned; empty when the failure concerns no file
+  std::string place;  // a JSON pointer ("/objects/0/name", "/" for the whole document), "line L, column C" or empty
+  std::string reason; // what is wrong, in the user's words
+
+  // "<file>: at <pointer>: <reason>", "<file>: line L, column C: <reason>", "<file>: <reason>" or "<reason>".
+  std::string Text() const;
+};
+
+// Fills *error when error is given and returns false, so a reader fails with one line:
+//   return host::Fail(error, path, "/objects/0", "expected a list");
+bool Fail(Error* error, const std::string& file, const std::string& place, const std::string& reason);
+
+inline std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.Text(); }
+} // namespace host
