@@ -1,5 +1,6 @@
 // The parameter panel model of a node, built from its description as a user's panel would show it.
 #pragma once
+#include <string>
 #include <vector>
 #include "c4d_description.h"
 
@@ -24,5 +25,28 @@ struct PanelItem
 // gets its value (GetParameter) and its enabled state (GetDEnabling). FALSE when the plug-in refuses its
 // description or memory runs out.
 bool BuildPanel(BaseList2D* node, std::vector<PanelItem>& items);
+} // namespace resources
+} // namespace host
+
+namespace host
+{
+namespace resources
+{
+// A stored value that lay outside its parameter's range, and the value it was brought to.
+struct ClampedValue
+{
+  LONG id;
+  GeData before;
+  GeData after;
+};
+
+// Brings the values of node's container within the [min, max] of their parameters in node's description, as
+// an edit in the panel would: numbers to the nearest bound, vectors component by component, and a number
+// that is not a number to the parameter's default (or its minimum). Parameters without a range, and nodes
+// without a description, are left alone. Returns what was changed.
+std::vector<ClampedValue> ClampToDescription(BaseList2D* node);
+
+// "parameter 2000: 1000000000 lies outside its range, 20 is used": a clamped value for messages.
+std::string DescribeClamp(const ClampedValue& clamped);
 } // namespace resources
 } // namespace host

@@ -50,8 +50,9 @@ public:
 
 // Reads the "materials" and "render" sections of a scene file (a file without them gives no jobs). Shaders are
 // allocated through their registrations and initialised, then the stored entries are merged over the Init
-// values. On a bad section nothing is kept and error names the file and the place.
-bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error);
+// values (values outside their parameters' ranges brought within them, with warnings as scene files give).
+// On a bad section nothing is kept and error names the file and the place.
+bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error, std::vector<Error>* warnings = nullptr);
 
 // Called with the job, rows done and rows in all.
 typedef std::function<void(const RenderJob& job, LONG done, LONG total)> JobProgress;

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 #include "c4d_basedocument.h"
 #include "host_error.h"
 
@@ -13,8 +14,13 @@ namespace scene
 // Loads a scene file into doc: its settings and container, and its objects appended after doc's own.
 // Every node is allocated and initialised, its stored entries merged over the Init values, and its
 // plug-in's Read called with the stored disk level. A malformed or inconsistent file is refused with a
-// message naming the file and the place (a JSON pointer), and doc is left as it was.
-bool Load(const std::string& path, BaseDocument* doc, Error* error);
+// message naming the file and the place (a JSON pointer), and doc is left as it was. Stored values outside
+// their parameters' description ranges are brought within them, each with a warning naming its place: into
+// warnings when given, else on the console.
+bool Load(const std::string& path, BaseDocument* doc, Error* error, std::vector<Error>* warnings = nullptr);
+
+// Warnings into a list when given, else on the console.
+void ReportWarnings(const std::vector<Error>& found, std::vector<Error>* warnings);
 
 // Writes doc as a scene file; plug-in nodes are written with their registered disk level.
 bool Save(const BaseDocument* doc, const std::string& path, Error* error);

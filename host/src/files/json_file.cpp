@@ -1,8 +1,15 @@
 // Reading JSON files with errors that name the file and the place.
 #include "files/json_file.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
+
+#include "files/file_io.h"
 
 namespace host
 {
@@ -42,15 +49,67 @@ std::string LineAndColumnText(const std::string& text, size_t offset)
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Whether a number token overflows a double (the parser would throw without a position).
+bool Overflows(const std::string& text, size_t begin, size_t end)
+{
+  std::string token = text.substr(begin, end - begin);
+  errno = 0;
+  double value = std::strtod(token.c_str(), nullptr);
+  return errno == ERANGE && std::isinf(value);
+}
+
+// What the parser does not check by itself, found in one pass over the text outside strings: nesting deeper
+// than kMaxJsonDepth (readers recurse on it) and numbers beyond a double. False with the offset and the reason.
+bool CheckShape(const std::string& text, size_t& offset, std::string& reason)
+{
+  size_t depth = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+  {
+    char c = text[i];
+    if (c == '"')
+    {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\')
+          ++i;
+    }
+    else if (c == '[' || c == '{')
+    {
+      if (++depth > kMaxJsonDepth)
+      {
+        offset = i;
+        reason = "lists and objects are nested more than " + std::to_string(kMaxJsonDepth) + " deep";
+        return false;
+      }
+    }
+    else if (c == ']' || c == '}')
+      depth = depth > 0 ? depth - 1 : 0;
+    else if (c == '-' || (c >= '0' && c <= '9'))
+    {
+      size_t end = i;
+      while (end < text.size() && (std::isdigit((unsigned char)text[end]) || std::strchr("+-.eE", text[end])))
+        ++end;
+      if (Overflows(text, i, end))
+      {
+        offset = i;
+        reason = "the number " + text.substr(i, std::min<size_t>(end - i, 40)) + " is too large";
+        return false;
+      }
+      i = end - 1;
+    }
+  }
+  return true;
+}
+
 template <class JsonType>
 bool ReadJson(const std::string& path, JsonType& document, Error* error)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return Fail(error, path, "", "cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
+  std::string text;
+  if (!ReadRegularFile(path, text, error))
+    return false;
+  size_t offset = 0;
+  std::string reason;
+  if (!CheckShape(text, offset, reason))
+    return Fail(error, path, LineAndColumnText(text, offset), reason);
   try
   {
     document = JsonType::parse(text);
@@ -58,6 +117,10 @@ bool ReadJson(const std::string& path, JsonType& document, Error* error)
   catch (const nlohmann::json::parse_error& e)
   {
     return Fail(error, path, LineAndColumnText(text, e.byte > 0 ? e.byte - 1 : 0), Reason(e));
+  }
+  catch (const nlohmann::json::exception& e)
+  {
+    return Fail(error, path, "", e.what());
   }
   return true;
 }
@@ -139,12 +202,14 @@ std::string ReadableText(const nlohmann::ordered_json& document)
 
 bool WriteTextFile(const std::string& path, const std::string& text, Error* error)
 {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out)
-    out << text;
-  if (!out || !out.flush())
-    return Fail(error, path, "", "cannot be written");
-  return true;
+  return WriteThroughTemporary(
+      path,
+      [&](const std::string& temporary) {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        return out.flush() && out.good();
+      },
+      error);
 }
 
 std::string Place(const std::string& parent, size_t index) { return parent + "/" + std::to_string(index); }

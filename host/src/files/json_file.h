@@ -8,7 +8,10 @@ namespace host
 {
 namespace files
 {
-// Parses a whole file. On failure: false, and error holds the file, "line L, column C" and the reason (or that
+// Lists and objects nest at most this deep in a host file; readers walk them recursively.
+const size_t kMaxJsonDepth = 256;
+
+// Parses a whole file (a regular file only). On failure: false, and error holds the file, "line L, column C" and the reason (or that
 // the file cannot be read).
 bool ReadJsonFile(const std::string& path, nlohmann::json& document, Error* error);
 // The same, keeping the order of object keys.
@@ -18,7 +21,7 @@ bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, Err
 // characters) on one line, so meshes stay compact.
 std::string ReadableText(const nlohmann::ordered_json& document);
 
-// Writes text to a file as a whole; false with a message when it cannot.
+// Writes text to a file as a whole, through a temporary name; false with a message when it cannot.
 bool WriteTextFile(const std::string& path, const std::string& text, Error* error);
 
 // Thrown by readers of a parsed document: place is a JSON pointer ("/objects/0/name").

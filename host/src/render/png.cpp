@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "c4d_basebitmap.h"
+#include "files/file_io.h"
 #include "ge_memory.h"
 
 LONG BaseBitmap::SavePng(const std::string& path) const
@@ -16,7 +17,13 @@ LONG BaseBitmap::SavePng(const std::string& path) const
   image.width = (png_uint_32)width_;
   image.height = (png_uint_32)height_;
   image.format = HasAlpha() ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  int ok = png_image_write_to_file(&image, path.c_str(), 0, data_, 0, nullptr);
+  // Through a temporary name, so that a failed write leaves no truncated picture.
+  bool ok = host::files::WriteThroughTemporary(
+      path,
+      [&](const std::string& temporary) {
+        return png_image_write_to_file(&image, temporary.c_str(), 0, data_, 0, nullptr) != 0;
+      },
+      nullptr);
   png_image_free(&image);
   return ok ? IMAGERESULT_OK : IMAGERESULT_FILEERROR;
 }

@@ -3,6 +3,8 @@
 
 #include "c4d_shader.h"
 #include "files/json_file.h"
+#include "host_panel.h"
+#include "host_scene.h"
 #include "scene/scene_json.h"
 
 namespace host
@@ -152,6 +154,26 @@ void ReadSections(const Json& document, RenderJobs& jobs)
       jobs.jobs.push_back(ReadJob(list[i], Place("/render", i), jobs));
   }
 }
+// Shader values outside their parameters' ranges are brought within them, as in scene files.
+std::vector<Error> ClampShaderValues(const std::string& path, const Json& document, const RenderJobs& jobs)
+{
+  std::vector<Error> found;
+  for (size_t m = 0; m < jobs.materials.size(); ++m)
+  {
+    std::string place = Place(Place(Place("/materials", m), "color"), "data");
+    const Json& color = document["materials"][m]["color"];
+    for (const resources::ClampedValue& c : resources::ClampToDescription(jobs.materials[m].shader))
+    {
+      std::string at = place;
+      if (color.contains("data"))
+        for (size_t i = 0; i < color["data"].size(); ++i)
+          if (color["data"][i]["id"] == c.id)
+            at = Place(Place(place, i), "value");
+      found.push_back(Error{path, at, resources::DescribeClamp(c)});
+    }
+  }
+  return found;
+}
 } // namespace
 
 RenderJobs::~RenderJobs() { Clear(); }
@@ -172,16 +194,19 @@ BaseShader* RenderJobs::Shader(const std::string& material) const
   return nullptr;
 }
 
-bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error)
+bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error, std::vector<Error>* warnings)
 {
   jobs.Clear();
   Json document;
   if (!files::ReadJsonFile(path, document, error))
     return false;
-  if (files::ReadChecked(path, error, [&] { ReadSections(document, jobs); }))
-    return true;
-  jobs.Clear();
-  return false;
+  if (!files::ReadChecked(path, error, [&] { ReadSections(document, jobs); }))
+  {
+    jobs.Clear();
+    return false;
+  }
+  scene::ReportWarnings(ClampShaderValues(path, document, jobs), warnings);
+  return true;
 }
 
 bool RunRenderJobs(const std::string& path, const RenderJobs& jobs, BaseDocument* doc, const std::string& outDir,

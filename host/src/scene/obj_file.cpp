@@ -1,9 +1,12 @@
 // OBJ files: polygon objects in and out. Texture coordinates travel as a UVW tag, (u, v, 0) per corner.
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 
 #include <tiny_obj_loader.h>
 
+#include "files/file_io.h"
 #include "host_scene.h"
 
 namespace host
@@ -18,6 +21,96 @@ struct ObjFace
   UVWStruct uvw;
 };
 
+// The faces and whether any corner has a texture coordinate.
+struct ObjFaces
+{
+  std::vector<ObjFace> faces;
+  bool hasUV = false;
+};
+
+// Thrown by the stages of the reader: the place in the file ("line 12", "vertex 3") and the reason.
+struct ObjError
+{
+  std::string place;
+  std::string reason;
+};
+
+void FreeObject(PolygonObject* op)
+{
+  BaseObject* o = op;
+  BaseObject::Free(o);
+}
+
+using OwnedObject = std::unique_ptr<PolygonObject, void (*)(PolygonObject*)>;
+
+// The record keyword of each line with its line number, for checks the parser does not make.
+template <class Visit>
+void ForEachRecord(const std::string& text, Visit visit)
+{
+  size_t line = 1;
+  for (size_t begin = 0; begin < text.size(); ++line)
+  {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos)
+      end = text.size();
+    visit(line, text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+}
+
+size_t CornerCount(const std::string& record)
+{
+  std::istringstream words(record);
+  std::string word;
+  size_t count = 0;
+  words >> word;
+  while (words >> word)
+    ++count;
+  return count;
+}
+
+// Stage 1: a text the parser can read whole. The parser skips what it does not understand, so a UTF-16 file
+// would come in empty and a face of two corners would vanish; both are refused here with their place.
+void CheckText(const std::string& text)
+{
+  if (text.find('\0') != std::string::npos)
+    throw ObjError{"", "not an OBJ text file (it holds NUL bytes; UTF-16 is not read)"};
+  ForEachRecord(text, [](size_t line, const std::string& record) {
+    size_t first = record.find_first_not_of(" \t");
+    if (first != std::string::npos && record.compare(first, 2, "f ") == 0 && CornerCount(record.substr(first)) < 3)
+      throw ObjError{"line " + std::to_string(line), "a face has at least three corners"};
+  });
+}
+
+// The line of the index-th vertex record (from 0), for messages.
+std::string VertexPlace(const std::string& text, size_t index)
+{
+  std::string place = "vertex " + std::to_string(index + 1);
+  size_t seen = 0;
+  ForEachRecord(text, [&](size_t line, const std::string& record) {
+    size_t first = record.find_first_not_of(" \t");
+    if (first != std::string::npos && record.compare(first, 2, "v ") == 0 && seen++ == index)
+      place = "line " + std::to_string(line);
+  });
+  return place;
+}
+
+// Stage 2: the points, each finite.
+std::vector<Vector> ReadPoints(const tinyobj::attrib_t& attrib, const std::string& text)
+{
+  size_t count = attrib.vertices.size() / 3;
+  if (count > (size_t)MAXLONGl)
+    throw ObjError{"", "too many points"};
+  std::vector<Vector> points(count);
+  for (size_t i = 0; i < count; ++i)
+  {
+    points[i] = Vector(attrib.vertices[3 * i], attrib.vertices[3 * i + 1], attrib.vertices[3 * i + 2]);
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+      throw ObjError{VertexPlace(text, i), "a point's coordinates are not finite numbers"};
+  }
+  return points;
+}
+
 Vector TexCoord(const tinyobj::attrib_t& attrib, int index)
 {
   if (index < 0 || (size_t)index * 2 + 1 >= attrib.texcoords.size())
@@ -25,35 +118,11 @@ Vector TexCoord(const tinyobj::attrib_t& attrib, int index)
   return Vector(attrib.texcoords[(size_t)index * 2], attrib.texcoords[(size_t)index * 2 + 1], 0.0);
 }
 
-void FreeObject(PolygonObject* op)
+// Stage 3: the faces of every shape; quadrangles stay whole, larger faces become a fan of triangles.
+ObjFaces ReadFaces(const tinyobj::ObjReader& reader, size_t pointCount)
 {
-  BaseObject* o = op;
-  BaseObject::Free(o);
-}
-} // namespace
-
-PolygonObject* ReadObj(const std::string& path, Error* error)
-{
-  tinyobj::ObjReaderConfig config;
-  config.triangulate = false;
-  config.vertex_color = false;
-  config.mtl_search_path = "";
-  tinyobj::ObjReader reader;
-  if (!reader.ParseFromFile(path, config) || !reader.Valid())
-  {
-    Fail(error, path, "", reader.Error().empty() ? std::string("cannot be read as OBJ") : reader.Error());
-    return nullptr;
-  }
   const tinyobj::attrib_t& attrib = reader.GetAttrib();
-  size_t pointCount = attrib.vertices.size() / 3;
-  if (pointCount > (size_t)MAXLONGl)
-  {
-    Fail(error, path, "", "too many points");
-    return nullptr;
-  }
-
-  std::vector<ObjFace> faces;
-  bool hasUV = false;
+  ObjFaces result;
   for (size_t s = 0; s < reader.GetShapes().size(); ++s)
   {
     const tinyobj::mesh_t& mesh = reader.GetShapes()[s].mesh;
@@ -63,76 +132,96 @@ PolygonObject* ReadObj(const std::string& path, Error* error)
       size_t n = mesh.num_face_vertices[f];
       std::string where = "shape " + std::to_string(s) + ", face " + std::to_string(f);
       if (n < 3 || offset + n > mesh.indices.size())
-      {
-        Fail(error, path, where, "a face has at least three corners");
-        return nullptr;
-      }
+        throw ObjError{where, "a face has at least three corners"};
       std::vector<LONG> corners(n);
       std::vector<Vector> uv(n);
       for (size_t k = 0; k < n; ++k)
       {
         const tinyobj::index_t& index = mesh.indices[offset + k];
         if (index.vertex_index < 0 || (size_t)index.vertex_index >= pointCount)
-        {
-          Fail(error, path, where,
-               "corner index " + std::to_string(index.vertex_index + 1) + " is beyond the point count " +
-                   std::to_string(pointCount));
-          return nullptr;
-        }
+          throw ObjError{where, "corner index " + std::to_string(index.vertex_index + 1) + " is beyond the point count " +
+                                    std::to_string(pointCount)};
         corners[k] = (LONG)index.vertex_index;
-        if (index.texcoord_index >= 0)
-          hasUV = true;
+        result.hasUV = result.hasUV || index.texcoord_index >= 0;
         uv[k] = TexCoord(attrib, index.texcoord_index);
       }
       offset += n;
       if (n == 4)
-        faces.push_back({CPolygon(corners[0], corners[1], corners[2], corners[3]), UVWStruct(uv[0], uv[1], uv[2], uv[3])});
-      else // triangles, and larger faces as a fan of triangles around their first corner
+        result.faces.push_back({CPolygon(corners[0], corners[1], corners[2], corners[3]), UVWStruct(uv[0], uv[1], uv[2], uv[3])});
+      else
         for (size_t k = 1; k + 1 < n; ++k)
-          faces.push_back({CPolygon(corners[0], corners[k], corners[k + 1]), UVWStruct(uv[0], uv[k], uv[k + 1])});
+          result.faces.push_back({CPolygon(corners[0], corners[k], corners[k + 1]), UVWStruct(uv[0], uv[k], uv[k + 1])});
     }
   }
-  if (faces.size() > (size_t)MAXLONGl)
-  {
-    Fail(error, path, "", "too many polygons");
-    return nullptr;
-  }
-
-  std::unique_ptr<PolygonObject, void (*)(PolygonObject*)> op(PolygonObject::Alloc((LONG)pointCount, (LONG)faces.size()),
-                                                              FreeObject);
-  if (!op)
-  {
-    Fail(error, path, "", "out of memory");
-    return nullptr;
-  }
-  Vector* points = op->GetPointW();
-  for (size_t i = 0; i < pointCount; ++i)
-    points[i] = Vector(attrib.vertices[3 * i], attrib.vertices[3 * i + 1], attrib.vertices[3 * i + 2]);
-  CPolygon* polygons = op->GetPolygonW();
-  for (size_t i = 0; i < faces.size(); ++i)
-    polygons[i] = faces[i].polygon;
-  if (hasUV)
-  {
-    UVWTag* uvw = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, (LONG)faces.size()));
-    if (!uvw)
-    {
-      Fail(error, path, "", "out of memory for the texture coordinates");
-      return nullptr;
-    }
-    for (size_t i = 0; i < faces.size(); ++i)
-      uvw->Set((LONG)i, faces[i].uvw);
-  }
-  return op.release();
+  if (result.faces.size() > (size_t)MAXLONGl)
+    throw ObjError{"", "too many polygons"};
+  return result;
 }
 
-bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, Error* error)
+// Stage 4: the polygon object, with a UVW tag when the file has texture coordinates.
+OwnedObject MakeObject(const std::vector<Vector>& points, const ObjFaces& faces)
 {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file)
+  OwnedObject op(PolygonObject::Alloc((LONG)points.size(), (LONG)faces.faces.size()), FreeObject);
+  if (!op)
+    throw ObjError{"", "out of memory"};
+  std::copy(points.begin(), points.end(), op->GetPointW());
+  CPolygon* polygons = op->GetPolygonW();
+  for (size_t i = 0; i < faces.faces.size(); ++i)
+    polygons[i] = faces.faces[i].polygon;
+  if (faces.hasUV)
   {
-    Fail(error, path, "", "cannot be written");
-    return false;
+    UVWTag* uvw = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, (LONG)faces.faces.size()));
+    if (!uvw)
+      throw ObjError{"", "out of memory for the texture coordinates"};
+    for (size_t i = 0; i < faces.faces.size(); ++i)
+      uvw->Set((LONG)i, faces.faces[i].uvw);
   }
+  return op;
+}
+} // namespace
+
+PolygonObject* ReadObj(const std::string& path, Error* error)
+{
+  std::string text;
+  if (!host::files::ReadRegularFile(path, text, error))
+    return nullptr;
+  try
+  {
+    CheckText(text);
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    config.vertex_color = false;
+    tinyobj::ObjReader reader;
+    // From the text, so that "mtllib" lines are never followed: materials are not used, and a material path
+    // could lead outside the scene's folder.
+    if (!reader.ParseFromString(text, "", config) || !reader.Valid())
+      throw ObjError{"", reader.Error().empty() ? std::string("cannot be read as OBJ") : reader.Error()};
+    std::vector<Vector> points = ReadPoints(reader.GetAttrib(), text);
+    return MakeObject(points, ReadFaces(reader, points.size())).release();
+  }
+  catch (const ObjError& e)
+  {
+    Fail(error, path, e.place, e.reason);
+    return nullptr;
+  }
+}
+
+namespace
+{
+bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The point of a polygon object's points that is not finite once transformed, or -1.
+LONG FirstNonFinitePoint(const PolygonObject* op, const Matrix& m)
+{
+  const Vector* points = op->GetPointR();
+  for (LONG i = 0; i < op->GetPointCount(); ++i)
+    if (!IsFinite(m * points[i]))
+      return i;
+  return -1;
+}
+
+bool WriteObjText(const PolygonObject* op, const Matrix& m, std::FILE* file)
+{
   std::fprintf(file, "# written by plughost\no %s\n", op->GetName().Std().c_str());
   const Vector* points = op->GetPointR();
   for (LONG i = 0; i < op->GetPointCount(); ++i)
@@ -170,9 +259,27 @@ bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path,
     }
     std::fputc('\n', file);
   }
-  bool ok = std::ferror(file) == 0;
-  ok = std::fclose(file) == 0 && ok;
-  return ok || Fail(error, path, "", "cannot be written");
+  return std::ferror(file) == 0;
+}
+} // namespace
+
+bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, Error* error)
+{
+  // OBJ has no way to say "not a number"; such a file would read back as something else.
+  LONG bad = FirstNonFinitePoint(op, m);
+  if (bad >= 0)
+    return Fail(error, path, "", "point " + std::to_string(bad) + " of " + op->GetName().Std() +
+                                     " is not finite, so the mesh is not written");
+  return host::files::WriteThroughTemporary(
+      path,
+      [&](const std::string& temporary) {
+        std::FILE* file = std::fopen(temporary.c_str(), "w");
+        if (!file)
+          return false;
+        bool ok = WriteObjText(op, m, file);
+        return std::fclose(file) == 0 && ok;
+      },
+      error);
 }
 } // namespace scene
 } // namespace host

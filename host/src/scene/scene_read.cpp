@@ -7,7 +7,9 @@
 #include <set>
 
 #include "c4d_nodedata.h"
+#include "c4d_output.h"
 #include "c4d_registry.h"
+#include "host_panel.h"
 #include "host_scene.h"
 #include "scene/scene_json.h"
 #include "scene/scene_types.h"
@@ -219,7 +221,10 @@ private:
     if (json.contains("name"))
       node->SetName(String(TextFromJson(json["name"], Place(p.place, "name"))));
     if (json.contains("data"))
+    {
       MergeContainerFromJson(json["data"], Place(p.place, "data"), links_, *node->GetDataInstance());
+      ClampStoredValues(node, json["data"], Place(p.place, "data"));
+    }
     LONG level = json.contains("level") ? LongFromJson(json["level"], Place(p.place, "level")) : 0;
     bool active = json.contains("active") && BoolFromJson(json["active"], Place(p.place, "active"));
 
@@ -244,6 +249,19 @@ private:
     if (NodeData* data = node->GetNodeData())
       if (!data->Read(node, nullptr, level))
         throw FormatError{p.place, "the plug-in refused to read this node at level " + std::to_string(level)};
+  }
+
+  // Stored values outside their parameters' ranges are brought within them, with a warning at their place.
+  void ClampStoredValues(BaseList2D* node, const Json& entries, const std::string& place)
+  {
+    for (const host::resources::ClampedValue& c : host::resources::ClampToDescription(node))
+    {
+      std::string at = place;
+      for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i]["id"] == c.id)
+          at = Place(Place(place, i), "value");
+      warnings_.push_back(Error{path_, at, host::resources::DescribeClamp(c)});
+    }
   }
 
   void Require(bool ok, const std::string& place, const std::string& what, BaseList2D* node)
@@ -619,6 +637,10 @@ private:
     return s;
   }
 
+public:
+  std::vector<Error> warnings_;
+
+private:
   std::string path_;
   std::string folder_;
   std::vector<BaseObject*> roots_;
@@ -628,14 +650,29 @@ private:
 };
 } // namespace
 
-bool Load(const std::string& path, BaseDocument* doc, Error* error)
+void ReportWarnings(const std::vector<Error>& found, std::vector<Error>* warnings)
+{
+  for (const Error& w : found)
+  {
+    if (warnings)
+      warnings->push_back(w);
+    else
+      host::output::Write(host::output::Channel::Console, "warning: " + w.Text());
+  }
+}
+
+bool Load(const std::string& path, BaseDocument* doc, Error* error, std::vector<Error>* warnings)
 {
   if (!doc)
     return Fail(error, path, "", "no document to load into");
   Json document;
   if (!host::files::ReadJsonFile(path, document, error))
     return false;
-  return host::files::ReadChecked(path, error, [&] { Reader(path).Read(document, doc); });
+  Reader reader(path);
+  if (!host::files::ReadChecked(path, error, [&] { reader.Read(document, doc); }))
+    return false;
+  ReportWarnings(reader.warnings_, warnings);
+  return true;
 }
 } // namespace scene
 } // namespace host

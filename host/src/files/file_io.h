@@ -1,0 +1,21 @@
+// Reading and writing whole files safely: only regular files are read, and a file is written under a
+// temporary name and renamed into place, so a failure never leaves a truncated file behind.
+#pragma once
+#include <functional>
+#include <string>
+#include "host_error.h"
+
+namespace host
+{
+namespace files
+{
+// The whole content of a regular file (a directory, FIFO or device is refused without being opened for reading,
+// so it can neither hang nor run without end).
+bool ReadRegularFile(const std::string& path, std::string& text, Error* error);
+
+// Writes path through write(temporaryPath): on success the temporary file is renamed over path, on failure it
+// is removed and path is left as it was.
+bool WriteThroughTemporary(const std::string& path, const std::function<bool(const std::string& temporary)>& write,
+                           Error* error);
+} // namespace files
+} // namespace host

@@ -1,0 +1,130 @@
+// Stored values brought within their parameters' description ranges.
+#include <cmath>
+#include <string>
+
+#include "c4d_nodedata.h"
+#include "host_panel.h"
+#include "ge_string.h"
+
+namespace host
+{
+namespace resources
+{
+namespace
+{
+bool FillDescription(BaseList2D* node, Description& description)
+{
+  DESCFLAGS_DESC flags = DESCFLAGS_DESC_0;
+  if (NodeData* data = node->GetNodeData())
+    if (!data->GetDDescription(node, &description, flags))
+      return false;
+  if (!(flags & DESCFLAGS_DESC_LOADED))
+    description.LoadDescription(node->GetType());
+  return true;
+}
+
+Real ClampReal(Real value, const BaseContainer& bc, Real fallback)
+{
+  if (std::isnan(value))
+    return fallback;
+  if (bc.HasEntry(DESC_MIN) && value < bc.GetReal(DESC_MIN))
+    return bc.GetReal(DESC_MIN);
+  if (bc.HasEntry(DESC_MAX) && value > bc.GetReal(DESC_MAX))
+    return bc.GetReal(DESC_MAX);
+  return value;
+}
+
+// The value that replaces a NaN: the default when there is one, else the lower bound, else the upper one.
+Real NanFallback(const BaseContainer& bc, int component)
+{
+  if (const GeData* def = bc.GetDataPointer(DESC_DEFAULT))
+  {
+    if (def->GetType() == DA_VECTOR)
+      return component == 0 ? def->GetVector().x : component == 1 ? def->GetVector().y : def->GetVector().z;
+    return def->GetReal();
+  }
+  return bc.HasEntry(DESC_MIN) ? bc.GetReal(DESC_MIN) : bc.GetReal(DESC_MAX);
+}
+
+// The value within the range; the same value when it already lies within.
+GeData Clamped(const GeData& value, const BaseContainer& bc)
+{
+  switch (value.GetType())
+  {
+    case DA_LONG:
+    {
+      Real r = ClampReal((Real)value.GetLong(), bc, NanFallback(bc, 0));
+      return GeData((LONG)std::lround(r));
+    }
+    case DA_REAL: return GeData(ClampReal(value.GetReal(), bc, NanFallback(bc, 0)));
+    case DA_VECTOR:
+    {
+      Vector v = value.GetVector();
+      return GeData(Vector(ClampReal(v.x, bc, NanFallback(bc, 0)), ClampReal(v.y, bc, NanFallback(bc, 1)),
+                           ClampReal(v.z, bc, NanFallback(bc, 2))));
+    }
+    default: return value;
+  }
+}
+
+bool SameValue(const GeData& a, const GeData& b)
+{
+  switch (a.GetType())
+  {
+    case DA_LONG: return a.GetLong() == b.GetLong();
+    case DA_REAL: return a.GetReal() == b.GetReal();
+    case DA_VECTOR: return a.GetVector() == b.GetVector();
+    default: return true;
+  }
+}
+
+std::string ValueText(const GeData& value)
+{
+  switch (value.GetType())
+  {
+    case DA_LONG: return std::to_string(value.GetLong());
+    case DA_REAL: return FloatToString(value.GetReal()).Std();
+    case DA_VECTOR:
+      return "(" + FloatToString(value.GetVector().x).Std() + ", " + FloatToString(value.GetVector().y).Std() + ", " +
+             FloatToString(value.GetVector().z).Std() + ")";
+    default: return "?";
+  }
+}
+} // namespace
+
+std::vector<ClampedValue> ClampToDescription(BaseList2D* node)
+{
+  std::vector<ClampedValue> changed;
+  Description* description = node ? Description::Alloc() : nullptr;
+  if (!description)
+    return changed;
+  if (FillDescription(node, *description))
+  {
+    BaseContainer* data = node->GetDataInstance();
+    void* handle = description->BrowseInit();
+    const BaseContainer* bc = nullptr;
+    DescID id, group;
+    while (description->GetNext(handle, &bc, id, group))
+    {
+      const GeData* value = data->GetDataPointer(id[0].id);
+      if (!value || id[0].dtype == DTYPE_BOOL || (!bc->HasEntry(DESC_MIN) && !bc->HasEntry(DESC_MAX)))
+        continue;
+      GeData within = Clamped(*value, *bc);
+      if (SameValue(*value, within))
+        continue;
+      changed.push_back(ClampedValue{id[0].id, *value, within});
+      data->SetData(id[0].id, within);
+    }
+    description->BrowseFree(handle);
+  }
+  Description::Free(description);
+  return changed;
+}
+
+std::string DescribeClamp(const ClampedValue& clamped)
+{
+  return "parameter " + std::to_string(clamped.id) + ": " + ValueText(clamped.before) + " lies outside its range, " +
+         ValueText(clamped.after) + " is used";
+}
+} // namespace resources
+} // namespace host

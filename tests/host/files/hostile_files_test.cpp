@@ -1,0 +1,100 @@
+// Hostile JSON files: numbers beyond a double, nesting deep enough to overflow a recursive reader, paths that
+// are no regular files, and writes that fail; each refused with the file and the place, nothing half-written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "files/file_io.h"
+#include "files/json_file.h"
+#include "temp_folder.h"
+
+namespace
+{
+std::string Nested(size_t depth)
+{
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+} // namespace
+
+TEST(HostileJson, IsRefusedWithThePlaceInsteadOfEndingTheProgram)
+{
+  struct Case
+  {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"{\"a\": 1e400}", "line 1, column 7: the number 1e400 is too large"},
+      {"{\n \"x\": [1, -2.5e999]\n}", "line 2, column 11: the number -2.5e999 is too large"},
+      {"{\"a\": \"1e400\", \"b\": 1e-400}", ""}, // a text, and an underflow to 0, are fine
+      {Nested(3000), "line 1, column 257: lists and objects are nested more than 256 deep"},
+      {Nested(256), ""},
+      {"{\"k\": \"[[[[\\\"]]\"}", ""}, // brackets in texts do not count
+  };
+  TempFolder folder;
+  for (const Case& c : cases)
+  {
+    std::string path = folder.Write("f.json", c.text);
+    nlohmann::json document;
+    host::Error error;
+    bool read = host::files::ReadJsonFile(path, document, &error);
+    EXPECT_EQ(read, c.expected.empty()) << c.text.substr(0, 40) << ": " << error;
+    if (!c.expected.empty())
+    {
+      EXPECT_EQ(error.Text(), path + ": " + c.expected);
+    }
+  }
+}
+
+TEST(HostileJson, OnlyRegularFilesAreRead)
+{
+  TempFolder folder;
+  std::string fifo = folder.path + "/pipe.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case
+  {
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {folder.path, "is a folder, not a file"},
+      {fifo, "is not a regular file"}, // would wait for a writer for ever
+      {"/dev/zero", "is not a regular file"}, // would be read until memory runs out
+      {folder.path + "/none.json", "cannot be read"},
+  };
+  for (const Case& c : cases)
+  {
+    nlohmann::json document;
+    host::Error error;
+    EXPECT_FALSE(host::files::ReadJsonFile(c.path, document, &error)) << c.path;
+    EXPECT_EQ(error.Text(), c.path + ": " + c.expected);
+  }
+}
+
+TEST(HostileJson, AFailedWriteLeavesTheOldFileAndNoTemporary)
+{
+  TempFolder folder;
+  std::string path = folder.Write("out.txt", "old");
+  host::Error error;
+  EXPECT_FALSE(host::files::WriteThroughTemporary(
+      path, [](const std::string& temporary) { return !std::ofstream(temporary).write("new", 3).fail() && false; },
+      &error));
+  EXPECT_EQ(error.Text(), path + ": cannot be written");
+  std::ifstream in(path);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "old");
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u) << "the temporary file is removed";
+
+  ASSERT_TRUE(host::files::WriteTextFile(path, "new", &error)) << error;
+  std::ifstream again(path);
+  std::string written((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, "new");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0044, 0u) << "a written file is readable like any new file, not private to the writer";
+}
