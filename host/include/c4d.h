@@ -35,3 +35,4 @@
 #include "c4d_commanddata.h"
 #include "c4d_shader.h"
 #include "c4d_noise.h"
+#include "c4d_bitmapbutton.h"

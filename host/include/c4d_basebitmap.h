@@ -44,6 +44,12 @@ public:
   LONG GetAlphaPixel(LONG x, LONG y) const;
   void Clear(LONG r, LONG g, LONG b);
 
+  // The pen colour of Line (components clamped to 0..255; white until set).
+  void SetPen(LONG r, LONG g, LONG b);
+  // Draws the line of pixels from (x1, y1) to (x2, y2), both ends included, in the pen colour; pixels outside
+  // the bitmap are skipped.
+  void Line(LONG x1, LONG y1, LONG x2, LONG y2);
+
   // Copies the part (x, y, w, h), clipped to this bitmap, to the top-left corner of dst.
   Bool CopyPartTo(BaseBitmap* dst, LONG x, LONG y, LONG w, LONG h) const;
   BaseBitmap* GetClone() const;
@@ -72,4 +78,5 @@ private:
   LONG height_ = 0;
   LONG depth_ = 0;
   UCHAR* data_ = nullptr;
+  LONG pen_[3] = {255, 255, 255};
 };

@@ -7,6 +7,7 @@
 
 class BaseObject;
 class BaseDocument;
+class BaseDrawHelp;
 
 // Passes of one view redraw, in the order the host runs them.
 enum
@@ -105,6 +106,8 @@ public:
   void SetMatrix_Screen();
   void SetPen(const Vector& color, LONG flags = 0);
   Vector GetPen() const { return pen_; }
+  // The colour the editor draws the object's wire in: orange while it is active, grey otherwise.
+  Vector GetObjectColor(const BaseDrawHelp* bh, BaseObject* op) const;
   void SetDrawPass(LONG pass) { pass_ = pass; }
   LONG GetDrawPass() const { return pass_; }
 

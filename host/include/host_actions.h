@@ -3,13 +3,16 @@
 //   "actions": [
 //     {"command": 1016317, "gadgets": [container entries], "press": [200000]},
 //     {"snapshot": "view.png", "size": [640, 480], "frame": "Object name", "direction": [x, y, z],
-//      "camera": {"matrix": [offset, v1, v2, v3], "projection": "parallel" | "perspective", "zoom": 100}}
+//      "camera": {"matrix": [offset, v1, v2, v3], "projection": "parallel" | "perspective", "zoom": 100}},
+//     {"preview": "noise.png", "object": "Object name", "parameter": 3006}
 //   ]
 //
 // A command runs as a menu would (when enabled); its open dialog then gets the gadget values as a user's
 // edits, one after the other, and the buttons are pressed in order; the document is evaluated afterwards.
 // A snapshot evaluates the document, draws it into a view (without a camera: a parallel view along direction,
 // default (1, -1, 2), that frames the named object or else everything) and writes the view as PNG.
+// A preview asks the named object for the bitmap of a bitmap button parameter, as the parameter panel does,
+// and writes it as PNG.
 #pragma once
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@ struct Action
   {
     Command,
     Snapshot,
+    Preview,
   };
   Kind kind = Kind::Command;
   std::string place; // where the action stands in its scene file ("/actions/2")
@@ -40,7 +44,8 @@ struct Action
   std::string output; // a plain file name inside the output folder
   LONG width = 640;
   LONG height = 480;
-  std::string frame;          // object to frame; empty for everything
+  std::string frame;          // object to frame (snapshot) or to ask (preview); empty for everything
+  LONG parameter = 0;         // the bitmap button of a preview
   Vector direction = Vector(1.0, -1.0, 2.0);
   bool hasCamera = false;
   Matrix camera;

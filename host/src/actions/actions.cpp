@@ -2,6 +2,7 @@
 #include "host_actions.h"
 
 #include "c4d_basebitmap.h"
+#include "c4d_bitmapbutton.h"
 #include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
 #include "c4d_commanddata.h"
@@ -98,6 +99,17 @@ void ReadSnapshot(const Json& a, const std::string& place, Action& action)
     ReadCamera(a["camera"], Place(place, "camera"), action);
 }
 
+void ReadPreview(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"preview", "object", "parameter"}, {"preview", "object", "parameter"});
+  action.kind = Action::Kind::Preview;
+  action.output = TextFromJson(a["preview"], Place(place, "preview"));
+  if (action.output.empty() || action.output.find('/') != std::string::npos || action.output[0] == '.')
+    throw FormatError{Place(place, "preview"), "the preview is a plain file name"};
+  action.frame = TextFromJson(a["object"], Place(place, "object"));
+  action.parameter = LongFromJson(a["parameter"], Place(place, "parameter"));
+}
+
 bool RunCommand(const Action& a, BaseDocument* doc, std::string* error)
 {
   std::string name = "command " + std::to_string(a.command);
@@ -156,6 +168,27 @@ bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, 
     *error = "snapshot " + a.output + ": the picture cannot be written to " + outDir;
   return ok;
 }
+bool RunPreview(const Action& a, BaseDocument* doc, const std::string& outDir, std::string* error)
+{
+  BaseObject* op = doc->SearchObject(String(a.frame.c_str()));
+  if (!op)
+  {
+    *error = "preview " + a.output + ": no object is named \"" + a.frame + "\"";
+    return false;
+  }
+  BaseBitmap* bitmap = host::resources::RequestParameterBitmap(op, DescID(a.parameter));
+  if (!bitmap)
+  {
+    *error = "preview " + a.output + ": \"" + a.frame + "\" draws no bitmap for parameter " +
+             std::to_string(a.parameter);
+    return false;
+  }
+  bool ok = bitmap->SavePng(outDir + "/" + a.output) == IMAGERESULT_OK;
+  BaseBitmap::Free(bitmap);
+  if (!ok)
+    *error = "preview " + a.output + ": the picture cannot be written to " + outDir;
+  return ok;
+}
 } // namespace
 
 bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* error)
@@ -179,8 +212,10 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* e
         ReadCommand(list[i], place, action);
       else if (list[i].is_object() && list[i].contains("snapshot"))
         ReadSnapshot(list[i], place, action);
+      else if (list[i].is_object() && list[i].contains("preview"))
+        ReadPreview(list[i], place, action);
       else
-        throw FormatError{place, "an action has \"command\" or \"snapshot\""};
+        throw FormatError{place, "an action has \"command\", \"snapshot\" or \"preview\""};
       actions.push_back(std::move(action));
     }
   }) || (actions.clear(), false);
@@ -199,9 +234,10 @@ bool RunActions(const std::string& path, const std::vector<Action>& actions, Bas
       reason = "the evaluation was stopped";
       ok = false;
     }
-    if (ok && a.kind == Action::Kind::Snapshot)
+    if (ok && a.kind != Action::Kind::Command)
     {
-      ok = RunSnapshot(a, doc, outDir, &reason);
+      ok = a.kind == Action::Kind::Snapshot ? RunSnapshot(a, doc, outDir, &reason)
+                                            : RunPreview(a, doc, outDir, &reason);
       if (ok && written)
         written->push_back(a.output);
     }

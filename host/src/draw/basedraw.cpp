@@ -1,6 +1,8 @@
 // Views: camera projection and the recording of drawing calls.
 #include <cmath>
 #include "c4d_basedraw.h"
+#include "c4d_baseobject.h"
+#include "draw/draw_colors.h"
 
 using host::draw::DrawRecord;
 using host::draw::RecordKind;
@@ -146,6 +148,11 @@ void BaseDraw::DrawBox(const Matrix& m, Real size, const Vector& color, Bool wir
   r.size = size;
   r.color = color;
   r.flags = wire ? 1 : 0;
+}
+
+Vector BaseDraw::GetObjectColor(const BaseDrawHelp*, BaseObject* op) const
+{
+  return op && op->GetBit(BIT_ACTIVE) ? host::draw::kActiveWireColor : host::draw::kWireColor;
 }
 
 void BaseDraw::DrawPoint(const Vector& p)

@@ -5,6 +5,7 @@
 #include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
 #include "c4d_nodedata.h"
+#include "draw_colors.h"
 
 namespace host
 {
@@ -12,8 +13,6 @@ namespace draw
 {
 namespace
 {
-const Vector kWireColor(0.75, 0.75, 0.75);
-const Vector kActiveWireColor(1.0, 0.6, 0.1);
 const Vector kHandleColor(0.2, 0.8, 1.0);
 
 template <class Visit>

@@ -1,6 +1,7 @@
 // BaseBitmap: pixel storage from the host allocator, so failed allocations can be tested.
 #include "c4d_basebitmap.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -91,6 +92,40 @@ void BaseBitmap::Clear(LONG r, LONG g, LONG b)
   for (LONG y = 0; y < height_; ++y)
     for (LONG x = 0; x < width_; ++x)
       SetPixel(x, y, r, g, b);
+}
+
+void BaseBitmap::SetPen(LONG r, LONG g, LONG b)
+{
+  pen_[0] = ClampByte(r);
+  pen_[1] = ClampByte(g);
+  pen_[2] = ClampByte(b);
+}
+
+void BaseBitmap::Line(LONG x1, LONG y1, LONG x2, LONG y2)
+{
+  // Bresenham in 64 bits, so that ends far outside the bitmap cannot overflow the error terms.
+  VLONG x = x1, y = y1;
+  const VLONG dx = std::llabs((VLONG)x2 - x1), dy = -std::llabs((VLONG)y2 - y1);
+  const VLONG sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  VLONG err = dx + dy;
+  for (;;)
+  {
+    if (x >= 0 && x < width_ && y >= 0 && y < height_)
+      SetPixel((LONG)x, (LONG)y, pen_[0], pen_[1], pen_[2]);
+    if (x == x2 && y == y2)
+      break;
+    VLONG e2 = 2 * err;
+    if (e2 >= dy)
+    {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx)
+    {
+      err += dx;
+      y += sy;
+    }
+  }
 }
 
 Bool BaseBitmap::CopyPartTo(BaseBitmap* dst, LONG x, LONG y, LONG w, LONG h) const

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -144,4 +146,59 @@ TEST(BaseBitmap, CopyPartClipsToTheSource)
   EXPECT_FALSE(src->CopyPartTo(nullptr, 0, 0, 1, 1));
   BaseBitmap::Free(src);
   BaseBitmap::Free(dst);
+}
+
+// Lines against a brute-force oracle: every lit pixel lies within half a pixel of the segment (in the
+// minor axis), exactly one pixel per step along the major axis, both ends lit, clipped at the edges.
+TEST(BaseBitmap, PenLinesLightOnePixelPerStepAndClip)
+{
+  BaseBitmap* bm = BaseBitmap::Alloc();
+  ASSERT_EQ(bm->Init(20, 12), IMAGERESULT_OK);
+  struct Seg
+  {
+    LONG x1, y1, x2, y2;
+  };
+  const Seg segs[] = {{0, 0, 19, 0}, {0, 0, 0, 11}, {2, 3, 17, 9}, {15, 10, 1, 2}, {5, 5, 5, 5}, {-10, 6, 30, 6}};
+  for (const Seg& s : segs)
+  {
+    bm->Clear(0, 0, 0);
+    bm->SetPen(10, 200, 300);
+    bm->Line(s.x1, s.y1, s.x2, s.y2);
+    bool steep = std::abs(s.y2 - s.y1) > std::abs(s.x2 - s.x1);
+    LONG lit = 0;
+    for (LONG y = 0; y < 12; ++y)
+      for (LONG x = 0; x < 20; ++x)
+      {
+        UWORD r, g, b;
+        bm->GetPixel(x, y, &r, &g, &b);
+        if (r == 0 && g == 0 && b == 0)
+          continue;
+        ++lit;
+        EXPECT_TRUE(r == 10 && g == 200 && b == 255);
+        // Distance along the minor axis from the ideal line.
+        double t, minor;
+        if (!steep && s.x2 != s.x1)
+        {
+          t = double(x - s.x1) / (s.x2 - s.x1);
+          minor = std::fabs(s.y1 + t * (s.y2 - s.y1) - y);
+        }
+        else if (s.y2 != s.y1)
+        {
+          t = double(y - s.y1) / (s.y2 - s.y1);
+          minor = std::fabs(s.x1 + t * (s.x2 - s.x1) - x);
+        }
+        else
+        {
+          t = 0.0;
+          minor = std::abs(x - s.x1) + std::abs(y - s.y1);
+        }
+        EXPECT_LE(minor, 0.5 + 1e-9) << s.x1 << "," << s.y1 << " " << x << "," << y;
+        EXPECT_GE(t, -1e-9);
+        EXPECT_LE(t, 1.0 + 1e-9);
+      }
+    LONG span = steep ? std::abs(s.y2 - s.y1) : std::abs(s.x2 - s.x1);
+    LONG visible = s.x1 < 0 ? 20 : span + 1; // the clipped row shows only the bitmap's width
+    EXPECT_EQ(lit, visible) << s.x1 << "," << s.y1;
+  }
+  BaseBitmap::Free(bm);
 }

@@ -1,0 +1,20 @@
+// Bitmap button parameters: the panel asks the node for the bitmap it shows.
+#include "c4d_bitmapbutton.h"
+
+#include "c4d_basebitmap.h"
+
+namespace host
+{
+namespace resources
+{
+BaseBitmap* RequestParameterBitmap(BaseList2D* node, const DescID& id)
+{
+  if (!node)
+    return nullptr;
+  DescriptionGetBitmap request;
+  request.id = id;
+  node->Message(MSG_DESCRIPTION_GETBITMAP, &request);
+  return request.bmp;
+}
+} // namespace resources
+} // namespace host
