@@ -42,42 +42,29 @@ private:
   std::set<std::string> used_;
 };
 
-// Writes the polygon results of an object list: an object's generated cache when it has one, else its
-// deformed copy, else itself; objects that a generator took as input (control objects) are not written.
+// Writes what a user sees of the scene (host::VisitResults): polygon objects as faces, line objects (splines)
+// as lines; objects that a generator took as input (control objects) are not written.
 class MeshWriter
 {
 public:
   MeshWriter(const std::string& folder) : folder_(folder) {}
 
-  bool WriteList(BaseObject* first, const Matrix& parentMg, const std::string& prefix, host::Error* error)
+  bool WriteList(BaseObject* first, host::Error* error)
   {
-    for (BaseObject* op = first; op; op = op->GetNext())
-    {
-      Matrix mg = parentMg * op->GetMl();
-      std::string name = prefix + op->GetName().Std();
-      if (!op->GetBit(BIT_CONTROLOBJECT) && !WriteResult(op, mg, name, error))
-        return false;
-      if (!WriteList(op->GetDown(), mg, prefix, error))
-        return false;
-    }
-    return true;
+    bool ok = true;
+    host::VisitResults(first, Matrix(), [&](const host::Result& r) {
+      if (!ok)
+        return;
+      ++written_;
+      ok = host::scene::WriteObj(static_cast<PointObject*>(r.object), r.mg, folder_ + "/" + names_.Next(r.name, ".obj"),
+                                 error);
+    });
+    return ok;
   }
 
   int Written() const { return written_; }
 
 private:
-  bool WriteResult(BaseObject* op, const Matrix& mg, const std::string& name, host::Error* error)
-  {
-    if (BaseObject* cache = op->GetCache())
-      return WriteList(cache, mg, name + "_", error);
-    BaseObject* result = op->GetDeformCache() ? op->GetDeformCache() : op;
-    if (!result->IsInstanceOf(Opolygon))
-      return true;
-    ++written_;
-    return host::scene::WriteObj(static_cast<PolygonObject*>(result), mg, folder_ + "/" + names_.Next(name, ".obj"),
-                                 error);
-  }
-
   std::string folder_;
   FileNames names_;
   int written_ = 0;
@@ -177,7 +164,7 @@ int RunScene(const Options& options, const std::string& scene, const std::string
   else
   {
     MeshWriter meshes(outFolder);
-    if (!meshes.WriteList(doc->GetFirstObject(), Matrix(), "", &error) ||
+    if (!meshes.WriteList(doc->GetFirstObject(), &error) ||
         !host::scene::Save(doc, outFolder + "/scene.json", &error))
       status = Fail(error.Text(), kBadInput);
     else

@@ -26,6 +26,27 @@ enum
   DRAWRESULT_SKIP = 2,
 };
 
+// The editor's colours (GetViewColor).
+enum
+{
+  VIEWCOLOR_ACTIVEPOINT = 0,
+  VIEWCOLOR_INACTIVEPOINT = 1,
+  VIEWCOLOR_ACTIVEPOLYGON = 2,
+  VIEWCOLOR_INACTIVEPOLYGON = 3,
+  VIEWCOLOR_TANGENT = 4,
+  VIEWCOLOR_ACTIVEBOX = 5,
+  VIEWCOLOR_CAMERA = 6,
+  VIEWCOLOR_PARTICLE = 7,
+  VIEWCOLOR_PMODIFIER = 8,
+  VIEWCOLOR_BONE = 9,
+  VIEWCOLOR_MODIFIER = 10,
+  VIEWCOLOR_ACTIVECHILDBOX = 11,
+  VIEWCOLOR_SPLINESTART = 12,
+  VIEWCOLOR_SPLINEEND = 13,
+};
+// The colour of a VIEWCOLOR_ entry (components 0..1); black for an unknown one.
+Vector GetViewColor(LONG colid);
+
 // Handle sizes of DrawHandle / Handle3D.
 enum
 {

@@ -6,6 +6,8 @@
 #include "c4d_ngon.h"
 
 class HierarchyHelp;
+class BaseThread;
+class LineObject;
 
 // A polygon's four point indices; a triangle has c == d.
 struct CPolygon
@@ -45,10 +47,33 @@ enum
   SPLINEOBJECT_ANGLE = 1004,
 };
 
+// Intermediate points of a spline's line object (SPLINEOBJECT_INTERPOLATION): none keeps the control points,
+// natural and uniform add SPLINEOBJECT_SUB points per span, adaptive and subdivided split a span until its
+// pieces turn by at most SPLINEOBJECT_ANGLE.
+enum
+{
+  SPLINEOBJECT_INTERPOLATION_NONE = 0,
+  SPLINEOBJECT_INTERPOLATION_NATURAL = 1,
+  SPLINEOBJECT_INTERPOLATION_UNIFORM = 2,
+  SPLINEOBJECT_INTERPOLATION_ADAPTIVE = 3,
+  SPLINEOBJECT_INTERPOLATION_SUBDIV = 4,
+};
+
 // The instance object's link entry.
 enum
 {
   INSTANCEOBJECT_LINK = 1001,
+};
+
+// What a hierarchy clone makes of the objects it copies (combinations allowed).
+typedef LONG HIERARCHYCLONEFLAGS;
+enum
+{
+  HIERARCHYCLONEFLAGS_0 = 0,
+  HIERARCHYCLONEFLAGS_ASIS = 1,    // as evaluated: generators as their caches, deformed objects as their deform caches
+  HIERARCHYCLONEFLAGS_ASPOLY = 2,  // as evaluated, generated objects as polygon objects where they are polygons
+  HIERARCHYCLONEFLAGS_ASLINE = 4,  // splines as their line objects
+  HIERARCHYCLONEFLAGS_ASSPLINE = 8, // line objects as linear splines, splines as splines
 };
 
 class BaseObject : public BaseList2D
@@ -105,6 +130,30 @@ public:
   void SetDeformCache(BaseObject* cache);
   void SetIsoparm(BaseObject* isoparm);
 
+  // Generators (called on the generator inside GetVirtualObjects; docs/host.md, evaluation):
+  // TRUE when the generator has no cache or its data changed since the cache was built.
+  Bool CheckCache(HierarchyHelp* hh);
+  // TRUE when a dirty count of flags changed since the cache was built or the object was last touched.
+  Bool IsDirty(LONG flags);
+  // Marks the object as taken by a generator: it is hidden (control bit) and IsDirty starts again from now.
+  void Touch();
+  // The generator's dependence list: the objects it takes as input, touched together.
+  void NewDependenceList();
+  void AddDependence(HierarchyHelp* hh, BaseObject* op);
+  void TouchDependenceList();
+  // Building form (dirty null): op evaluated and cloned with its children, detached, op touched.
+  // Checking form (dirty given): ORs into *dirty whether op or anything below it changed since this
+  // generator last checked or cloned it with these flags, adds op and its children to the dependence list,
+  // and clones nothing (returns null).
+  BaseObject* GetHierarchyClone(HierarchyHelp* hh, BaseObject* op, HIERARCHYCLONEFLAGS flags, Bool* dirty,
+                                AliasTrans* trans);
+  // op (with allchildren also its following siblings) evaluated and cloned under a new detached null with the
+  // identity matrix. When *dirty is FALSE on entry, the generator's cache is current (CheckCache) and nothing
+  // below op changed since the last call, the children are touched and the cache is returned with *dirty
+  // FALSE; otherwise *dirty is TRUE and the new clone is returned (null when memory runs out).
+  BaseObject* GetAndCheckHierarchyClone(HierarchyHelp* hh, BaseObject* op, HIERARCHYCLONEFLAGS flags, Bool* dirty,
+                                        AliasTrans* trans, Bool allchildren);
+
   ~BaseObject() override;
 
 protected:
@@ -127,6 +176,8 @@ private:
   GeListHead cacheHead_;
   GeListHead deformHead_;
   GeListHead isoHead_;
+  // Dirty counts (per flag) when the cache was built or the object was touched, for IsDirty.
+  LONG seenDirty_[5] = {-1, -1, -1, -1, -1};
 };
 
 // An object with points, stored in its point tag (5600).
@@ -218,10 +269,21 @@ public:
   Bool IsClosed() const { return GetDataInstance()->GetBool(SPLINEOBJECT_CLOSED); }
   // Sets the point and segment counts (a segment tag is made when scnt > 0 and none exists).
   Bool ResizeObject(LONG pcnt, LONG scnt);
+  // A new line object (the polyline the spline stands for; the caller frees it), or null when memory runs out.
+  LineObject* GetLineObject(BaseDocument* doc, Real lod, BaseThread* thread = nullptr) const;
+  // The line object kept by the evaluation (what modifiers under the spline receive), or null before it.
+  LineObject* GetLineCache() const;
+  // Host: rebuilds the kept line object when the spline changed since it was built; FALSE when memory runs out.
+  Bool UpdateLineCache();
+  ~SplineObject() override;
 
 protected:
-  explicit SplineObject(LONG type = Ospline) : PointObject(type) {}
+  explicit SplineObject(LONG type = Ospline);
   friend struct NodeAccess;
+
+private:
+  GeListHead lineHead_;
+  LONG lineBuiltAt_ = -1;
 };
 
 // A polyline (the line form of a spline): points and segments.

@@ -1,4 +1,6 @@
 // BaseSelect: a set of element indices kept as sorted, disjoint ranges.
+// Every range in this interface is inclusive at both ends: the n elements from P on are SelectAll(P, P + n - 1);
+// SelectAll(P, P + n) selects one element more (past the array when P + n is the element count).
 #pragma once
 #include <vector>
 #include "ge_types.h"

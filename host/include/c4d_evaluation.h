@@ -1,10 +1,31 @@
-// Scene evaluation: executions by priority and deformers on the deform copies of their parents.
+// Scene evaluation: executions by priority, generators building their caches, deformers on the deform
+// copies of their parents.
 #pragma once
+#include <functional>
+#include <string>
 #include <vector>
 #include "c4d_baselist.h"
+#include "ge_math.h"
 
 class BaseDocument;
+class BaseObject;
 class BaseThread;
+
+// What a generator's GetVirtualObjects is given: the document, the generator's global matrix, the thread.
+class HierarchyHelp
+{
+public:
+  HierarchyHelp(BaseDocument* doc, const Matrix& mg, BaseThread* thread);
+  BaseDocument* GetDocument() const { return doc_; }
+  const Matrix& GetMg() const { return mg_; }
+  BaseThread* GetThread() const { return thread_; }
+  Real GetLOD() const { return 1.0; }
+
+private:
+  BaseDocument* doc_;
+  Matrix mg_;
+  BaseThread* thread_;
+};
 
 // Priorities of executions; lower runs first.
 enum
@@ -39,15 +60,35 @@ namespace host
 {
 // One evaluation pass over the document:
 // 1. clear the control bits of every object;
-// 2. gather executions (objects through AddToExecution, tags through AddToExecution or at expression
-//    priority when they decline) and run them by priority;
-// 3. for every point object in tree order, ask its enabled modifier children CheckDirty; when the object,
-//    its modifiers or their dirty counts changed since the deform cache was built (or there is none), build a
-//    new deform cache: a copy of the object that each modifier changes in turn through ModifyObject (with
-//    the object's and the modifier's global matrices and the thread). Objects without enabled modifiers lose
-//    their deform cache.
+// 2. gather executions (every object, enabled or not, through AddToExecution; tags through AddToExecution or
+//    at expression priority when they decline) and run them by priority;
+// 3. objects depth first, each after its children: a spline's line object is brought up to date; an enabled
+//    generator (info flag 4) is called through GetVirtualObjects and what it returns becomes its cache (the
+//    same pointer keeps it, null clears it; a disabled generator loses its cache); the objects in a new cache
+//    are evaluated the same way; then the object's enabled modifier children (CheckDirty first) deform a copy
+//    of its geometry (a spline's line object; a generator's cached point objects), rebuilt only when the
+//    object, its modifiers or their dirty counts changed. Objects without enabled modifiers lose their deform
+//    cache.
 // FALSE when the thread asked to stop (what was done stays).
 Bool Evaluate(BaseDocument* doc, BaseThread* thread = nullptr);
 // Number of deform caches built so far (tests see whether a pass rebuilt).
 LONG DeformCacheBuilds();
+// Number of GetVirtualObjects calls and of cache replacements so far.
+LONG GeneratorCalls();
+LONG CacheBuilds();
+
+// One thing a user sees of the scene: a polygon object or a line object with its global matrix.
+struct Result
+{
+  BaseObject* object; // the polygon or line object to show (a cache, deform cache or line object, or the object)
+  Matrix mg;
+  std::string name;   // the scene object's name, cache objects prefixed with their generator's and "_"
+  BaseObject* owner;  // the scene object it stands for
+};
+// The results of the object list from first on, in tree order: generators by their caches, deformed objects by
+// their deform caches, splines by their line objects, instances by their reference's results at the instance's
+// matrix; objects taken by a generator (control bit) are left out, their children are visited.
+void VisitResults(BaseObject* first, const Matrix& parentMg, const std::function<void(const Result&)>& visit);
+// The results of op (at its global matrix mg) and its children, without its siblings.
+void VisitObjectResults(BaseObject* op, const Matrix& mg, const std::function<void(const Result&)>& visit);
 } // namespace host

@@ -42,7 +42,9 @@ struct CustomDataCodec
 void RegisterCustomDataCodec(LONG typeId, CustomDataCodec codec);
 const CustomDataCodec* FindCustomDataCodec(LONG typeId);
 
-// Writes a polygon object as OBJ with its points transformed by m, and its UVW tag as texture coordinates.
-bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, Error* error);
+// Writes a point object as OBJ with its points transformed by m: a polygon object's polygons as faces (its
+// UVW tag as texture coordinates), a line object's segments as lines ("l", a closed segment repeating its first
+// point at the end), other point objects as points only.
+bool WriteObj(const PointObject* op, const Matrix& m, const std::string& path, Error* error);
 } // namespace scene
 } // namespace host

@@ -56,9 +56,12 @@ TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
   Result r = RunPlughost("plugins " + kTestPlugins);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "ID       kind    name         plug-in library\n"
-            "1999001  object  Test Object  testplugin\n"
-            "1999002  object  Test Object  testplugin2\n");
+            "ID       kind    name             plug-in library\n"
+            "1999001  object  Test Object      testplugin\n"
+            "1999010  object  Test Generator   testplugin\n"
+            "1999011  object  Test Input       testplugin\n"
+            "1999012  object  Test Line Shift  testplugin\n"
+            "1999002  object  Test Object      testplugin2\n");
   EXPECT_EQ(r.err, "");
 }
 

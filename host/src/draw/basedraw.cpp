@@ -159,3 +159,25 @@ void BaseDraw::DrawPoint(const Vector& p)
 {
   Begin(RecordKind::Point).points = {p};
 }
+
+Vector GetViewColor(LONG colid)
+{
+  static const Vector kColors[] = {
+    Vector(1.0, 0.6, 0.1),   // active point
+    Vector(0.2, 0.2, 1.0),   // inactive point
+    Vector(1.0, 0.6, 0.1),   // active polygon
+    Vector(0.75, 0.75, 0.75), // inactive polygon
+    Vector(0.1, 0.5, 1.0),   // tangent
+    Vector(1.0, 1.0, 1.0),   // active box
+    Vector(0.3, 0.3, 0.3),   // camera
+    Vector(0.0, 0.6, 0.0),   // particle
+    Vector(0.0, 0.6, 0.6),   // particle modifier
+    Vector(0.9, 0.9, 0.3),   // bone
+    Vector(0.5, 0.4, 1.0),   // modifier
+    Vector(0.9, 0.9, 0.9),   // active child box
+    Vector(1.0, 1.0, 1.0),   // spline start
+    Vector(0.1, 0.4, 1.0),   // spline end
+  };
+  const LONG count = (LONG)(sizeof(kColors) / sizeof(kColors[0]));
+  return colid >= 0 && colid < count ? kColors[colid] : Vector();
+}

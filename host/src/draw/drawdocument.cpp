@@ -4,6 +4,7 @@
 
 #include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
+#include "c4d_evaluation.h"
 #include "c4d_nodedata.h"
 #include "draw_colors.h"
 
@@ -24,21 +25,6 @@ void WalkTree(BaseObject* op, const Matrix& parentMg, Visit visit)
     visit(op, mg);
     WalkTree(op->GetDown(), mg, visit);
   }
-}
-
-// The objects whose geometry stands for op in the views, with their global matrices.
-template <class Visit>
-void VisitResults(BaseObject* op, const Matrix& mg, Visit visit)
-{
-  if (BaseObject* cache = op->GetCache())
-  {
-    WalkTree(cache, mg, [&](BaseObject* c, const Matrix& cmg) {
-      if (!c->GetCache())
-        visit(c->GetDeformCache() ? c->GetDeformCache() : c, cmg);
-    });
-    return;
-  }
-  visit(op->GetDeformCache() ? op->GetDeformCache() : op, mg);
 }
 
 void DrawWire(BaseDraw* bd, BaseObject* result, const Matrix& mg, const Vector& color)
@@ -68,9 +54,26 @@ void DrawWire(BaseDraw* bd, BaseObject* result, const Matrix& mg, const Vector& 
       line(c.d, c.a);
     }
   }
-  else
-    for (LONG i = 1; i < pcnt; ++i)
-      line(i - 1, i);
+  else if (result->GetType() == Oline)
+  {
+    // Segment by segment; a closed segment gets its closing edge.
+    const LineObject* lo = static_cast<const LineObject*>(result);
+    LONG scnt = lo->GetSegmentCount();
+    const Segment* segments = lo->GetSegmentR();
+    Segment whole{pcnt, FALSE};
+    if (scnt == 0)
+      segments = &whole, scnt = 1;
+    LONG first = 0;
+    for (LONG s = 0; s < scnt && first < pcnt; ++s)
+    {
+      LONG n = std::min(std::max(segments[s].cnt, (LONG)0), pcnt - first);
+      for (LONG i = 1; i < n; ++i)
+        line(first + i - 1, first + i);
+      if (segments[s].closed && n > 2)
+        line(first + n - 1, first);
+      first += n;
+    }
+  }
 }
 
 void Extend(const Vector& p, Vector& lo, Vector& hi, bool& any)
@@ -91,11 +94,11 @@ void DrawDocument(BaseDocument* doc, BaseDraw* bd)
   if (!doc || !bd)
     return;
   bd->SetDrawPass(DRAWPASS_OBJECT);
-  WalkTree(doc->GetFirstObject(), Matrix(), [&](BaseObject* op, const Matrix& mg) {
-    if (op->GetBit(BIT_CONTROLOBJECT))
-      return;
-    Vector color = op->GetBit(BIT_ACTIVE) ? kActiveWireColor : kWireColor;
-    VisitResults(op, mg, [&](BaseObject* result, const Matrix& rmg) { DrawWire(bd, result, rmg, color); });
+  host::VisitResults(doc->GetFirstObject(), Matrix(), [&](const host::Result& r) {
+    Vector color = r.owner->GetBit(BIT_ACTIVE) ? kActiveWireColor : kWireColor;
+    if (r.object->GetType() == Oline && !r.owner->GetBit(BIT_ACTIVE))
+      color = GetViewColor(VIEWCOLOR_SPLINESTART);
+    DrawWire(bd, r.object, r.mg, color);
   });
   for (LONG pass : {DRAWPASS_OBJECT, DRAWPASS_HANDLES})
   {
@@ -118,23 +121,19 @@ void FrameObjects(BaseDraw& bd, BaseDocument* doc, BaseObject* op, const Vector&
 {
   Vector lo, hi;
   bool any = false;
-  auto take = [&](BaseObject* o, const Matrix& mg) {
-    Extend(mg.off, lo, hi, any);
-    VisitResults(o, mg, [&](BaseObject* result, const Matrix& rmg) {
-      if (!result->IsInstanceOf(Opoint))
-        return;
-      const PointObject* po = static_cast<const PointObject*>(result);
-      for (LONG i = 0; i < po->GetPointCount(); ++i)
-        Extend(rmg * po->GetPointR()[i], lo, hi, any);
-    });
+  auto take = [&](const host::Result& r) {
+    const PointObject* po = static_cast<const PointObject*>(r.object);
+    for (LONG i = 0; i < po->GetPointCount(); ++i)
+      Extend(r.mg * po->GetPointR()[i], lo, hi, any);
   };
   if (op)
   {
-    take(op, op->GetMg());
-    WalkTree(op->GetDown(), op->GetMg(), take);
+    // The object with its children, as if it stood alone.
+    Extend(op->GetMg().off, lo, hi, any);
+    host::VisitObjectResults(op, op->GetMg(), take);
   }
   else if (doc)
-    WalkTree(doc->GetFirstObject(), Matrix(), take);
+    host::VisitResults(doc->GetFirstObject(), Matrix(), take);
   Vector z = !direction;
   if (Len(z) == 0.0)
     z = Vector(0, 0, 1);

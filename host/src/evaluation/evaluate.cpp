@@ -1,4 +1,4 @@
-// One evaluation pass: control bits, executions by priority, deform caches.
+// One evaluation pass: control bits, executions by priority, generator caches, line objects, deform caches.
 #include "c4d_evaluation.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include "c4d_basedocument.h"
 #include "c4d_nodedata.h"
 #include "c4d_thread.h"
+#include "evaluation/generator_state.h"
 
 void PriorityList::Add(GeListNode* node, LONG priority, LONG flags)
 {
@@ -25,6 +26,8 @@ namespace host
 namespace
 {
 LONG gDeformCacheBuilds = 0;
+LONG gGeneratorCalls = 0;
+LONG gCacheBuilds = 0;
 
 // What a deform cache was built from, per object marker: the object's and every modifier's identity and
 // dirty counts.
@@ -62,9 +65,9 @@ TagData* TagDataOf(BaseTag* tag)
 void GatherExecutions(BaseDocument* doc, PriorityList& list)
 {
   WalkObjects(doc->GetFirstObject(), [&](BaseObject* op) {
+    // Disabled objects are asked too: some keep working while disabled.
     if (ObjectData* data = ObjectDataOf(op))
-      if (op->GetDeformMode())
-        data->AddToExecution(op, &list);
+      data->AddToExecution(op, &list);
     for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
       if (TagData* data = TagDataOf(tag))
         if (!data->AddToExecution(tag, &list))
@@ -117,27 +120,34 @@ std::vector<LONG> Fingerprint(BaseObject* op, const std::vector<BaseObject*>& mo
   return f;
 }
 
-Bool Deform(BaseDocument* doc, BaseObject* op, BaseThread* thread)
+// The geometry that modifiers of op receive: a spline's line object, else op itself.
+const BaseObject* DeformSource(BaseObject* op)
 {
-  std::vector<BaseObject*> modifiers = EnabledModifiers(op);
-  if (modifiers.empty())
+  if (op->IsInstanceOf(Ospline))
+    return static_cast<SplineObject*>(op)->GetLineCache();
+  return op;
+}
+
+// Gives op (a point object) a deform cache made by modifiers, rebuilt only when something changed.
+Bool Deform(BaseDocument* doc, BaseObject* op, const Matrix& opMg, const std::vector<BaseObject*>& modifiers,
+            BaseThread* thread)
+{
+  const BaseObject* source = DeformSource(op);
+  if (modifiers.empty() || !source)
   {
     if (op->GetDeformCache())
       op->SetDeformCache(nullptr);
     BuiltFrom().erase(Key(op));
     return TRUE;
   }
-  for (BaseObject* mod : modifiers)
-    ObjectDataOf(mod)->CheckDirty(mod, doc);
   std::vector<LONG> fingerprint = Fingerprint(op, modifiers);
   auto built = BuiltFrom().find(Key(op));
   if (op->GetDeformCache() && built != BuiltFrom().end() && built->second == fingerprint)
     return TRUE;
 
-  BaseObject* copy = static_cast<BaseObject*>(op->GetClone(COPYFLAGS_NO_HIERARCHY));
+  BaseObject* copy = static_cast<BaseObject*>(source->GetClone(COPYFLAGS_NO_HIERARCHY));
   if (!copy)
     return TRUE;
-  Matrix opMg = op->GetMg();
   Bool completed = TRUE;
   for (BaseObject* mod : modifiers)
   {
@@ -157,6 +167,89 @@ Bool Deform(BaseDocument* doc, BaseObject* op, BaseThread* thread)
     BuiltFrom().erase(Key(op));
   return completed;
 }
+
+// The modifiers under a generator deform the point objects of its cache (each at its own global matrix).
+Bool DeformCacheObjects(BaseDocument* doc, BaseObject* first, const Matrix& parentMg,
+                        const std::vector<BaseObject*>& modifiers, BaseThread* thread)
+{
+  for (BaseObject* op = first; op; op = op->GetNext())
+  {
+    Matrix mg = parentMg * op->GetMl();
+    if (BaseObject* cache = op->GetCache())
+    {
+      if (!DeformCacheObjects(doc, cache, mg, modifiers, thread))
+        return FALSE;
+    }
+    else if (op->IsInstanceOf(Opoint) && !Deform(doc, op, mg, modifiers, thread))
+      return FALSE;
+    if (!DeformCacheObjects(doc, op->GetDown(), mg, modifiers, thread))
+      return FALSE;
+  }
+  return TRUE;
+}
+
+Bool EvaluateList(BaseDocument* doc, BaseObject* first, const Matrix& parentMg, BaseThread* thread, bool inCache);
+
+// Calls an enabled generator and keeps what it returns as its cache; a disabled one loses its cache.
+Bool BuildCache(BaseDocument* doc, BaseObject* op, const Matrix& mg, BaseThread* thread)
+{
+  ObjectData* data = ObjectDataOf(op);
+  if (!(op->GetInfo() & OBJECT_GENERATOR) || !data)
+    return TRUE;
+  if (!op->GetDeformMode())
+  {
+    if (op->GetCache())
+      op->SetCache(nullptr);
+    return TRUE;
+  }
+  if (BaseThread::TestBreak(thread))
+    return FALSE;
+  HierarchyHelp hh(doc, mg, thread);
+  BaseObject* result = data->GetVirtualObjects(op, &hh);
+  ++gGeneratorCalls;
+  if (result != op->GetCache())
+  {
+    if (result)
+      result->Remove();
+    op->SetCache(result);
+    ++gCacheBuilds;
+  }
+  host::evaluation::EndGeneratorCall(op);
+  return TRUE;
+}
+
+// op after its children: line object, cache (and what is in a new cache), then its modifiers.
+Bool EvaluateObject(BaseDocument* doc, BaseObject* op, const Matrix& mg, BaseThread* thread, bool inCache)
+{
+  if (!EvaluateList(doc, op->GetDown(), mg, thread, inCache))
+    return FALSE;
+  if (op->IsInstanceOf(Ospline))
+    static_cast<SplineObject*>(op)->UpdateLineCache();
+  if (!BuildCache(doc, op, mg, thread))
+    return FALSE;
+  BaseObject* cache = (op->GetInfo() & OBJECT_GENERATOR) ? op->GetCache() : nullptr;
+  if (cache && !EvaluateList(doc, cache, mg, thread, true))
+    return FALSE;
+  // Modifiers inside caches are not run: a cache shows its objects as they were made.
+  if (inCache)
+    return TRUE;
+  std::vector<BaseObject*> modifiers = EnabledModifiers(op);
+  for (BaseObject* mod : modifiers)
+    ObjectDataOf(mod)->CheckDirty(mod, doc);
+  if (cache)
+    return DeformCacheObjects(doc, cache, mg, modifiers, thread);
+  if (op->IsInstanceOf(Opoint))
+    return Deform(doc, op, mg, modifiers, thread);
+  return TRUE;
+}
+
+Bool EvaluateList(BaseDocument* doc, BaseObject* first, const Matrix& parentMg, BaseThread* thread, bool inCache)
+{
+  for (BaseObject* op = first; op; op = op->GetNext())
+    if (!EvaluateObject(doc, op, parentMg * op->GetMl(), thread, inCache))
+      return FALSE;
+  return TRUE;
+}
 } // namespace
 
 Bool Evaluate(BaseDocument* doc, BaseThread* thread)
@@ -168,16 +261,21 @@ Bool Evaluate(BaseDocument* doc, BaseThread* thread)
   GatherExecutions(doc, list);
   if (!RunExecutions(doc, list, thread))
     return FALSE;
-  Bool completed = TRUE;
-  WalkObjects(doc->GetFirstObject(), [&](BaseObject* op) {
-    if (completed && op->IsInstanceOf(Opoint))
-      completed = Deform(doc, op, thread);
-  });
-  return completed;
+  return EvaluateList(doc, doc->GetFirstObject(), Matrix(), thread, false);
 }
 
 LONG DeformCacheBuilds()
 {
   return gDeformCacheBuilds;
+}
+
+LONG GeneratorCalls()
+{
+  return gGeneratorCalls;
+}
+
+LONG CacheBuilds()
+{
+  return gCacheBuilds;
 }
 } // namespace host

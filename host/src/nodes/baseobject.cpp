@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 #include "c4d_nodedata.h"
+#include "evaluation/generator_state.h"
+#include "host_builtins.h"
 #include "node_access.h"
 
 // ---- BaseObject
@@ -24,6 +26,7 @@ void NodeAccess::ReleaseObjectContents(BaseObject* op)
   op->cacheHead_.FlushAll();
   op->deformHead_.FlushAll();
   op->isoHead_.FlushAll();
+  host::evaluation::ForgetObject(op);
 }
 
 BaseObject* BaseObject::Alloc(LONG type)
@@ -35,7 +38,10 @@ BaseObject* BaseObject::Alloc(LONG type)
     case Oline: return LineObject::Alloc(0, 0);
     case Onull:
     case Oinstance: return NodeAccess::New<BaseObject>(type);
-    default: return NodeAccess::AllocPluginObject(type);
+    default:
+      if (host::nodes::FindBuiltinObject(type))
+        return NodeAccess::AllocBuiltinObject(type);
+      return NodeAccess::AllocPluginObject(type);
   }
 }
 
@@ -216,7 +222,10 @@ LONG BaseObject::GetInfo() const
     case Oline: return OBJECT_POINTOBJECT;
     case Onull:
     case Oinstance: return 0;
-    default: return NodeAccess::PluginInfo(GetType());
+    default:
+      if (const host::nodes::BuiltinObject* b = host::nodes::FindBuiltinObject(GetType()))
+        return b->info;
+      return NodeAccess::PluginInfo(GetType());
   }
 }
 
@@ -606,8 +615,13 @@ SplineObject* SplineObject::Alloc(LONG pcnt, LONG type)
   SplineObject* op = NodeAccess::New<SplineObject>(Ospline);
   if (!op)
     return nullptr;
-  op->GetDataInstance()->SetLong(SPLINEOBJECT_TYPE, type);
-  op->GetDataInstance()->SetBool(SPLINEOBJECT_CLOSED, FALSE);
+  // The host's spline defaults: adaptive intermediate points every 5 degrees, 8 for the counted modes.
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetLong(SPLINEOBJECT_TYPE, type);
+  bc->SetBool(SPLINEOBJECT_CLOSED, FALSE);
+  bc->SetLong(SPLINEOBJECT_INTERPOLATION, SPLINEOBJECT_INTERPOLATION_ADAPTIVE);
+  bc->SetLong(SPLINEOBJECT_SUB, 8);
+  bc->SetReal(SPLINEOBJECT_ANGLE, Rad(5.0));
   if (!op->InitGeometry(0) || (type == SPLINETYPE_BEZIER && !op->MakeVariableTag(Ttangent, 0)) ||
       !op->ResizePoints(pcnt))
   {

@@ -13,6 +13,8 @@ struct NodeAccess
     if (data)
       data->node_ = node;
   }
+  // Stores op's dirty counts as seen (after a cache build or a touch), for CheckCache and IsDirty.
+  static void RememberDirty(BaseObject* op);
   // Frees an object's tags and generated objects while the object is still whole.
   static void ReleaseObjectContents(BaseObject* op);
   static GeListHead* HeadOf(const GeListNode* node) { return node->head_; }
@@ -22,6 +24,8 @@ struct NodeAccess
   // Nodes of registered plug-in types (null when the type is not registered as that kind).
   static BaseTag* AllocPluginTag(LONG type);
   static BaseObject* AllocPluginObject(LONG type);
+  // Objects of built-in types with host ObjectData (host_builtins.h), or null for other types.
+  static BaseObject* AllocBuiltinObject(LONG type);
   // The registered info flags of a plug-in type, 0 for others.
   static LONG PluginInfo(LONG type);
   // Node construction for the built-in classes (their constructors are protected).

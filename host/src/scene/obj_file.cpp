@@ -211,7 +211,7 @@ namespace
 bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The point of a polygon object's points that is not finite once transformed, or -1.
-LONG FirstNonFinitePoint(const PolygonObject* op, const Matrix& m)
+LONG FirstNonFinitePoint(const PointObject* op, const Matrix& m)
 {
   const Vector* points = op->GetPointR();
   for (LONG i = 0; i < op->GetPointCount(); ++i)
@@ -220,21 +220,53 @@ LONG FirstNonFinitePoint(const PolygonObject* op, const Matrix& m)
   return -1;
 }
 
-bool WriteObjText(const PolygonObject* op, const Matrix& m, std::FILE* file)
+// A line object's segments as OBJ lines; a closed segment ends at its first point again.
+void WriteLines(std::FILE* file, const LineObject* line)
 {
-  std::fprintf(file, "# written by plughost\no %s\n", op->GetName().Std().c_str());
-  const Vector* points = op->GetPointR();
-  for (LONG i = 0; i < op->GetPointCount(); ++i)
+  LONG pcnt = line->GetPointCount();
+  const Segment* segments = line->GetSegmentR();
+  LONG scnt = line->GetSegmentCount();
+  Segment whole{pcnt, FALSE};
+  if (scnt == 0)
+    segments = &whole, scnt = 1;
+  LONG first = 0;
+  for (LONG s = 0; s < scnt && first < pcnt; ++s)
+  {
+    LONG n = segments[s].cnt;
+    if (n > pcnt - first)
+      n = pcnt - first;
+    if (n >= 2)
+    {
+      std::fputc('l', file);
+      for (LONG i = 0; i < n; ++i)
+        std::fprintf(file, " %d", (int)(first + i + 1));
+      if (segments[s].closed && n > 2)
+        std::fprintf(file, " %d", (int)(first + 1));
+      std::fputc('\n', file);
+    }
+    first += n > 0 ? n : 0;
+  }
+}
+
+bool WriteObjText(const PointObject* object, const Matrix& m, std::FILE* file)
+{
+  std::fprintf(file, "# written by plughost\no %s\n", object->GetName().Std().c_str());
+  const Vector* points = object->GetPointR();
+  for (LONG i = 0; i < object->GetPointCount(); ++i)
   {
     Vector p = m * points[i];
     std::fprintf(file, "v %.17g %.17g %.17g\n", p.x, p.y, p.z);
   }
-  const UVWTag* uvw = static_cast<const UVWTag*>(op->GetTag(Tuvw));
+  if (object->GetType() == Oline)
+    WriteLines(file, static_cast<const LineObject*>(object));
+  const PolygonObject* op = object->IsInstanceOf(Opolygon) ? static_cast<const PolygonObject*>(object) : nullptr;
+  const UVWTag* uvw = op ? static_cast<const UVWTag*>(op->GetTag(Tuvw)) : nullptr;
   if (uvw && uvw->GetDataCount() != op->GetPolygonCount())
     uvw = nullptr;
-  const CPolygon* polygons = op->GetPolygonR();
+  const CPolygon* polygons = op ? op->GetPolygonR() : nullptr;
+  LONG polygonCount = op ? op->GetPolygonCount() : 0;
   if (uvw)
-    for (LONG i = 0; i < op->GetPolygonCount(); ++i)
+    for (LONG i = 0; i < polygonCount; ++i)
     {
       UVWStruct s;
       uvw->Get(i, s);
@@ -244,7 +276,7 @@ bool WriteObjText(const PolygonObject* op, const Matrix& m, std::FILE* file)
         std::fprintf(file, "vt %.17g %.17g\n", uv[k]->x, uv[k]->y);
     }
   long long texIndex = 1;
-  for (LONG i = 0; i < op->GetPolygonCount(); ++i)
+  for (LONG i = 0; i < polygonCount; ++i)
   {
     const CPolygon& p = polygons[i];
     LONG corner[4] = {p.a, p.b, p.c, p.d};
@@ -263,7 +295,7 @@ bool WriteObjText(const PolygonObject* op, const Matrix& m, std::FILE* file)
 }
 } // namespace
 
-bool WriteObj(const PolygonObject* op, const Matrix& m, const std::string& path, Error* error)
+bool WriteObj(const PointObject* op, const Matrix& m, const std::string& path, Error* error)
 {
   // OBJ has no way to say "not a number"; such a file would read back as something else.
   LONG bad = FirstNonFinitePoint(op, m);

@@ -1,6 +1,8 @@
 // Names of the built-in node types in scene files.
 #include "scene/scene_types.h"
 
+#include "host_builtins.h"
+
 namespace host
 {
 namespace scene
@@ -41,9 +43,20 @@ const char* NameOf(const Named (&table)[N], LONG type)
 }
 } // namespace
 
-LONG ObjectTypeOfName(const std::string& name) { return TypeOf(kObjects, name); }
+LONG ObjectTypeOfName(const std::string& name)
+{
+  if (const nodes::BuiltinObject* b = nodes::FindBuiltinObjectByName(name))
+    return b->type;
+  return TypeOf(kObjects, name);
+}
 LONG TagTypeOfName(const std::string& name) { return TypeOf(kTags, name); }
-const char* ObjectTypeName(LONG type) { return NameOf(kObjects, type); }
+const char* ObjectTypeName(LONG type)
+{
+  const nodes::BuiltinObject* b = nodes::FindBuiltinObject(type);
+  if (b && !b->sceneName.empty())
+    return b->sceneName.c_str();
+  return NameOf(kObjects, type);
+}
 const char* TagTypeName(LONG type) { return NameOf(kTags, type); }
 
 bool IsGeometryTag(LONG type) { return type == Tpoint || type == Tpolygon || type == Tsegment || type == Ttangent; }

@@ -169,7 +169,7 @@ TEST_F(Evaluation, DisabledDeformersDoNothingAndTheCopyGoes)
   ASSERT_TRUE(host::Evaluate(doc));
   EXPECT_EQ(mesh->GetDeformCache(), nullptr);
   EXPECT_EQ(Count("modify"), 0);
-  EXPECT_EQ(Count("deformer 4000"), 0);
+  EXPECT_EQ(Count("deformer 4000"), 1) << "disabled objects are still asked for executions";
 }
 
 TEST_F(Evaluation, ExecutionsRunByPriorityAndSplinesAreHandedToo)
@@ -187,7 +187,7 @@ TEST_F(Evaluation, ExecutionsRunByPriorityAndSplinesAreHandedToo)
   EXPECT_EQ(gLog[1], "deformer 4000");
   EXPECT_EQ(gLog[2], "deformer 4000");
   ASSERT_EQ(gModifies.size(), 2u);
-  EXPECT_EQ(gModifies[0].opType, Ospline);
+  EXPECT_EQ(gModifies[0].opType, Oline) << "a spline's modifiers receive its line object";
   EXPECT_EQ(gModifies[1].opType, Opolygon);
 }
 

@@ -94,6 +94,21 @@ TEST(BaseSelect, SelectAllIsInclusiveAndRefusesBadRanges)
   EXPECT_EQ(bs.GetSegments(), 1) << "adjacent ranges merge";
 }
 
+// The last block of an array (points P .. P + n - 1 of a count P + n) is selected exactly, with no index past it.
+TEST(BaseSelect, TheLastBlockOfAnArrayIsSelectedWithAnInclusiveEnd)
+{
+  const LONG first = 4, n = 3, count = first + n;
+  BaseSelect bs;
+  ASSERT_TRUE(bs.SelectAll(first, first + n - 1));
+  EXPECT_EQ(bs.GetCount(), n);
+  EXPECT_EQ(bs.GetLastElement(), count - 1);
+  UCHAR* bytes = bs.ToArray(count);
+  ASSERT_NE(bytes, nullptr);
+  for (LONG i = 0; i < count; ++i)
+    EXPECT_EQ(bytes[i], i >= first ? 1 : 0) << i;
+  GeFree(bytes);
+}
+
 TEST(BaseSelect, GetRangeClipsToTheLimit)
 {
   BaseSelect bs;

@@ -95,6 +95,122 @@ public:
     return ObjectData::GetDEnabling(node, id, t_data, flags, itemdesc);
   }
 };
+#if TESTPLUGIN_ID == 1999001
+// Objects that drive the host's generator evaluation and line objects (only the first copy registers them).
+enum
+{
+  TESTGENERATOR_ID = 1999010,  // clones all its children under one null, moved by its offset
+  TESTINPUT_ID = 1999011,      // takes only its first child, through a dependence list
+  TESTLINESHIFT_ID = 1999012,  // a modifier that lifts the points of a line object
+  TESTGENERATOR_FLAGS = 1000,  // Long: hierarchy clone flags, default ASPOLY
+  TESTGENERATOR_OFFSET = 1001, // Vector: offset of the generated null
+  TESTINPUT_KEEP = 1000,       // Bool: the input is taken (hidden), default TRUE; off: copied and left visible
+  TESTLINESHIFT_LIFT = 1000,   // Real: added to every y, default 10
+};
+
+// Counts of GetVirtualObjects calls that rebuilt and that returned the cache; tests read them through the
+// debug output ("testplugin: generator built" / "testplugin: generator kept").
+class TestGenerator : public ObjectData
+{
+public:
+  static NodeData* Alloc() { return gNew TestGenerator(); }
+  Bool Init(GeListNode* node) override
+  {
+    BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();
+    bc->SetLong(TESTGENERATOR_FLAGS, HIERARCHYCLONEFLAGS_ASPOLY);
+    bc->SetVector(TESTGENERATOR_OFFSET, Vector());
+    return TRUE;
+  }
+  BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override
+  {
+    if (!op->GetDown())
+      return nullptr;
+    Bool dirty = op->CheckCache(hh) || op->IsDirty(DIRTYFLAGS_DATA);
+    LONG flags = op->GetDataInstance()->GetLong(TESTGENERATOR_FLAGS);
+    BaseObject* root = op->GetAndCheckHierarchyClone(hh, op->GetDown(), flags, &dirty, nullptr, TRUE);
+    if (!root || !dirty)
+    {
+      GeDebugOut("%s: generator kept", TESTPLUGIN_NAME);
+      return root;
+    }
+    GeDebugOut("%s: generator built", TESTPLUGIN_NAME);
+    Matrix m = root->GetMl();
+    m.off = op->GetDataInstance()->GetVector(TESTGENERATOR_OFFSET);
+    root->SetMl(m);
+    return root;
+  }
+};
+
+class TestInput : public ObjectData
+{
+public:
+  static NodeData* Alloc() { return gNew TestInput(); }
+  Bool Init(GeListNode* node) override
+  {
+    static_cast<BaseList2D*>(node)->GetDataInstance()->SetBool(TESTINPUT_KEEP, TRUE);
+    return TRUE;
+  }
+  BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override
+  {
+    BaseObject* input = op->GetDown();
+    if (!input)
+      return nullptr;
+    Bool dirty = op->CheckCache(hh);
+    op->NewDependenceList();
+    op->GetHierarchyClone(hh, input, HIERARCHYCLONEFLAGS_ASPOLY, &dirty, nullptr);
+    if (!op->GetDataInstance()->GetBool(TESTINPUT_KEEP))
+      op->NewDependenceList();
+    if (!dirty)
+    {
+      op->TouchDependenceList();
+      return op->GetCache(hh);
+    }
+    // Without keeping, the input is copied as it stands and stays visible.
+    BaseObject* clone = op->GetDataInstance()->GetBool(TESTINPUT_KEEP)
+                          ? op->GetHierarchyClone(hh, input, HIERARCHYCLONEFLAGS_ASPOLY, nullptr, nullptr)
+                          : static_cast<BaseObject*>(input->GetClone(COPYFLAGS_NO_HIERARCHY));
+    op->TouchDependenceList();
+    return clone;
+  }
+};
+
+// Lifts every point of a line object by its lift; leaves anything else alone.
+class TestLineShift : public ObjectData
+{
+public:
+  static NodeData* Alloc() { return gNew TestLineShift(); }
+  Bool Init(GeListNode* node) override
+  {
+    static_cast<BaseList2D*>(node)->GetDataInstance()->SetReal(TESTLINESHIFT_LIFT, 10.0);
+    return TRUE;
+  }
+  Bool ModifyObject(BaseObject* mod, BaseDocument*, BaseObject* op, const Matrix&, const Matrix&, Real, LONG,
+                    BaseThread*) override
+  {
+    if (!op->IsInstanceOf(Oline))
+      return TRUE;
+    LineObject* line = static_cast<LineObject*>(op);
+    Vector* p = line->GetPointW();
+    Real lift = mod->GetDataInstance()->GetReal(TESTLINESHIFT_LIFT);
+    for (LONG i = 0; i < line->GetPointCount(); ++i)
+      p[i].y += lift;
+    op->Message(MSG_UPDATE);
+    return TRUE;
+  }
+};
+
+Bool RegisterEvaluationObjects()
+{
+  return RegisterObjectPlugin(TESTGENERATOR_ID, String("Test Generator"), OBJECT_GENERATOR | OBJECT_INPUT,
+                              TestGenerator::Alloc, String(), String(), 0) &&
+         RegisterObjectPlugin(TESTINPUT_ID, String("Test Input"), OBJECT_GENERATOR | OBJECT_INPUT, TestInput::Alloc,
+                              String(), String(), 0) &&
+         RegisterObjectPlugin(TESTLINESHIFT_ID, String("Test Line Shift"), OBJECT_MODIFIER, TestLineShift::Alloc,
+                              String(), String(), 0);
+}
+#else
+Bool RegisterEvaluationObjects() { return TRUE; }
+#endif
 } // namespace
 
 Bool PluginStart()
@@ -105,7 +221,8 @@ Bool PluginStart()
   String name = GeLoadString(1000);
   if (!name.Content())
     return TRUE;
-  return RegisterObjectPlugin(TESTPLUGIN_ID, name, 0, TestObjectData::Alloc, String("Otestplugin"), String(), kDiskLevel);
+  return RegisterObjectPlugin(TESTPLUGIN_ID, name, 0, TestObjectData::Alloc, String("Otestplugin"), String(), kDiskLevel) &&
+         RegisterEvaluationObjects();
 }
 
 void PluginEnd() { GeDebugOut("%s: end", TESTPLUGIN_NAME); }

@@ -1,0 +1,73 @@
+// What a user sees of a scene after evaluation: the polygon and line objects standing for each object.
+#include "c4d_basedocument.h"
+#include "c4d_evaluation.h"
+#include "evaluation/generator_state.h"
+
+namespace host
+{
+namespace
+{
+typedef std::function<void(const Result&)> Visitor;
+
+void VisitList(BaseObject* first, const Matrix& parentMg, const std::string& prefix, BaseObject* owner, int depth,
+               const Visitor& visit, bool skipControl);
+
+// The results of op alone (its children are visited by the caller).
+void VisitObject(BaseObject* op, const Matrix& mg, const std::string& name, BaseObject* owner, int depth,
+                 const Visitor& visit)
+{
+  if ((op->GetInfo() & OBJECT_GENERATOR) && op->GetDeformMode() && op->GetCache())
+  {
+    VisitList(op->GetCache(), mg, name + "_", owner, depth, visit, false);
+    return;
+  }
+  if (op->GetType() == Oinstance)
+  {
+    // The reference shows with its children, at the instance's matrix.
+    if (BaseObject* ref = evaluation::InstanceReference(op, depth))
+    {
+      VisitObject(ref, mg, name, owner, depth + 1, visit);
+      VisitList(ref->GetDown(), mg, name + "_", owner, depth + 1, visit, true);
+    }
+    return;
+  }
+  BaseObject* result = op->GetDeformCache();
+  if (!result && op->IsInstanceOf(Ospline))
+    result = static_cast<SplineObject*>(op)->GetLineCache();
+  if (!result)
+    result = op;
+  if (result->IsInstanceOf(Opolygon) || result->GetType() == Oline)
+    visit(Result{result, mg, name, owner});
+}
+
+void VisitList(BaseObject* first, const Matrix& parentMg, const std::string& prefix, BaseObject* owner, int depth,
+               const Visitor& visit, bool skipControl)
+{
+  for (BaseObject* op = first; op; op = op->GetNext())
+  {
+    Matrix mg = parentMg * op->GetMl();
+    BaseObject* shownFor = owner ? owner : op;
+    if (!(skipControl && op->GetBit(BIT_CONTROLOBJECT)))
+      VisitObject(op, mg, prefix + op->GetName().Std(), shownFor, depth, visit);
+    VisitList(op->GetDown(), mg, prefix, owner, depth, visit, skipControl);
+  }
+}
+} // namespace
+
+void VisitResults(BaseObject* first, const Matrix& parentMg, const std::function<void(const Result&)>& visit)
+{
+  VisitList(first, parentMg, "", nullptr, 0, visit, true);
+}
+} // namespace host
+
+namespace host
+{
+void VisitObjectResults(BaseObject* op, const Matrix& mg, const std::function<void(const Result&)>& visit)
+{
+  if (!op)
+    return;
+  if (!op->GetBit(BIT_CONTROLOBJECT))
+    VisitObject(op, mg, op->GetName().Std(), op, 0, visit);
+  VisitList(op->GetDown(), mg, "", nullptr, 0, visit, true);
+}
+} // namespace host
