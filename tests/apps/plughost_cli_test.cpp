@@ -125,3 +125,32 @@ TEST(PlughostCli, RunWritesEveryPolygonObjectAsObjAndTheSceneAsJson)
   EXPECT_NE(saved.find(R"({"id": 1000, "type": "real", "value": 12.5})"), std::string::npos) << saved;
   EXPECT_NE(saved.find(R"("level": 2)"), std::string::npos) << saved;
 }
+
+// The splines example: each spline as OBJ lines of its line object (closed segments end where they start),
+// a generator's cache in place of its touched input, and the snapshot.
+TEST(PlughostCli, RunWritesSplinesAsLinesAndGeneratorsByTheirCaches)
+{
+  TempFolder folder;
+  std::string out = folder.path + "/splines";
+  Result r = RunPlughost("run " + std::string(PLUGHOST_SOURCE_DIR) + "/examples/splines.json --out " + out + " " +
+                         kTestPlugins);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("3 OBJ file(s)"), std::string::npos) << r.out;
+  std::string linear = ReadFile(out + "/Linear.obj");
+  EXPECT_NE(linear.find("v -550 -100 0\nv -500 100 0\nv -450 -100 0\nv -400 100 0\nv -350 -100 0\nl 1 2 3 4 5\n"),
+            std::string::npos)
+    << linear;
+  std::string closed = ReadFile(out + "/Closed.obj");
+  EXPECT_NE(closed.find(" 35 1\nl 36 "), std::string::npos) << closed;
+  EXPECT_TRUE(std::filesystem::exists(out + "/splines.png"));
+
+  std::string scene = folder.Write("gen.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": 1999010, "name": "Gen", "children": [
+      {"type": "polygon", "name": "Quad", "points": [[0, 0, 0], [1, 0, 0], [1, 1, 0]], "polygons": [[0, 1, 2]]},
+      {"type": "spline", "name": "Path", "points": [[0, 0, 0], [0, 0, 1]]}]}]})");
+  r = RunPlughost("run " + scene + " --out " + folder.path + "/gen " + kTestPlugins);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path + "/gen/Gen_Quad.obj"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path + "/gen/Quad.obj")) << "the touched input is left out";
+  EXPECT_FALSE(std::filesystem::exists(folder.path + "/gen/Path.obj"));
+}
