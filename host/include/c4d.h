@@ -36,3 +36,5 @@
 #include "c4d_shader.h"
 #include "c4d_noise.h"
 #include "c4d_bitmapbutton.h"
+#include "c4d_primitives.h"
+#include "c4d_selectionconvert.h"

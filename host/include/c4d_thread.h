@@ -27,3 +27,19 @@ private:
   LONG breakAtCount_ = 0;
   Bool breakRequested_ = FALSE;
 };
+
+// A lock on one 32-bit word that holds 0 while free. GeSpinLock waits until the word is free and takes it;
+// GeSpinUnlock frees it. Taking a word that the calling thread already holds would wait for ever: the
+// host counts that re-entry, records a debug stop and returns at once, leaving the word held.
+void GeSpinLock(LONG* word);
+void GeSpinUnlock(LONG* word);
+
+namespace host
+{
+namespace threads
+{
+// Re-entries (a thread taking a word it holds) and unlocks of words the thread did not hold, so far.
+LONG SpinLockReentries();
+LONG SpinLockForeignUnlocks();
+} // namespace threads
+} // namespace host

@@ -8,6 +8,7 @@
 #include "evaluation/generator_state.h"
 #include "host_builtins.h"
 #include "node_access.h"
+#include "host_primitives.h"
 
 // ---- BaseObject
 
@@ -99,11 +100,17 @@ void BoundsOf(const Vector* points, LONG count, Vector* mp, Vector* rad)
   *rad = (hi - lo) * 0.5;
 }
 
-// Bounding box of op in op's space: its points, else its cache, else the plug-in's dimension.
+// Bounding box of op in op's space: a primitive's from its parameters (right also before its cache is
+// rebuilt), else its points, else its cache, else the plug-in's dimension.
 void Dimension(const BaseObject* op, Vector* mp, Vector* rad)
 {
   *mp = Vector();
   *rad = Vector();
+  if (host::primitives::IsPrimitive(op->GetType()))
+  {
+    host::primitives::Bounds(op->GetType(), *op->GetDataInstance(), mp, rad);
+    return;
+  }
   if (const PointObject* po = dynamic_cast<const PointObject*>(op))
   {
     BoundsOf(po->GetPointR(), po->GetPointCount(), mp, rad);

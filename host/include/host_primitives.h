@@ -1,0 +1,29 @@
+// Host side of the parametric primitives: type names, defaults, clamping, bounds and the mesh of each.
+#pragma once
+#include <string>
+#include <vector>
+#include "c4d_baseobject.h"
+#include "c4d_primitives.h"
+
+namespace host
+{
+namespace primitives
+{
+// The primitive types in type order.
+const std::vector<LONG>& Types();
+bool IsPrimitive(LONG type);
+// Scene-file name of a primitive type ("cube", "torus", ...), or null.
+const char* NameOf(LONG type);
+// Whether every primitive type was registered as a built-in generator (host_builtins.h) when the host loaded.
+bool Registered();
+
+// Writes every size parameter's default into bc.
+void WriteDefaults(LONG type, BaseContainer& bc);
+// Raises size entries below 0 (and NaN) to 0, as a user's edit is clamped; entries of other kinds stay.
+void ClampSizes(LONG type, BaseContainer& bc);
+// Centre and half size of the shape that bc describes, in object space.
+void Bounds(LONG type, const BaseContainer& bc, Vector* mp, Vector* rad);
+// The shape as a new polygon object (identity matrix), or null when memory runs out or type is no primitive.
+PolygonObject* BuildMesh(LONG type, const BaseContainer& bc);
+} // namespace primitives
+} // namespace host

@@ -1,0 +1,64 @@
+// The primitives as host generators: an ObjectData that writes the defaults, clamps edits, answers its bounds
+// from the parameters and makes its polygon cache, registered for every primitive type.
+#include "c4d_baseobject.h"
+#include "c4d_evaluation.h"
+#include "c4d_nodedata.h"
+#include "host_builtins.h"
+#include "host_primitives.h"
+
+namespace host
+{
+namespace primitives
+{
+namespace
+{
+class PrimitiveData : public ObjectData
+{
+public:
+  static NodeData* Alloc() { return gNew PrimitiveData(); }
+
+  Bool Init(GeListNode* node) override
+  {
+    BaseObject* op = static_cast<BaseObject*>(node);
+    WriteDefaults(op->GetType(), *op->GetDataInstance());
+    return TRUE;
+  }
+
+  Bool Message(GeListNode* node, LONG type, void*) override
+  {
+    // Sizes are clamped as a user's edit would be.
+    if (type == MSG_DESCRIPTION_VALIDATE)
+    {
+      BaseObject* op = static_cast<BaseObject*>(node);
+      ClampSizes(op->GetType(), *op->GetDataInstance());
+    }
+    return TRUE;
+  }
+
+  BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override
+  {
+    if (!op->CheckCache(hh))
+      return op->GetCache(hh);
+    PolygonObject* mesh = BuildMesh(op->GetType(), *op->GetDataInstance());
+    if (mesh)
+      mesh->SetName(op->GetName());
+    return mesh;
+  }
+
+  void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override { Bounds(op->GetType(), *op->GetDataInstance(), mp, rad); }
+};
+
+bool RegisterPrimitives()
+{
+  bool all = true;
+  for (LONG type : Types())
+    all = host::nodes::RegisterBuiltinObject(type, NameOf(type), OBJECT_GENERATOR, PrimitiveData::Alloc) && all;
+  return all;
+}
+
+const bool kRegistered = RegisterPrimitives();
+} // namespace
+
+bool Registered() { return kRegistered; }
+} // namespace primitives
+} // namespace host

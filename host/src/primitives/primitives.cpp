@@ -1,0 +1,150 @@
+// The primitive types: names, size parameters with their defaults, clamping, bounds and meshes.
+#include "host_primitives.h"
+
+#include "primitives/primitive_shapes.h"
+
+namespace host
+{
+namespace primitives
+{
+namespace
+{
+struct SizeParameter
+{
+  LONG id;
+  bool isVector;
+  Vector value; // a Real parameter's default is value.x
+};
+
+struct Primitive
+{
+  LONG type;
+  const char* name;
+  std::vector<SizeParameter> sizes;
+};
+
+SizeParameter RealSize(LONG id, Real value) { return {id, false, Vector(value, 0.0, 0.0)}; }
+SizeParameter VectorSize(LONG id, const Vector& value) { return {id, true, value}; }
+
+const std::vector<Primitive>& Table()
+{
+  static const std::vector<Primitive> table = {
+    {Ocube, "cube", {VectorSize(PRIMITIVE_CUBE_SIZE, Vector(200.0))}},
+    {Osphere, "sphere", {RealSize(PRIMITIVE_SPHERE_RADIUS, 100.0)}},
+    {Oplatonic, "platonic", {RealSize(PRIMITIVE_PLATONIC_RADIUS, 100.0)}},
+    {Ocone, "cone",
+     {RealSize(PRIMITIVE_CONE_TOP_RADIUS, 0.0), RealSize(PRIMITIVE_CONE_BOTTOM_RADIUS, 100.0), RealSize(PRIMITIVE_CONE_HEIGHT, 200.0)}},
+    {Otorus, "torus", {RealSize(PRIMITIVE_TORUS_RING_RADIUS, 100.0), RealSize(PRIMITIVE_TORUS_PIPE_RADIUS, 20.0)}},
+    {Odisc, "disc", {RealSize(PRIMITIVE_DISC_INNER_RADIUS, 0.0), RealSize(PRIMITIVE_DISC_OUTER_RADIUS, 100.0)}},
+    {Otube, "tube",
+     {RealSize(PRIMITIVE_TUBE_OUTER_RADIUS, 100.0), RealSize(PRIMITIVE_TUBE_INNER_RADIUS, 50.0), RealSize(PRIMITIVE_TUBE_HEIGHT, 100.0)}},
+    {Ofigure, "figure", {RealSize(PRIMITIVE_FIGURE_HEIGHT, 250.0)}},
+    {Opyramid, "pyramid", {VectorSize(PRIMITIVE_PYRAMID_SIZE, Vector(200.0))}},
+    {Oplane, "plane", {RealSize(PRIMITIVE_PLANE_WIDTH, 400.0), RealSize(PRIMITIVE_PLANE_DEPTH, 400.0)}},
+    {Olandscape, "landscape", {VectorSize(PRIMITIVE_LANDSCAPE_SIZE, Vector(400.0, 100.0, 400.0))}},
+    {Ocylinder, "cylinder", {RealSize(PRIMITIVE_CYLINDER_RADIUS, 50.0), RealSize(PRIMITIVE_CYLINDER_HEIGHT, 200.0)}},
+    {Ocapsule, "capsule", {RealSize(PRIMITIVE_CAPSULE_RADIUS, 50.0), RealSize(PRIMITIVE_CAPSULE_HEIGHT, 200.0)}},
+    {Ooiltank, "oiltank",
+     {RealSize(PRIMITIVE_OILTANK_RADIUS, 100.0), RealSize(PRIMITIVE_OILTANK_CAP_HEIGHT, 50.0), RealSize(PRIMITIVE_OILTANK_HEIGHT, 200.0)}},
+    {Orelief, "relief", {VectorSize(PRIMITIVE_RELIEF_SIZE, Vector(400.0, 100.0, 400.0))}},
+    {Osinglepolygon, "singlepolygon", {RealSize(PRIMITIVE_SINGLEPOLYGON_WIDTH, 200.0), RealSize(PRIMITIVE_SINGLEPOLYGON_DEPTH, 200.0)}},
+  };
+  return table;
+}
+
+const Primitive* Find(LONG type)
+{
+  for (const Primitive& p : Table())
+    if (p.type == type)
+      return &p;
+  return nullptr;
+}
+
+// Below 0 and NaN become 0.
+Real AtLeastZero(Real v) { return v > 0.0 ? v : 0.0; }
+} // namespace
+
+const std::vector<LONG>& Types()
+{
+  static const std::vector<LONG> types = [] {
+    std::vector<LONG> t;
+    for (const Primitive& p : Table())
+      t.push_back(p.type);
+    return t;
+  }();
+  return types;
+}
+
+bool IsPrimitive(LONG type) { return Find(type) != nullptr; }
+
+const char* NameOf(LONG type)
+{
+  const Primitive* p = Find(type);
+  return p ? p->name : nullptr;
+}
+
+void WriteDefaults(LONG type, BaseContainer& bc)
+{
+  if (const Primitive* p = Find(type))
+    for (const SizeParameter& s : p->sizes)
+    {
+      if (s.isVector)
+        bc.SetVector(s.id, s.value);
+      else
+        bc.SetReal(s.id, s.value.x);
+    }
+}
+
+void ClampSizes(LONG type, BaseContainer& bc)
+{
+  const Primitive* p = Find(type);
+  if (!p)
+    return;
+  for (const SizeParameter& s : p->sizes)
+  {
+    const GeData* entry = bc.GetDataPointer(s.id);
+    if (!entry)
+      continue;
+    if (s.isVector && entry->GetType() == DA_VECTOR)
+    {
+      Vector v = entry->GetVector(), clamped(AtLeastZero(v.x), AtLeastZero(v.y), AtLeastZero(v.z));
+      if (!(clamped == v))
+        bc.SetVector(s.id, clamped);
+    }
+    else if (!s.isVector && entry->GetType() == DA_REAL)
+    {
+      Real v = entry->GetReal();
+      if (!(v > 0.0) && v != 0.0)
+        bc.SetReal(s.id, 0.0);
+    }
+  }
+}
+
+void Bounds(LONG type, const BaseContainer& bc, Vector* mp, Vector* rad)
+{
+  const Shape* shape = ShapeOf(type);
+  *mp = Vector();
+  *rad = shape ? shape->halfSize(bc) : Vector();
+}
+
+PolygonObject* BuildMesh(LONG type, const BaseContainer& bc)
+{
+  const Shape* shape = ShapeOf(type);
+  if (!shape)
+    return nullptr;
+  Mesh mesh;
+  shape->build(bc, mesh);
+  PolygonObject* op = PolygonObject::Alloc((LONG)mesh.points.size(), (LONG)mesh.polygons.size());
+  if (!op)
+    return nullptr;
+  Vector* points = op->GetPointW();
+  for (size_t i = 0; i < mesh.points.size(); ++i)
+    points[i] = mesh.points[i];
+  CPolygon* polygons = op->GetPolygonW();
+  for (size_t i = 0; i < mesh.polygons.size(); ++i)
+    polygons[i] = mesh.polygons[i];
+  op->Message(MSG_UPDATE);
+  return op;
+}
+} // namespace primitives
+} // namespace host
