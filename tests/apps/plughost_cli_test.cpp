@@ -68,7 +68,7 @@ TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
 TEST(PlughostCli, BadInputGivesAMessageAndANonZeroStatus)
 {
   TempFolder folder;
-  std::string bad = folder.Write("bad.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "cube"}]})");
+  std::string bad = folder.Write("bad.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "teapot"}]})");
   std::string file = folder.Write("file.txt", "not a folder");
   struct Case
   {
@@ -82,7 +82,7 @@ TEST(PlughostCli, BadInputGivesAMessageAndANonZeroStatus)
            Case{"run " + folder.path + "/missing.json --out " + folder.path + "/o1 " + kTestPlugins,
                 "error: " + folder.path + "/missing.json: cannot be read"},
            Case{"run " + bad + " --out " + folder.path + "/o2 " + kTestPlugins,
-                "error: " + bad + ": at /objects/0/type: unknown type \"cube\""},
+                "error: " + bad + ": at /objects/0/type: unknown type \"teapot\""},
            Case{"run " + bad + " --out " + file + "/o3 " + kTestPlugins, "cannot be made as an output folder"},
            Case{"plugins --plugins " + folder.path + "/nowhere", "error: plug-in folder \"" + folder.path + "/nowhere\""},
        })

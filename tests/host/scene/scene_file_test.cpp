@@ -326,7 +326,7 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
       {R"({"format": "other", "version": 1})", ": at /format: not a scene file"},
       {R"({"format": "plughost-scene", "version": 2})", ": at /version: version 2 is not one this host reads"},
       {R"({"format": "plughost-scene"})", ": at /: \"version\" is missing"},
-      {Scene(R"({"type": "cube"})"), ": at /objects/0/type: unknown type \"cube\""},
+      {Scene(R"({"type": "teapot"})"), ": at /objects/0/type: unknown type \"teapot\""},
       {Scene(R"({"type": 424242})"), ": at /objects/0/type: unknown object type 424242"},
       {Scene(R"({"type": "polygon", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 3]]})"),
        ": at /objects/0/polygons/0/2: corner index 3 is beyond the point count 3"},
@@ -516,4 +516,25 @@ TEST(SceneFile, ObjFilesRoundTrip)
   BaseObject::Free(c);
   EXPECT_EQ(host::scene::ReadObj(folder.path + "/none.obj", &error), nullptr);
   EXPECT_NE(error.Text().find("none.obj"), std::string::npos) << error;
+}
+
+TEST(SceneFile, PrimitivesAreMadeByNameWithTheirDefaultsAndWrittenBack)
+{
+  TempFolder folder;
+  std::string path = folder.Write("torus.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "torus", "name": "ring", "data": [{"id": 1151, "type": "real", "value": 35.0}]}]})");
+  BaseDocument* doc = BaseDocument::Alloc();
+  std::string error;
+  ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
+  BaseObject* torus = doc->GetFirstObject();
+  ASSERT_NE(torus, nullptr);
+  EXPECT_EQ(torus->GetType(), Otorus);
+  EXPECT_EQ(torus->GetDataInstance()->GetReal(PRIMITIVE_TORUS_RING_RADIUS), 100.0);
+  EXPECT_EQ(torus->GetDataInstance()->GetReal(PRIMITIVE_TORUS_PIPE_RADIUS), 35.0);
+  std::string written = folder.path + "/out.json";
+  ASSERT_TRUE(host::scene::Save(doc, written, &error)) << error;
+  std::ifstream in(written);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\"torus\""), std::string::npos);
+  BaseDocument::Free(doc);
 }
