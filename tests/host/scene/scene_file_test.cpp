@@ -524,7 +524,7 @@ TEST(SceneFile, PrimitivesAreMadeByNameWithTheirDefaultsAndWrittenBack)
   std::string path = folder.Write("torus.json", R"({"format": "plughost-scene", "version": 1, "objects": [
     {"type": "torus", "name": "ring", "data": [{"id": 1151, "type": "real", "value": 35.0}]}]})");
   BaseDocument* doc = BaseDocument::Alloc();
-  std::string error;
+  host::Error error;
   ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
   BaseObject* torus = doc->GetFirstObject();
   ASSERT_NE(torus, nullptr);
