@@ -45,6 +45,9 @@ public:
   // The most recently activated object that is still active, else the first active one in tree order.
   BaseObject* GetActiveObject() const;
   void GetActiveObjects(AtomArray& selection, LONG flags) const;
+  // GetActiveObjects (children as GETACTIVEOBJECTFLAGS_CHILDREN), keeping only objects of type (any for NOTOK)
+  // that are instances of instanceOf (any for NOTOK).
+  void GetActiveObjectsFilter(AtomArray& selection, Bool children, LONG type, LONG instanceOf) const;
   void SetActiveObject(BaseObject* op, LONG mode = SELECTION_NEW);
 
   LONG GetMode() const { return mode_; }

@@ -48,6 +48,12 @@ enum
   ID_USERDATA = 700,
 };
 
+// The data of MSG_DESCRIPTION_COMMAND: the button that was pressed in the parameter panel.
+struct DescriptionCommand
+{
+  DescID id;
+};
+
 // One parameter of a description.
 struct DescEntry
 {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "c4d_description.h"
+#include "c4d_baselist.h"
 
 namespace host
 {
@@ -25,6 +26,10 @@ struct PanelItem
 // gets its value (GetParameter) and its enabled state (GetDEnabling). FALSE when the plug-in refuses its
 // description or memory runs out.
 bool BuildPanel(BaseList2D* node, std::vector<PanelItem>& items);
+
+// A user's press of a button in the node's panel: the node gets MSG_DESCRIPTION_COMMAND with the button's
+// ID. False, with nothing sent, when the panel shows no such button or shows it hidden or disabled.
+bool PressButton(BaseList2D* node, LONG id);
 } // namespace resources
 } // namespace host
 

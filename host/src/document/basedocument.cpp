@@ -120,6 +120,17 @@ void BaseDocument::GetActiveObjects(AtomArray& selection, LONG flags) const
   });
 }
 
+void BaseDocument::GetActiveObjectsFilter(AtomArray& selection, Bool children, LONG type, LONG instanceOf) const
+{
+  selection.Flush();
+  ForEachObject(GetFirstObject(), [&](BaseObject* op) {
+    if (!op->GetBit(BIT_ACTIVE) || (!children && HasActiveAncestor(op)))
+      return;
+    if ((type == NOTOK || op->GetType() == type) && (instanceOf == NOTOK || op->IsInstanceOf(instanceOf)))
+      selection.Append(op);
+  });
+}
+
 void BaseDocument::SetActiveObject(BaseObject* op, LONG mode)
 {
   if (mode == SELECTION_NEW)

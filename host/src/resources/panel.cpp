@@ -75,5 +75,23 @@ bool BuildPanel(BaseList2D* node, std::vector<PanelItem>& items)
   Description::Free(description);
   return true;
 }
+
+bool PressButton(BaseList2D* node, LONG id)
+{
+  std::vector<PanelItem> items;
+  if (!BuildPanel(node, items))
+    return false;
+  for (const PanelItem& item : items)
+    if (item.id[0].id == id && item.dtype == DTYPE_BUTTON)
+    {
+      if (item.hidden || !item.enabled)
+        return false;
+      DescriptionCommand command;
+      command.id = item.id;
+      node->Message(MSG_DESCRIPTION_COMMAND, &command);
+      return true;
+    }
+  return false;
+}
 } // namespace resources
 } // namespace host

@@ -81,6 +81,33 @@ TEST(Document, ActiveObjects)
   BaseDocument::Free(doc);
 }
 
+TEST(Document, ActiveObjectsFilteredByTypeAndFamily)
+{
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* null = BaseObject::Alloc(Onull);
+  BaseObject* under = PolygonObject::Alloc(0, 0);
+  BaseObject* spline = SplineObject::Alloc(0, SPLINETYPE_LINEAR);
+  BaseObject* mesh = PolygonObject::Alloc(0, 0);
+  doc->InsertObject(mesh, nullptr, nullptr);
+  doc->InsertObject(spline, nullptr, nullptr);
+  doc->InsertObject(null, nullptr, nullptr);
+  doc->InsertObject(under, null, nullptr);
+  for (BaseObject* op : {null, under, spline, mesh})
+    doc->SetActiveObject(op, SELECTION_ADD);
+  AtomArray arr;
+  doc->GetActiveObjectsFilter(arr, TRUE, NOTOK, Opolygon);
+  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{under, mesh}));
+  doc->GetActiveObjectsFilter(arr, FALSE, NOTOK, Opolygon);
+  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{mesh})) << "under an active object";
+  doc->GetActiveObjectsFilter(arr, TRUE, NOTOK, Opoint);
+  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{under, spline, mesh}));
+  doc->GetActiveObjectsFilter(arr, TRUE, Ospline, NOTOK);
+  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{spline}));
+  doc->GetActiveObjectsFilter(arr, FALSE, NOTOK, NOTOK);
+  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{null, spline, mesh}));
+  BaseDocument::Free(doc);
+}
+
 TEST(Document, ModeTimeContainerAndEvents)
 {
   BaseDocument* doc = BaseDocument::Alloc();

@@ -63,6 +63,24 @@ TEST(Panel, ShowsTheDescriptionWithValuesAndStates)
   BaseObject::Free(op);
 }
 
+TEST(Panel, PressingAButtonSendsItsCommandOnlyForAShownButton)
+{
+  host::plugins::Loader loader;
+  loader.StartFolder(PLUGHOST_TEST_PLUGIN_DIR, nullptr);
+  BaseObject* op = BaseObject::Alloc(1999001);
+  ASSERT_NE(op, nullptr);
+  host::output::Capture debug(host::output::Channel::Debug);
+  EXPECT_TRUE(host::resources::PressButton(op, 1008));
+  EXPECT_FALSE(host::resources::PressButton(op, 1000)) << "not a button";
+  EXPECT_FALSE(host::resources::PressButton(op, 4242)) << "not in the panel";
+  std::vector<std::string> commands;
+  for (const std::string& line : debug.Lines())
+    if (line.find(": command ") != std::string::npos)
+      commands.push_back(line.substr(line.find(": command ")));
+  EXPECT_EQ(commands, (std::vector<std::string>{": command 1008"}));
+  BaseObject::Free(op);
+}
+
 TEST(Panel, BuiltInNodesWithoutADescriptionHaveAnEmptyPanel)
 {
   BaseObject* op = BaseObject::Alloc(Onull);

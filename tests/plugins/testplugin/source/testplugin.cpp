@@ -86,6 +86,13 @@ public:
     return ObjectData::GetDDescription(node, description, flags);
   }
 
+  Bool Message(GeListNode* node, LONG type, void* data) override
+  {
+    if (type == MSG_DESCRIPTION_COMMAND && data)
+      GeDebugOut("%s: command %d", TESTPLUGIN_NAME, (int)static_cast<DescriptionCommand*>(data)->id[0].id);
+    return ObjectData::Message(node, type, data);
+  }
+
   // The offset is editable only in mode 3.
   Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_ENABLE flags,
                     const BaseContainer* itemdesc) override
