@@ -1,14 +1,20 @@
 // Actions named in a scene file, run after the scene is loaded and evaluated, in their order:
 //
 //   "actions": [
-//     {"command": 1016317, "gadgets": [container entries], "press": [200000]},
+//     {"command": 1016317, "active": ["Object name", ...], "gadgets": [container entries], "press": [200000]},
+//     {"edit": "Object name", "points": [[index, x, y, z], ...], "uvw": [[polygon, 12 numbers], ...]},
+//     {"button": 1005, "object": "Object name", "tag": 1023530},
 //     {"snapshot": "view.png", "size": [640, 480], "frame": "Object name", "direction": [x, y, z],
 //      "camera": {"matrix": [offset, v1, v2, v3], "projection": "parallel" | "perspective", "zoom": 100}},
 //     {"preview": "noise.png", "object": "Object name", "parameter": 3006}
 //   ]
 //
-// A command runs as a menu would (when enabled); its open dialog then gets the gadget values as a user's
-// edits, one after the other, and the buttons are pressed in order; the document is evaluated afterwards.
+// A command runs as a menu would (when enabled), on the named objects made the active ones when "active" is
+// given; its open dialog then gets the gadget values as a user's edits, one after the other, and the buttons
+// are pressed in order; the document is evaluated afterwards.
+// An edit sets points of the named object and records of its first UVW tag (u, v, w of corners a to d), then
+// sends MSG_UPDATE to the object, as a user's edit would.
+// A button is pressed in the parameter panel of the named object, or of its first tag of the given type.
 // A snapshot evaluates the document, draws it into a view (without a camera: a parallel view along direction,
 // default (1, -1, 2), that frames the named object or else everything) and writes the view as PNG.
 // A preview asks the named object for the bitmap of a bitmap button parameter, as the parameter panel does,
@@ -18,6 +24,7 @@
 #include <vector>
 
 #include "c4d_basecontainer.h"
+#include "c4d_basetag.h"
 #include "host_error.h"
 
 class BaseDocument;
@@ -33,6 +40,8 @@ struct Action
     Command,
     Snapshot,
     Preview,
+    Edit,
+    Button,
   };
   Kind kind = Kind::Command;
   std::string place; // where the action stands in its scene file ("/actions/2")
@@ -40,6 +49,13 @@ struct Action
   LONG command = 0;
   BaseContainer gadgets; // in the order they are set
   std::vector<LONG> press;
+  std::vector<std::string> active; // objects made active before the command; empty leaves the selection
+
+  std::string object;                           // the edited object, or the owner of the button
+  std::vector<std::pair<LONG, Vector>> points;  // point index, new position
+  std::vector<std::pair<LONG, UVWStruct>> uvws; // polygon index, new UVW record
+  LONG button = 0;
+  LONG tagType = 0; // the button lies on the object's first tag of this type; 0 for the object itself
 
   std::string output; // a plain file name inside the output folder
   LONG width = 640;

@@ -9,6 +9,7 @@
 #include "c4d_evaluation.h"
 #include "c4d_gedialog.h"
 #include "c4d_thread.h"
+#include "host_panel.h"
 #include "files/json_file.h"
 #include "scene/scene_json.h"
 
@@ -37,7 +38,7 @@ LONG ReadSide(const Json& v, const std::string& place)
 
 void ReadCommand(const Json& a, const std::string& place, Action& action)
 {
-  CheckObject(a, place, {"command", "gadgets", "press"}, {"command"});
+  CheckObject(a, place, {"command", "active", "gadgets", "press"}, {"command"});
   action.kind = Action::Kind::Command;
   action.command = LongFromJson(a["command"], Place(place, "command"));
   if (a.contains("gadgets"))
@@ -50,7 +51,76 @@ void ReadCommand(const Json& a, const std::string& place, Action& action)
     for (size_t i = 0; i < press.size(); ++i)
       action.press.push_back(LongFromJson(press[i], Place(Place(place, "press"), i)));
   }
+  if (a.contains("active"))
+  {
+    const Json& active = a["active"];
+    if (!active.is_array())
+      throw FormatError{Place(place, "active"), "expected a list of object names"};
+    for (size_t i = 0; i < active.size(); ++i)
+      action.active.push_back(TextFromJson(active[i], Place(Place(place, "active"), i)));
+  }
 }
+
+// [index, numbers...] with count numbers after the index.
+std::vector<Real> IndexedNumbers(const Json& entry, const std::string& place, size_t count, LONG* index)
+{
+  if (!entry.is_array() || entry.size() != count + 1)
+    throw FormatError{place, "expected an index and " + std::to_string(count) + " numbers"};
+  *index = LongFromJson(entry[0], Place(place, 0));
+  if (*index < 0)
+    throw FormatError{Place(place, 0), "an index is 0 or more"};
+  std::vector<Real> numbers;
+  for (size_t i = 1; i <= count; ++i)
+    numbers.push_back(scene::RealFromJson(entry[i], Place(place, i)));
+  return numbers;
+}
+
+const Json& ListAt(const Json& a, const std::string& key, const std::string& place)
+{
+  const Json& list = a[key];
+  if (!list.is_array())
+    throw FormatError{Place(place, key), "expected a list"};
+  return list;
+}
+
+void ReadEdit(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"edit", "points", "uvw"}, {"edit"});
+  action.kind = Action::Kind::Edit;
+  action.object = TextFromJson(a["edit"], Place(place, "edit"));
+  if (a.contains("points"))
+  {
+    const Json& list = ListAt(a, "points", place);
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      LONG index = 0;
+      std::vector<Real> v = IndexedNumbers(list[i], Place(Place(place, "points"), i), 3, &index);
+      action.points.emplace_back(index, Vector(v[0], v[1], v[2]));
+    }
+  }
+  if (a.contains("uvw"))
+  {
+    const Json& list = ListAt(a, "uvw", place);
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      LONG index = 0;
+      std::vector<Real> v = IndexedNumbers(list[i], Place(Place(place, "uvw"), i), 12, &index);
+      action.uvws.emplace_back(index, UVWStruct(Vector(v[0], v[1], v[2]), Vector(v[3], v[4], v[5]),
+                                                Vector(v[6], v[7], v[8]), Vector(v[9], v[10], v[11])));
+    }
+  }
+}
+
+void ReadButton(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"button", "object", "tag"}, {"button", "object"});
+  action.kind = Action::Kind::Button;
+  action.button = LongFromJson(a["button"], Place(place, "button"));
+  action.object = TextFromJson(a["object"], Place(place, "object"));
+  if (a.contains("tag"))
+    action.tagType = LongFromJson(a["tag"], Place(place, "tag"));
+}
+
 
 void ReadCamera(const Json& c, const std::string& place, Action& action)
 {
@@ -110,9 +180,43 @@ void ReadPreview(const Json& a, const std::string& place, Action& action)
   action.parameter = LongFromJson(a["parameter"], Place(place, "parameter"));
 }
 
+bool Refuse(std::string* error, const std::string& reason)
+{
+  *error = reason;
+  return false;
+}
+
+BaseObject* FindNamed(BaseDocument* doc, const std::string& name, const std::string& what, std::string* error)
+{
+  BaseObject* op = doc->SearchObject(String(name.c_str()));
+  if (!op)
+    *error = what + ": no object is named \"" + name + "\"";
+  return op;
+}
+
+bool MakeActive(const Action& a, BaseDocument* doc, const std::string& what, std::string* error)
+{
+  if (a.active.empty())
+    return true;
+  std::vector<BaseObject*> objects;
+  for (const std::string& name : a.active)
+  {
+    BaseObject* op = FindNamed(doc, name, what, error);
+    if (!op)
+      return false;
+    objects.push_back(op);
+  }
+  doc->SetActiveObject(nullptr, SELECTION_NEW);
+  for (BaseObject* op : objects)
+    doc->SetActiveObject(op, SELECTION_ADD);
+  return true;
+}
+
 bool RunCommand(const Action& a, BaseDocument* doc, std::string* error)
 {
   std::string name = "command " + std::to_string(a.command);
+  if (!MakeActive(a, doc, name, error))
+    return false;
   if (!host::commands::Run(a.command, doc))
   {
     *error = name + " is not registered, not enabled, or failed";
@@ -140,6 +244,58 @@ bool RunCommand(const Action& a, BaseDocument* doc, std::string* error)
       }
   }
   host::ui::SendCoreMessage(EVMSG_CHANGE);
+  return true;
+}
+
+bool RunEdit(const Action& a, BaseDocument* doc, std::string* error)
+{
+  std::string what = "edit of " + a.object;
+  BaseObject* op = FindNamed(doc, a.object, what, error);
+  if (!op)
+    return false;
+  if (!a.points.empty())
+  {
+    if (!op->IsInstanceOf(Opoint))
+      return Refuse(error, what + ": the object has no points");
+    PointObject* points = static_cast<PointObject*>(op);
+    for (const auto& p : a.points)
+      if (p.first >= points->GetPointCount())
+        return Refuse(error, what + ": point " + std::to_string(p.first) + " is beyond the point count " +
+                        std::to_string(points->GetPointCount()));
+    for (const auto& p : a.points)
+      points->GetPointW()[p.first] = p.second;
+  }
+  if (!a.uvws.empty())
+  {
+    UVWTag* uvw = static_cast<UVWTag*>(op->GetTag(Tuvw));
+    if (!uvw)
+      return Refuse(error, what + ": the object has no UVW tag");
+    for (const auto& u : a.uvws)
+      if (u.first >= uvw->GetDataCount())
+        return Refuse(error, what + ": polygon " + std::to_string(u.first) + " is beyond the UVW tag's count " +
+                        std::to_string(uvw->GetDataCount()));
+    for (const auto& u : a.uvws)
+      uvw->Set(u.first, u.second);
+  }
+  op->Message(MSG_UPDATE);
+  return true;
+}
+
+bool RunButton(const Action& a, BaseDocument* doc, std::string* error)
+{
+  std::string what = "button " + std::to_string(a.button);
+  BaseObject* op = FindNamed(doc, a.object, what, error);
+  if (!op)
+    return false;
+  BaseList2D* node = op;
+  if (a.tagType != 0)
+  {
+    node = op->GetTag(a.tagType);
+    if (!node)
+      return Refuse(error, what + ": " + a.object + " has no tag of type " + std::to_string(a.tagType));
+  }
+  if (!host::resources::PressButton(node, a.button))
+    return Refuse(error, what + " is not in the panel, or is hidden or disabled");
   return true;
 }
 
@@ -214,8 +370,13 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* e
         ReadSnapshot(list[i], place, action);
       else if (list[i].is_object() && list[i].contains("preview"))
         ReadPreview(list[i], place, action);
+      else if (list[i].is_object() && list[i].contains("edit"))
+        ReadEdit(list[i], place, action);
+      else if (list[i].is_object() && list[i].contains("button"))
+        ReadButton(list[i], place, action);
       else
-        throw FormatError{place, "an action has \"command\", \"snapshot\" or \"preview\""};
+        throw FormatError{place,
+                          "an action has \"command\", \"snapshot\", \"preview\", \"edit\" or \"button\""};
       actions.push_back(std::move(action));
     }
   }) || (actions.clear(), false);
@@ -227,14 +388,20 @@ bool RunActions(const std::string& path, const std::vector<Action>& actions, Bas
   std::string reason;
   for (const Action& a : actions)
   {
-    bool ok = a.kind == Action::Kind::Command ? RunCommand(a, doc, &reason) : true;
+    bool ok = true;
+    if (a.kind == Action::Kind::Command)
+      ok = RunCommand(a, doc, &reason);
+    else if (a.kind == Action::Kind::Edit)
+      ok = RunEdit(a, doc, &reason);
+    else if (a.kind == Action::Kind::Button)
+      ok = RunButton(a, doc, &reason);
     BaseThread thread;
     if (ok && !host::Evaluate(doc, &thread))
     {
       reason = "the evaluation was stopped";
       ok = false;
     }
-    if (ok && a.kind != Action::Kind::Command)
+    if (ok && (a.kind == Action::Kind::Snapshot || a.kind == Action::Kind::Preview))
     {
       ok = a.kind == Action::Kind::Snapshot ? RunSnapshot(a, doc, outDir, &reason)
                                             : RunPreview(a, doc, outDir, &reason);

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "c4d.h"
+#include "equalizeuvareas.h"
 #include "host_loader.h"
+#include "uvcopytag.h"
 
 namespace quenneltest
 {
-const LONG kUVCopyTag = 1023530;
-const LONG kEqualize = 1034411;
+const LONG kUVCopyTag = ID_UVCOPYTAG;
+const LONG kEqualize = ID_UVEQUALIZEAREA;
 
 inline std::string QuennelLibrary() { return std::string(PLUGHOST_PLUGIN_DIR) + "/Quennel/Quennel.so"; }
 
@@ -60,14 +62,14 @@ inline std::vector<Vector> PointsOf(const PointObject* op)
   return std::vector<Vector>(op->GetPointR(), op->GetPointR() + op->GetPointCount());
 }
 
-// A frame object of the given size (parameters 2060, 2061) at offset.
+// A frame object of the given size at offset.
 inline BaseObject* MakeFrame(Real width, Real height, const Vector& offset = Vector())
 {
   BaseObject* frame = BaseObject::Alloc(Onull);
   if (!frame)
     return nullptr;
-  frame->GetDataInstance()->SetReal(2060, width);
-  frame->GetDataInstance()->SetReal(2061, height);
+  frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_WIDTH, width);
+  frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_HEIGHT, height);
   Matrix m;
   m.off = offset;
   frame->SetMl(m);
@@ -128,8 +130,8 @@ struct SyncedScene
     tag = host ? host->MakeTag(kUVCopyTag) : nullptr;
     if (tag)
     {
-      tag->GetDataInstance()->SetLink(1002, UVWOf(source));
-      tag->GetDataInstance()->SetLink(1004, frame);
+      tag->GetDataInstance()->SetLink(UVCOPYTAG_UVWTAG, UVWOf(source));
+      tag->GetDataInstance()->SetLink(UVCOPYTAG_FRAME, frame);
     }
   }
 
@@ -137,13 +139,13 @@ struct SyncedScene
   String Status() const
   {
     GeData d;
-    tag->GetParameter(DescID(1003), d, DESCFLAGS_GET_0);
+    tag->GetParameter(DescID(UVCOPYTAG_STATUS), d, DESCFLAGS_GET_0);
     return d.GetString();
   }
   // The rebuild as a container message asks it (no undo).
   void Rebuild() const
   {
-    BaseContainer msg(1005);
+    BaseContainer msg(UVCOPYTAG_REBUILD);
     tag->Message(MSG_BASECONTAINER, &msg);
   }
 };

@@ -137,11 +137,11 @@ TEST(QuennelRegistration, ParameterTableOfANewTag)
     LONG dtype;
     bool enabled;
   };
-  const Row expected[] = {{1002, DA_ALIASLINK, true},
-                          {1004, DA_ALIASLINK, true},
-                          {1001, DA_ALIASLINK, false},
-                          {1003, DA_STRING, false},
-                          {1005, DTYPE_BUTTON, true}};
+  const Row expected[] = {{UVCOPYTAG_UVWTAG, DA_ALIASLINK, true},
+                          {UVCOPYTAG_FRAME, DA_ALIASLINK, true},
+                          {UVCOPYTAG_SOURCE, DA_ALIASLINK, false},
+                          {UVCOPYTAG_STATUS, DA_STRING, false},
+                          {UVCOPYTAG_REBUILD, DTYPE_BUTTON, true}};
   ASSERT_EQ(items.size(), std::size(expected));
   for (size_t i = 0; i < items.size(); ++i)
   {
@@ -176,7 +176,7 @@ TEST(UVCopyTagStatus, EachBrokenLinkOrMismatchShowsItsText)
       {"valid links, host rebuilt", [](LoadedQuennel&, SyncedScene& s) { s.Rebuild(); }, "No Error", true},
       {"no links", [](LoadedQuennel&, SyncedScene& s) { s.tag->GetDataInstance()->FlushAll(); },
        "Missing or invalid UVWTag link", false},
-      {"no frame link", [](LoadedQuennel&, SyncedScene& s) { s.tag->GetDataInstance()->RemoveData(1004); },
+      {"no frame link", [](LoadedQuennel&, SyncedScene& s) { s.tag->GetDataInstance()->RemoveData(UVCOPYTAG_FRAME); },
        "Missing UV frame (rectangle spline)", false},
       {"tag on a null object",
        [](LoadedQuennel& q, SyncedScene& s) {
@@ -187,7 +187,7 @@ TEST(UVCopyTagStatus, EachBrokenLinkOrMismatchShowsItsText)
       {"UVW tag on a null object",
        [](LoadedQuennel& q, SyncedScene& s) {
          BaseObject* null = q.Insert(BaseObject::Alloc(Onull), "Null");
-         s.tag->GetDataInstance()->SetLink(1002, null->MakeVariableTag(Tuvw, 0));
+         s.tag->GetDataInstance()->SetLink(UVCOPYTAG_UVWTAG, null->MakeVariableTag(Tuvw, 0));
        },
        "Invalid object on uvw tag", false},
       {"empty host", [](LoadedQuennel&, SyncedScene&) {}, "Polygon count mismatch", true},
@@ -200,7 +200,7 @@ TEST(UVCopyTagStatus, EachBrokenLinkOrMismatchShowsItsText)
        },
        "Topology mismatch", true},
       {"frame of width 0",
-       [](LoadedQuennel&, SyncedScene& s) { s.frame->GetDataInstance()->SetReal(2060, 0.0); },
+       [](LoadedQuennel&, SyncedScene& s) { s.frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_WIDTH, 0.0); },
        "Missing UV frame (rectangle spline)", true},
   };
   for (const Case& c : cases)
@@ -212,7 +212,7 @@ TEST(UVCopyTagStatus, EachBrokenLinkOrMismatchShowsItsText)
     Evaluate(q);
     EXPECT_EQ(Text(s.Status()), c.status);
     GeData shown;
-    ASSERT_TRUE(s.tag->GetParameter(DescID(1001), shown, DESCFLAGS_GET_0));
+    ASSERT_TRUE(s.tag->GetParameter(DescID(UVCOPYTAG_SOURCE), shown, DESCFLAGS_GET_0));
     EXPECT_EQ(shown.GetLink(q.doc), c.sourceShown ? static_cast<BaseList2D*>(s.source) : nullptr);
   }
 }
@@ -225,9 +225,9 @@ TEST(UVCopyTagStatus, ABrokenLinkOrZeroSizeFrameChangesNothing)
     Synced sc;
     std::vector<UVWStruct> uvs = UVsOf(sc.s.UVW());
     std::vector<Vector> points = PointsOf(sc.s.host);
-    sc.s.frame->GetDataInstance()->SetReal(2061, 0.0);
+    sc.s.frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_HEIGHT, 0.0);
     if (pressButton)
-      EXPECT_TRUE(host::resources::PressButton(sc.s.tag, 1005));
+      EXPECT_TRUE(host::resources::PressButton(sc.s.tag, UVCOPYTAG_REBUILD));
     else
     {
       sc.s.host->GetPointW()[0] += Vector(0.5, 0.5, 0.0);
@@ -283,7 +283,7 @@ TEST(UVCopyTagRebuild, TheButtonIsOneUndoStepAndTheContainerMessageNone)
   EXPECT_EQ(s.host->GetPointCount(), 24);
 
   s.host->ResizeObject(0, 0, 0);
-  ASSERT_TRUE(host::resources::PressButton(s.tag, 1005));
+  ASSERT_TRUE(host::resources::PressButton(s.tag, UVCOPYTAG_REBUILD));
   EXPECT_EQ(host::undo::GroupCount(*stack), 1);
   EXPECT_EQ(host::undo::LastGroupSize(*stack), 1);
   EXPECT_EQ(host::document::EventCount(), events + 1);
@@ -302,7 +302,7 @@ TEST(UVCopyTagRebuild, TheButtonMessageWithoutADocumentIsRefused)
   BaseTag* tag = loose->MakeTag(kUVCopyTag);
   ASSERT_NE(tag, nullptr);
   DescriptionCommand command;
-  command.id = DescID(1005);
+  command.id = DescID(UVCOPYTAG_REBUILD);
   EXPECT_FALSE(tag->Message(MSG_DESCRIPTION_COMMAND, &command));
   BaseObject* op = loose;
   BaseObject::Free(op);
