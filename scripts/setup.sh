@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsuperlu-dev libblas-dev nlohmann-json3-dev libtinyobjloader-dev libcli11-dev
-  libpng-dev libeigen3-dev libnoise-dev
+  libpng-dev libeigen3-dev libnoise-dev clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

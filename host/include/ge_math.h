@@ -4,6 +4,9 @@
 #include <cmath>
 #include "ge_types.h"
 
+// Operators and small helpers stay one per line, as tables of their formulas.
+// clang-format off
+
 struct Vector
 {
   Real x, y, z;
@@ -98,3 +101,4 @@ inline Real FMin(Real a, Real b) { return a < b ? a : b; }
 inline Real FMax(Real a, Real b) { return a > b ? a : b; }
 inline LONG LMin(LONG a, LONG b) { return a < b ? a : b; }
 inline LONG LMax(LONG a, LONG b) { return a > b ? a : b; }
+// clang-format on

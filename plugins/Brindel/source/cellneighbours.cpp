@@ -1,6 +1,7 @@
 // The neighbour tables of the cell searches.
 #include "cellnoise.h"
 
+// clang-format off
 // Centre, 6 faces, 12 edges, 8 corners.
 const CellOffset3 cellNeighbours3[27] = {
   {0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1},
@@ -29,3 +30,4 @@ const CellOffset4 cellNeighbours4[81] = {
   {1, -1, 0, -1}, {1, 1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, -1, -1}, {1, -1, -1, -1}, {1, 1, 1, -1},
   {-1, 1, 1, -1}, {-1, -1, 1, -1}, {1, -1, 1, -1},
 };
+// clang-format on

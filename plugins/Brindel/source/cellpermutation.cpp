@@ -1,6 +1,7 @@
 // The fixed permutation of 0..1023 that hashes grid cells into seeds and identities.
 #include "cellnoise.h"
 
+// clang-format off
 const LONG cellPermutation[kCellPermutationSize] = {
   828, 298, 455, 262, 245, 482, 86, 212, 922, 54, 57, 136, 19, 532, 305, 127,
   988, 786, 791, 982, 544, 747, 489, 26, 276, 761, 996, 463, 823, 343, 838, 672,
@@ -67,3 +68,4 @@ const LONG cellPermutation[kCellPermutationSize] = {
   865, 840, 469, 847, 944, 60, 858, 171, 307, 676, 347, 758, 485, 442, 543, 739,
   407, 523, 715, 652, 810, 712, 65, 596, 335, 673, 517, 852, 1015, 590, 24, 312,
 };
+// clang-format on
