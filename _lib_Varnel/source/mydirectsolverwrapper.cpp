@@ -41,8 +41,7 @@ int* AllocateIntegers(LONG n)
 
 // SuperLU reads every slot up to rowStarts[rows] as a used entry: the structure must be sound before
 // it is handed over, or SuperLU would index outside its work arrays.
-Bool IsSolvableStructure(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
-                         const Real* values)
+Bool IsSolvableStructure(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices, const Real* values)
 {
   if (rows <= 0 || columns <= 0 || !rowStarts || rowStarts[0] != 0)
     return FALSE;
@@ -160,14 +159,23 @@ Bool ReportSolveResult(int info, LONG columns)
   return FALSE;
 }
 
-void* SolverMalloc(VLONG size) { return GeAllocTagged(size, kSolverAllocLine, kSolverSourceFile); }
+void* SolverMalloc(VLONG size)
+{
+  return GeAllocTagged(size, kSolverAllocLine, kSolverSourceFile);
+}
 
-void SolverFree(void* block) { GeFreeBlock(block); }
+void SolverFree(void* block)
+{
+  GeFreeBlock(block);
+}
 
-void SolverDebugBreak() { GeDebugBreak(kSolverDebugBreakLine, kSolverSourceFile); }
+void SolverDebugBreak()
+{
+  GeDebugBreak(kSolverDebugBreakLine, kSolverSourceFile);
+}
 
-Bool CreateCompRowMatrix(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
-                         const Real* values, SuperMatrix* A)
+Bool CreateCompRowMatrix(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices, const Real* values,
+                         SuperMatrix* A)
 {
   A->Stype = SLU_NR;
   A->Dtype = SLU_D;
@@ -287,84 +295,132 @@ void DestroyCompColMatrixStore(SuperMatrix* A)
   DestroyMatrixStore(A);
 }
 
-Bool SolveSparseSystem(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
-                       const Real* values, const Real* b, Real* x, Bool pivotFlag)
+namespace
+{
+// Everything one solve holds, released together at whatever stage the solve ends.
+struct SolveResources
+{
+  int* permR = nullptr;
+  int* permC = nullptr;
+  Real* work = nullptr; // a copy of b, or null when the solve runs in x itself
+  SuperMatrix A, B, L, U;
+  SuperLUStat_t statistics;
+  bool statisticsStarted = false;
+
+  SolveResources()
+  {
+    std::memset(&A, 0, sizeof(A));
+    std::memset(&B, 0, sizeof(B));
+    std::memset(&L, 0, sizeof(L));
+    std::memset(&U, 0, sizeof(U));
+  }
+  ~SolveResources()
+  {
+    SolverFree(work);
+    SolverFree(permR);
+    SolverFree(permC);
+    DestroyMatrixStore(&A);
+    DestroyMatrixStore(&B);
+    DestroyFactors(L, U);
+    if (statisticsStarted)
+      StatFree(&statistics);
+  }
+  SolveResources(const SolveResources&) = delete;
+  SolveResources& operator=(const SolveResources&) = delete;
+};
+
+// A square system whose structure leaves a row unreachable is refused before SuperLU sees it. TRUE when
+// the solve may go on; otherwise FALSE with the solve's result in result.
+Bool PassesStructuralSingularity(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
+                                 Bool& result)
+{
+  result = FALSE;
+  if (rows != columns)
+    return TRUE;
+  LONG singularRow = FindStructurallySingularRow(rows, rowStarts, columnIndices);
+  if (singularRow == -2)
+  {
+    ReportAllocationFailure("Malloc fails for structure[].", kStructureLine);
+    return FALSE;
+  }
+  if (singularRow >= 0)
+  {
+    result = ReportSolveResult(singularRow + 1, columns);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+Bool AllocatePermutations(SolveResources& r, LONG rows, LONG columns)
+{
+  r.permR = AllocateIntegers(columns);
+  if (!r.permR)
+  {
+    ReportAllocationFailure("Malloc fails for perm_r[].", kPermRLine);
+    return FALSE;
+  }
+  r.permC = AllocateIntegers(rows);
+  if (!r.permC)
+  {
+    ReportAllocationFailure("Malloc fails for perm_c[].", kPermCLine);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The solve runs in a copy of b, so that a failed solve leaves x as the caller had it. Without a separate b
+// it runs in x, which holds the right-hand side.
+Bool PrepareRightHandSide(SolveResources& r, const Real* b, const Real* x, LONG rows)
+{
+  if (!b || b == x)
+    return TRUE;
+  r.work = (Real*)SolverMalloc((VLONG)rows * (VLONG)sizeof(Real));
+  if (!r.work)
+  {
+    ReportAllocationFailure("Malloc fails for rhs[].", kWorkLine);
+    return FALSE;
+  }
+  std::memcpy(r.work, b, (size_t)rows * sizeof(Real));
+  return TRUE;
+}
+
+// dgssv on headers over the caller's matrix and the right-hand side in place; TRUE when it solved.
+Bool FactoriseAndSolve(SolveResources& r, LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
+                       const Real* values, Real* rhs, Bool pivotFlag)
+{
+  superlu_options_t options;
+  SetSolverOptions(options, pivotFlag);
+  StatInit(&r.statistics);
+  r.statisticsStarted = true;
+  if (!CreateCompRowMatrix(rows, columns, rowStarts, columnIndices, values, &r.A) ||
+      !CreateDenseMatrix(rhs, rows, &r.B))
+    return FALSE;
+  int info = 0;
+  dgssv(&options, &r.A, r.permC, r.permR, &r.L, &r.U, &r.B, &r.statistics, &info);
+  return ReportSolveResult(info, columns);
+}
+} // namespace
+
+Bool SolveSparseSystem(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices, const Real* values,
+                       const Real* b, Real* x, Bool pivotFlag)
 {
   if (rows == 0 && columns == 0)
     return TRUE;
   if (!x || !IsSolvableStructure(rows, columns, rowStarts, columnIndices, values))
     return FALSE;
+  Bool refused = FALSE;
+  if (!PassesStructuralSingularity(rows, columns, rowStarts, columnIndices, refused))
+    return refused;
 
-  if (rows == columns)
-  {
-    LONG singularRow = FindStructurallySingularRow(rows, rowStarts, columnIndices);
-    if (singularRow == -2)
-    {
-      ReportAllocationFailure("Malloc fails for structure[].", kStructureLine);
-      return FALSE;
-    }
-    if (singularRow >= 0)
-      return ReportSolveResult(singularRow + 1, columns);
-  }
-
-  int* permR = AllocateIntegers(columns);
-  if (!permR)
-  {
-    ReportAllocationFailure("Malloc fails for perm_r[].", kPermRLine);
+  SolveResources r;
+  if (!AllocatePermutations(r, rows, columns) || !PrepareRightHandSide(r, b, x, rows))
     return FALSE;
-  }
-  int* permC = AllocateIntegers(rows);
-  if (!permC)
-  {
-    ReportAllocationFailure("Malloc fails for perm_c[].", kPermCLine);
-    SolverFree(permR);
+  Real* rhs = r.work ? r.work : x;
+  if (!FactoriseAndSolve(r, rows, columns, rowStarts, columnIndices, values, rhs, pivotFlag))
     return FALSE;
-  }
-
-  // The solve runs in a copy of b, so that a failed solve leaves x as the caller had it.
-  Real* work = x;
-  if (b && b != x)
-  {
-    work = (Real*)SolverMalloc((VLONG)rows * (VLONG)sizeof(Real));
-    if (!work)
-    {
-      ReportAllocationFailure("Malloc fails for rhs[].", kWorkLine);
-      SolverFree(permR);
-      SolverFree(permC);
-      return FALSE;
-    }
-    std::memcpy(work, b, (size_t)rows * sizeof(Real));
-  }
-
-  superlu_options_t options;
-  SetSolverOptions(options, pivotFlag);
-  SuperLUStat_t statistics;
-  StatInit(&statistics);
-
-  SuperMatrix A, B, L, U;
-  std::memset(&A, 0, sizeof(A));
-  std::memset(&B, 0, sizeof(B));
-  std::memset(&L, 0, sizeof(L));
-  std::memset(&U, 0, sizeof(U));
-  Bool solved = FALSE;
-  if (CreateCompRowMatrix(rows, columns, rowStarts, columnIndices, values, &A) && CreateDenseMatrix(work, rows, &B))
-  {
-    int info = 0;
-    dgssv(&options, &A, permC, permR, &L, &U, &B, &statistics, &info);
-    solved = ReportSolveResult(info, columns);
-  }
-  if (solved && work != x)
-    std::memcpy(x, work, (size_t)rows * sizeof(Real));
-
-  if (work != x)
-    SolverFree(work);
-  SolverFree(permR);
-  SolverFree(permC);
-  DestroyMatrixStore(&A);
-  DestroyMatrixStore(&B);
-  DestroyFactors(L, U);
-  StatFree(&statistics);
-  return solved;
+  if (rhs != x)
+    std::memcpy(x, rhs, (size_t)rows * sizeof(Real));
+  return TRUE;
 }
 
 Bool SolveSparseMatrix(const SparseMatrix& matrix, const Real* b, Real* x, Bool pivotFlag)

@@ -40,6 +40,14 @@ public:
   LONG GetPolygonCount() const { return polygonCount_; }
 
 private:
+  // The stages of Init; a stage that returns FALSE leaves what it made for Flush.
+  Bool AllocateRecords(LONG pcnt, LONG vcnt);
+  void MarkUsedPolygons(LONG vcnt, const BaseSelect* bs);
+  Bool BuildPointLists(LONG pcnt, const CPolygon* vadr, LONG vcnt, const BaseSelect* bs);
+  void NumberEdges();
+  LONG FindEarlierEdge(LONG v, int s, LONG p, LONG q);
+  void LinkAcross(LONG u, int t, LONG v, int s, LONG p, LONG q);
+
   LONG pointCount_ = 0;
   LONG polygonCount_ = 0;
   LONG edgeCount_ = 0;
