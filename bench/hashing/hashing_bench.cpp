@@ -8,71 +8,40 @@
 
 #include "c4d_basetag.h"
 #include "c4d_neighbor.h"
+#include "edge_keys.h"
 #include "hashkey.h"
+#include "meshes.h"
 #include "probinghashmap.h"
 #include "uvcomponentsmesh.h"
 
 namespace
 {
-struct Quad
-{
-  LONG a, b, c, d;
-};
+using meshtest::EdgeKey;
+using meshtest::EdgeValue;
+using meshtest::SideKey;
 
-struct EdgeKey
+// A side x side grid of quads over (side + 1)^2 points, row by row, built once per size.
+const std::vector<CPolygon>& Grid(LONG side)
 {
-  LONG a, b;
-  bool operator==(const EdgeKey& o) const { return a == o.a && b == o.b; }
-};
-
-struct EdgeValue
-{
-  LONG edge = -1;
-  LONG uses = 0;
-};
-
-// A side x side grid of quads over (side + 1)^2 points, row by row.
-std::vector<Quad> MakeGrid(LONG side)
-{
-  std::vector<Quad> quads;
-  quads.reserve((size_t)side * side);
-  for (LONG y = 0; y < side; ++y)
-    for (LONG x = 0; x < side; ++x)
-    {
-      LONG p = y * (side + 1) + x;
-      quads.push_back(Quad{p, p + 1, p + side + 2, p + side + 1});
-    }
-  return quads;
-}
-
-const std::vector<Quad>& Grid(LONG side)
-{
-  static std::vector<Quad> grid;
+  static std::vector<CPolygon> grid;
   static LONG builtSide = -1;
   if (builtSide != side)
   {
-    grid = MakeGrid(side);
+    grid = meshtest::GridQuads(side, side);
     builtSide = side;
   }
   return grid;
 }
 
-inline EdgeKey SideKey(const Quad& q, int side)
-{
-  const LONG corners[4] = {q.a, q.b, q.c, q.d};
-  LONG p = corners[side], r = corners[(side + 1) & 3];
-  return p < r ? EdgeKey{p, r} : EdgeKey{r, p};
-}
-
 void ProbingEdgeTable(benchmark::State& state)
 {
-  const std::vector<Quad>& quads = Grid((LONG)state.range(0));
+  const std::vector<CPolygon>& quads = Grid((LONG)state.range(0));
   LONG edges = 0;
   for (auto _ : state)
   {
     ProbingHashMap<EdgeKey, EdgeValue> table((LONG)quads.size());
     edges = 0;
-    for (const Quad& q : quads)
+    for (const CPolygon& q : quads)
       for (int s = 0; s < 4; ++s)
       {
         ProbingHashMap<EdgeKey, EdgeValue>::Entry* e = table.FindOrInsert(SideKey(q, s));
@@ -106,14 +75,14 @@ struct Lookup2Hash
 template <class Hash>
 void StdUnorderedEdgeTable(benchmark::State& state)
 {
-  const std::vector<Quad>& quads = Grid((LONG)state.range(0));
+  const std::vector<CPolygon>& quads = Grid((LONG)state.range(0));
   LONG edges = 0;
   for (auto _ : state)
   {
     std::unordered_map<uint64_t, EdgeValue, Hash> table;
     table.reserve(quads.size());
     edges = 0;
-    for (const Quad& q : quads)
+    for (const CPolygon& q : quads)
       for (int s = 0; s < 4; ++s)
       {
         EdgeKey k = SideKey(q, s);
@@ -141,7 +110,7 @@ struct SplitInput
     if (side == s)
       return;
     side = s;
-    polygons.clear();
+    polygons = meshtest::GridQuads(s, s);
     if (tag)
     {
       BaseTag* t = tag;
@@ -151,8 +120,6 @@ struct SplitInput
     for (LONG y = 0; y < s; ++y)
       for (LONG x = 0; x < s; ++x)
       {
-        LONG p = y * (s + 1) + x;
-        polygons.push_back(CPolygon(p, p + 1, p + s + 2, p + s + 1));
         // UV from the corner's grid position plus the island's offset: equal bits on shared corners.
         Vector shift((x / 10) * 0.5, (y / 10) * 0.5, 0); // islands 0.4 wide, 0.1 apart
         auto uv = [&](LONG cx, LONG cy) { return Vector(cx * 0.04, cy * 0.04, 0) + shift; };

@@ -1,4 +1,5 @@
-// Test meshes for smoothing: noisy grids and a closed sphere, as plain arrays and as polygon objects.
+// Test meshes shared by the tests and the benchmarks: quad grids and a cube as polygon lists, noisy grids and a
+// closed sphere with points, and polygon objects made from them.
 #pragma once
 #include <cmath>
 #include <memory>
@@ -15,6 +16,28 @@ struct Mesh
   std::vector<CPolygon> polygons;
 };
 
+// The quads of a w x h grid over (w + 1) x (h + 1) points numbered row by row: corners (x, y), (x + 1, y),
+// (x + 1, y + 1), (x, y + 1), quads row by row.
+inline std::vector<CPolygon> GridQuads(LONG w, LONG h)
+{
+  std::vector<CPolygon> quads;
+  quads.reserve((size_t)w * (size_t)h);
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x)
+    {
+      LONG p = y * (w + 1) + x;
+      quads.push_back(CPolygon(p, p + 1, p + w + 2, p + w + 1));
+    }
+  return quads;
+}
+
+// The six faces of a cube over points 0..3 (bottom ring) and 4..7 (top ring), each facing outwards.
+inline std::vector<CPolygon> CubeQuads()
+{
+  return {CPolygon(0, 1, 2, 3), CPolygon(4, 7, 6, 5), CPolygon(0, 4, 5, 1),
+          CPolygon(1, 5, 6, 2), CPolygon(2, 6, 7, 3), CPolygon(3, 7, 4, 0)};
+}
+
 // (cellsX x cellsY) quads (or each quad as two triangles) in the xy plane, spacing 1, points jittered by
 // up to noise in x and y and 2 * noise in z.
 inline Mesh Grid(int cellsX, int cellsY, bool triangles, double noise, unsigned seed)
@@ -28,19 +51,16 @@ inline Mesh Grid(int cellsX, int cellsY, bool triangles, double noise, unsigned 
       double jx = jitter(rng), jy = jitter(rng), jz = jitter(rng);
       m.points.push_back(Vector(x + jx, y + jy, 2.0 * jz));
     }
-  auto index = [&](int x, int y) { return (LONG)(y * (cellsX + 1) + x); };
-  for (int y = 0; y < cellsY; ++y)
-    for (int x = 0; x < cellsX; ++x)
+  for (const CPolygon& q : GridQuads(cellsX, cellsY))
+  {
+    if (triangles)
     {
-      LONG a = index(x, y), b = index(x + 1, y), c = index(x + 1, y + 1), d = index(x, y + 1);
-      if (triangles)
-      {
-        m.polygons.push_back(CPolygon(a, b, c));
-        m.polygons.push_back(CPolygon(a, c, d));
-      }
-      else
-        m.polygons.push_back(CPolygon(a, b, c, d));
+      m.polygons.push_back(CPolygon(q.a, q.b, q.c));
+      m.polygons.push_back(CPolygon(q.a, q.c, q.d));
     }
+    else
+      m.polygons.push_back(q);
+  }
   return m;
 }
 

@@ -1,3 +1,4 @@
+// ProbingHashMap: finding and inserting, growth, removal, the zero-hash stand-in and failed allocations.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -6,6 +7,7 @@
 
 #include "ge_memory.h"
 #include "hashkey.h"
+#include "edge_keys.h"
 #include "probinghashmap.h"
 
 namespace mem = host::memory;
@@ -17,17 +19,8 @@ struct FailureGuard
   ~FailureGuard() { mem::ClearFailures(); }
 };
 
-struct EdgeKey
-{
-  LONG a, b;
-  bool operator==(const EdgeKey& o) const { return a == o.a && b == o.b; }
-};
-
-struct EdgeValue
-{
-  LONG edge = -1;
-  LONG uses = 0;
-};
+using meshtest::EdgeKey;
+using meshtest::EdgeValue;
 
 struct Key3
 {
@@ -79,7 +72,8 @@ LONG SlotOf(const EdgeMap& map, const EdgeMap::Entry* entry)
 
 TEST(ProbingHashMap, CapacityFromTheWantedSize)
 {
-  const std::pair<LONG, LONG> cases[] = {{-7, 4}, {0, 4}, {3, 4}, {4, 4}, {5, 8}, {1000, 1024}, {1024, 1024}, {1025, 2048}};
+  const std::pair<LONG, LONG> cases[] = {{-7, 4}, {0, 4},       {3, 4},       {4, 4},
+                                         {5, 8},  {1000, 1024}, {1024, 1024}, {1025, 2048}};
   for (const auto& c : cases)
   {
     EdgeMap map(c.first);

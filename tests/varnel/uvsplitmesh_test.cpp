@@ -1,3 +1,4 @@
+// BuildUVSplitMesh and the vertex-fan walks: islands, seams, numbering order, odd input and failed allocations.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 #include "c4d_basetag.h"
 #include "c4d_neighbor.h"
 #include "ge_memory.h"
+#include "meshes.h"
 #include "uvcomponentsmesh.h"
 
 namespace mem = host::memory;
@@ -20,8 +22,14 @@ struct FailureGuard
   ~FailureGuard() { mem::ClearFailures(); }
 };
 
-LONG CornerOf(const CPolygon& p, int k) { return k == 0 ? p.a : (k == 1 ? p.b : (k == 2 ? p.c : p.d)); }
-const Vector& UVOf(const UVWStruct& s, int k) { return k == 0 ? s.a : (k == 1 ? s.b : (k == 2 ? s.c : s.d)); }
+LONG CornerOf(const CPolygon& p, int k)
+{
+  return k == 0 ? p.a : (k == 1 ? p.b : (k == 2 ? p.c : p.d));
+}
+const Vector& UVOf(const UVWStruct& s, int k)
+{
+  return k == 0 ? s.a : (k == 1 ? s.b : (k == 2 ? s.c : s.d));
+}
 
 // A mesh with its UVW tag and adjacency, and the split built from them.
 struct SplitFixture
@@ -36,7 +44,7 @@ struct SplitFixture
   LONG vertexCount = 0;
 
   SplitFixture(LONG points, std::vector<CPolygon> p, std::vector<UVWStruct> u)
-      : pointCount(points), polys(std::move(p)), uvws(std::move(u))
+    : pointCount(points), polys(std::move(p)), uvws(std::move(u))
   {
     tag = UVWTag::Alloc(static_cast<LONG>(uvws.size()));
     for (size_t i = 0; i < uvws.size(); ++i)
@@ -62,8 +70,7 @@ struct SplitFixture
 // A unit cube whose six faces each have a UV island of their own, laid apart.
 SplitFixture* MakeCube()
 {
-  std::vector<CPolygon> polys = {CPolygon(0, 1, 2, 3), CPolygon(4, 7, 6, 5), CPolygon(0, 4, 5, 1),
-                                 CPolygon(1, 5, 6, 2), CPolygon(2, 6, 7, 3), CPolygon(3, 7, 4, 0)};
+  std::vector<CPolygon> polys = meshtest::CubeQuads();
   std::vector<UVWStruct> uvws;
   for (int f = 0; f < 6; ++f)
   {
@@ -76,17 +83,11 @@ SplitFixture* MakeCube()
 // A w x h grid with UVs continuous across it: the UV of a point is its grid position.
 SplitFixture* MakeSeamlessGrid(LONG w, LONG h)
 {
-  std::vector<CPolygon> polys;
+  std::vector<CPolygon> polys = meshtest::GridQuads(w, h);
   std::vector<UVWStruct> uvws;
   auto uv = [w](LONG p) { return Vector((p % (w + 1)) * 0.1, (p / (w + 1)) * 0.1, 0); };
-  for (LONG y = 0; y < h; ++y)
-    for (LONG x = 0; x < w; ++x)
-    {
-      LONG p = y * (w + 1) + x;
-      CPolygon q(p, p + 1, p + w + 2, p + w + 1);
-      polys.push_back(q);
-      uvws.push_back(UVWStruct(uv(q.a), uv(q.b), uv(q.c), uv(q.d)));
-    }
+  for (const CPolygon& q : polys)
+    uvws.push_back(UVWStruct(uv(q.a), uv(q.b), uv(q.c), uv(q.d)));
   return new SplitFixture((w + 1) * (h + 1), polys, uvws);
 }
 } // namespace
@@ -138,18 +139,18 @@ TEST(BuildUVSplitMesh, ToleranceBoundaryOnASharedEdge)
     LONG expectedVertices;
   };
   const Case cases[] = {
-      {"0.00005 in u shares", Vector(0.00005, 0, 0), 6},
-      {"0.00005 in v shares", Vector(0, -0.00005, 0), 6},
-      {"0.0002 in u splits", Vector(0.0002, 0, 0), 8},
-      {"w alone does not split", Vector(0, 0, 3), 6},
+    {"0.00005 in u shares", Vector(0.00005, 0, 0), 6},
+    {"0.00005 in v shares", Vector(0, -0.00005, 0), 6},
+    {"0.0002 in u splits", Vector(0.0002, 0, 0), 8},
+    {"w alone does not split", Vector(0, 0, 3), 6},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
     std::vector<CPolygon> polys = {CPolygon(0, 1, 4, 3), CPolygon(1, 2, 5, 4)};
     std::vector<UVWStruct> uvws = {
-        UVWStruct(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)),
-        UVWStruct(Vector(1, 0, 0) + c.offset, Vector(2, 0, 0), Vector(2, 1, 0), Vector(1, 1, 0) + c.offset)};
+      UVWStruct(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)),
+      UVWStruct(Vector(1, 0, 0) + c.offset, Vector(2, 0, 0), Vector(2, 1, 0), Vector(1, 1, 0) + c.offset)};
     SplitFixture f(6, polys, uvws);
     ASSERT_TRUE(f.Build());
     EXPECT_EQ(f.vertexCount, c.expectedVertices);
@@ -310,9 +311,9 @@ TEST(VertexFanWalks, FindPolygonEdge)
     LONG side;
   };
   const Case cases[] = {
-      {0, 1, CPolygon(0, 1, 2, 3), 0}, {2, 1, CPolygon(0, 1, 2, 3), 1}, {2, 3, CPolygon(0, 1, 2, 3), 2},
-      {0, 3, CPolygon(0, 1, 2, 3), 3}, {0, 2, CPolygon(0, 1, 2, 3), -1}, {2, 0, CPolygon(0, 1, 2), 3},
-      {2, 2, CPolygon(0, 1, 2), 2},
+    {0, 1, CPolygon(0, 1, 2, 3), 0}, {2, 1, CPolygon(0, 1, 2, 3), 1},  {2, 3, CPolygon(0, 1, 2, 3), 2},
+    {0, 3, CPolygon(0, 1, 2, 3), 3}, {0, 2, CPolygon(0, 1, 2, 3), -1}, {2, 0, CPolygon(0, 1, 2), 3},
+    {2, 2, CPolygon(0, 1, 2), 2},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FindPolygonEdge(c.p, c.q, c.poly.a, c.poly.b, c.poly.c, c.poly.d), c.side) << c.p << "-" << c.q;

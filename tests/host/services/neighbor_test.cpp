@@ -1,3 +1,4 @@
+// Neighbor: point lists, edge numbering, faces across sides, selections, odd meshes and failed allocations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "c4d_neighbor.h"
+#include "meshes.h"
 #include "ge_memory.h"
 
 namespace mem = host::memory;
@@ -109,21 +111,11 @@ void ExpectMatchesBruteForce(LONG pcnt, const std::vector<CPolygon>& polys, cons
 
 std::vector<CPolygon> Cube()
 {
-  // Points 0..3 bottom ring, 4..7 top ring.
-  return {CPolygon(0, 1, 2, 3), CPolygon(4, 7, 6, 5), CPolygon(0, 4, 5, 1),
-          CPolygon(1, 5, 6, 2), CPolygon(2, 6, 7, 3), CPolygon(3, 7, 4, 0)};
+  return meshtest::CubeQuads();
 }
-
 std::vector<CPolygon> Grid(LONG w, LONG h)
 {
-  std::vector<CPolygon> polys;
-  for (LONG y = 0; y < h; ++y)
-    for (LONG x = 0; x < w; ++x)
-    {
-      LONG p = y * (w + 1) + x;
-      polys.push_back(CPolygon(p, p + 1, p + w + 2, p + w + 1));
-    }
-  return polys;
+  return meshtest::GridQuads(w, h);
 }
 } // namespace
 
@@ -163,13 +155,15 @@ TEST(Neighbor, MeshesAgreeWithBruteForce)
     std::vector<CPolygon> polys;
   };
   std::vector<Case> cases = {
-      {"grid", 20, Grid(4, 3)},
-      {"triangle fan", 6, {CPolygon(0, 1, 2), CPolygon(0, 2, 3), CPolygon(0, 3, 4), CPolygon(0, 4, 5), CPolygon(0, 5, 1)}},
-      {"mixed with open sides", 7, {CPolygon(0, 1, 4, 3), CPolygon(1, 2, 5), CPolygon(1, 5, 4), CPolygon(3, 4, 6)}},
-      {"three polygons on one edge", 6, {CPolygon(0, 1, 2), CPolygon(1, 0, 3), CPolygon(0, 1, 4, 5)}},
-      {"repeated corner", 5, {CPolygon(0, 1, 1, 2), CPolygon(2, 1, 3), CPolygon(0, 0, 0, 0)}},
-      {"flipped neighbours", 6, {CPolygon(0, 1, 2, 3), CPolygon(1, 4, 5, 2), CPolygon(2, 5, 4, 1)}},
-      {"unused points", 12, {CPolygon(7, 3, 10), CPolygon(3, 7, 1)}},
+    {"grid", 20, Grid(4, 3)},
+    {"triangle fan",
+     6,
+     {CPolygon(0, 1, 2), CPolygon(0, 2, 3), CPolygon(0, 3, 4), CPolygon(0, 4, 5), CPolygon(0, 5, 1)}},
+    {"mixed with open sides", 7, {CPolygon(0, 1, 4, 3), CPolygon(1, 2, 5), CPolygon(1, 5, 4), CPolygon(3, 4, 6)}},
+    {"three polygons on one edge", 6, {CPolygon(0, 1, 2), CPolygon(1, 0, 3), CPolygon(0, 1, 4, 5)}},
+    {"repeated corner", 5, {CPolygon(0, 1, 1, 2), CPolygon(2, 1, 3), CPolygon(0, 0, 0, 0)}},
+    {"flipped neighbours", 6, {CPolygon(0, 1, 2, 3), CPolygon(1, 4, 5, 2), CPolygon(2, 5, 4, 1)}},
+    {"unused points", 12, {CPolygon(7, 3, 10), CPolygon(3, 7, 1)}},
   };
   std::mt19937 g(9);
   for (int r = 0; r < 20; ++r)
@@ -177,7 +171,8 @@ TEST(Neighbor, MeshesAgreeWithBruteForce)
     Case c{"random", 12, {}};
     std::uniform_int_distribution<LONG> point(0, 11);
     for (int i = 0; i < 25; ++i)
-      c.polys.push_back(g() % 3 ? CPolygon(point(g), point(g), point(g), point(g)) : CPolygon(point(g), point(g), point(g)));
+      c.polys.push_back(g() % 3 ? CPolygon(point(g), point(g), point(g), point(g))
+                                : CPolygon(point(g), point(g), point(g)));
     cases.push_back(c);
   }
   for (const Case& c : cases)
