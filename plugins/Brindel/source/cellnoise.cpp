@@ -15,17 +15,20 @@ const Real kSumMetricDivisor4 = 2.0;
 // Beyond this magnitude a coordinate is first reduced by whole periods, so its cell fits 32 bits.
 const Real kLargeCoordinate = 1073741824.0;
 
-inline LONG P(LONG i) { return cellPermutation[i & kPermutationMask]; }
+inline LONG P(LONG i)
+{
+  return cellPermutation[i & kPermutationMask];
+}
 
 template <LONG M>
 inline Real Distance(Real dx, Real dy, Real dz, Real dw, Real p)
 {
   Real a = std::fabs(dx), b = std::fabs(dy), c = std::fabs(dz), d = std::fabs(dw);
-  if constexpr (M == CELL_METRIC_MAXIMUM)
+  if constexpr (M == kCellMetricMaximum)
     return std::fmax(std::fmax(a, b), std::fmax(c, d));
-  else if constexpr (M == CELL_METRIC_SUM)
+  else if constexpr (M == kCellMetricSum)
     return a + b + c + d;
-  else if constexpr (M == CELL_METRIC_MINKOWSKI)
+  else if constexpr (M == kCellMetricMinkowski)
     return std::pow(std::pow(a, p) + std::pow(b, p) + std::pow(c, p) + std::pow(d, p), 1.0 / p);
   else
     return std::sqrt(dx * dx + dy * dy + dz * dz + dw * dw);
@@ -35,11 +38,11 @@ template <LONG M>
 inline Real Distance(Real dx, Real dy, Real dz, Real p)
 {
   Real a = std::fabs(dx), b = std::fabs(dy), c = std::fabs(dz);
-  if constexpr (M == CELL_METRIC_MAXIMUM)
+  if constexpr (M == kCellMetricMaximum)
     return std::fmax(std::fmax(a, b), c);
-  else if constexpr (M == CELL_METRIC_SUM)
+  else if constexpr (M == kCellMetricSum)
     return a + b + c;
-  else if constexpr (M == CELL_METRIC_MINKOWSKI)
+  else if constexpr (M == kCellMetricMinkowski)
     return std::pow(std::pow(a, p) + std::pow(b, p) + std::pow(c, p), 1.0 / p);
   else
     return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -49,11 +52,11 @@ inline Real Distance(Real dx, Real dy, Real dz, Real p)
 template <LONG M>
 inline Real CellDiameter(int axes, Real p)
 {
-  if constexpr (M == CELL_METRIC_MAXIMUM)
+  if constexpr (M == kCellMetricMaximum)
     return 1.0;
-  else if constexpr (M == CELL_METRIC_SUM)
+  else if constexpr (M == kCellMetricSum)
     return axes == 3 ? 3.0 : 4.0;
-  else if constexpr (M == CELL_METRIC_MINKOWSKI)
+  else if constexpr (M == kCellMetricMinkowski)
     return std::pow(axes == 3 ? 3.0 : 4.0, 1.0 / p);
   else
     return axes == 3 ? 1.732050807 : 2.0;
@@ -116,13 +119,13 @@ inline void Finish(const NearestThree& n, LONG metric, Real p, Real sumDivisor, 
   f.F1 = n.F1;
   f.F2 = n.F2;
   f.F3 = n.F3;
-  if (metric == CELL_METRIC_SUM)
+  if (metric == kCellMetricSum)
   {
     f.F1 /= sumDivisor;
     f.F2 /= sumDivisor;
     f.F3 /= sumDivisor;
   }
-  else if (metric == CELL_METRIC_MINKOWSKI && p < 1.0)
+  else if (metric == kCellMetricMinkowski && p < 1.0)
   {
     f.F1 = p * std::pow(f.F1, p);
     f.F2 = p * std::pow(f.F2, p);
@@ -203,10 +206,10 @@ Real CellDistance(Real dx, Real dy, Real dz, LONG metric, Real p)
 {
   switch (metric)
   {
-    case CELL_METRIC_MAXIMUM: return Distance<CELL_METRIC_MAXIMUM>(dx, dy, dz, p);
-    case CELL_METRIC_SUM: return Distance<CELL_METRIC_SUM>(dx, dy, dz, p);
-    case CELL_METRIC_MINKOWSKI: return Distance<CELL_METRIC_MINKOWSKI>(dx, dy, dz, p);
-    default: return Distance<CELL_METRIC_EUCLIDEAN>(dx, dy, dz, p);
+    case kCellMetricMaximum: return Distance<kCellMetricMaximum>(dx, dy, dz, p);
+    case kCellMetricSum: return Distance<kCellMetricSum>(dx, dy, dz, p);
+    case kCellMetricMinkowski: return Distance<kCellMetricMinkowski>(dx, dy, dz, p);
+    default: return Distance<kCellMetricEuclidean>(dx, dy, dz, p);
   }
 }
 
@@ -214,10 +217,10 @@ Real CellDistance(Real dx, Real dy, Real dz, Real dw, LONG metric, Real p)
 {
   switch (metric)
   {
-    case CELL_METRIC_MAXIMUM: return Distance<CELL_METRIC_MAXIMUM>(dx, dy, dz, dw, p);
-    case CELL_METRIC_SUM: return Distance<CELL_METRIC_SUM>(dx, dy, dz, dw, p);
-    case CELL_METRIC_MINKOWSKI: return Distance<CELL_METRIC_MINKOWSKI>(dx, dy, dz, dw, p);
-    default: return Distance<CELL_METRIC_EUCLIDEAN>(dx, dy, dz, dw, p);
+    case kCellMetricMaximum: return Distance<kCellMetricMaximum>(dx, dy, dz, dw, p);
+    case kCellMetricSum: return Distance<kCellMetricSum>(dx, dy, dz, dw, p);
+    case kCellMetricMinkowski: return Distance<kCellMetricMinkowski>(dx, dy, dz, dw, p);
+    default: return Distance<kCellMetricEuclidean>(dx, dy, dz, dw, p);
   }
 }
 
@@ -234,10 +237,10 @@ void CellSearch3D(const Vector& point, Real, const CellDomain& domain, WorleyFea
 {
   switch (domain.metric)
   {
-    case CELL_METRIC_MAXIMUM: Search3D<CELL_METRIC_MAXIMUM>(point, domain, features); break;
-    case CELL_METRIC_SUM: Search3D<CELL_METRIC_SUM>(point, domain, features); break;
-    case CELL_METRIC_MINKOWSKI: Search3D<CELL_METRIC_MINKOWSKI>(point, domain, features); break;
-    default: Search3D<CELL_METRIC_EUCLIDEAN>(point, domain, features); break;
+    case kCellMetricMaximum: Search3D<kCellMetricMaximum>(point, domain, features); break;
+    case kCellMetricSum: Search3D<kCellMetricSum>(point, domain, features); break;
+    case kCellMetricMinkowski: Search3D<kCellMetricMinkowski>(point, domain, features); break;
+    default: Search3D<kCellMetricEuclidean>(point, domain, features); break;
   }
 }
 
@@ -245,9 +248,9 @@ void CellSearch4D(const Vector& point, Real time, const CellDomain& domain, Worl
 {
   switch (domain.metric)
   {
-    case CELL_METRIC_MAXIMUM: Search4D<CELL_METRIC_MAXIMUM>(point, time, domain, features); break;
-    case CELL_METRIC_SUM: Search4D<CELL_METRIC_SUM>(point, time, domain, features); break;
-    case CELL_METRIC_MINKOWSKI: Search4D<CELL_METRIC_MINKOWSKI>(point, time, domain, features); break;
-    default: Search4D<CELL_METRIC_EUCLIDEAN>(point, time, domain, features); break;
+    case kCellMetricMaximum: Search4D<kCellMetricMaximum>(point, time, domain, features); break;
+    case kCellMetricSum: Search4D<kCellMetricSum>(point, time, domain, features); break;
+    case kCellMetricMinkowski: Search4D<kCellMetricMinkowski>(point, time, domain, features); break;
+    default: Search4D<kCellMetricEuclidean>(point, time, domain, features); break;
   }
 }

@@ -6,13 +6,14 @@ const LONG kCellPermutationSize = 1024;
 // A permutation of 0..1023; hashes wrapped cell coordinates into generator seeds and point identities.
 extern const LONG cellPermutation[kCellPermutationSize];
 
-// Distance metrics of CellDomain::metric; any other value acts as Euclidean.
+// Distance metrics of CellDomain::metric (the description's metric values are CELL_METRIC_* in cellparams.h);
+// any other value acts as Euclidean.
 enum
 {
-  CELL_METRIC_EUCLIDEAN = 0,
-  CELL_METRIC_MAXIMUM = 1,
-  CELL_METRIC_SUM = 2,
-  CELL_METRIC_MINKOWSKI = 3,
+  kCellMetricEuclidean = 0,
+  kCellMetricMaximum = 1,
+  kCellMetricSum = 2,
+  kCellMetricMinkowski = 3,
 };
 
 // Periods are whole numbers of cells in 1..kCellMaxPeriod: the wrapped z cell indexes the table directly.
@@ -30,7 +31,7 @@ struct CellDomain
   Real exponent; // Minkowski p, metric 3 only
 
   CellDomain()
-    : metric(CELL_METRIC_EUCLIDEAN), periodX(kCellMaxPeriod), periodY(kCellMaxPeriod), periodZ(kCellMaxPeriod),
+    : metric(kCellMetricEuclidean), periodX(kCellMaxPeriod), periodY(kCellMaxPeriod), periodZ(kCellMaxPeriod),
       periodT(kCellMaxPeriod), exponent(1.0)
   {
   }

@@ -10,7 +10,7 @@ const Real kMaxLacunarity = 1e6; // lacunarity^20 stays finite
 const Real kMinExponent = 0.1;
 const Real kMinDivisor = 1e-6;
 const Real kMaxOctaves = kCellOctaveWeightCount - 1; // octave i reads w[i]; w has 20 entries
-const Real kMaxWeight = 1e100;                        // sums of 20 of them stay finite
+const Real kMaxWeight = 1e100;                       // sums of 20 of them stay finite
 
 struct Combination
 {
@@ -18,19 +18,22 @@ struct Combination
   Real c1, c2, c3;
 };
 const Combination kCombinations[] = {
-  {CELL_COMBINATION_F1, 1.0, 0.0, 0.0},         {CELL_COMBINATION_F2, 0.0, 1.0, 0.0},
-  {CELL_COMBINATION_F3, 0.0, 0.0, 1.0},         {CELL_COMBINATION_F2_F1, -2.0, 2.0, 0.0},
-  {CELL_COMBINATION_F3_F2, 0.0, -2.0, 2.0},     {CELL_COMBINATION_F3_F1, -2.0, 0.0, 2.0},
-  {CELL_COMBINATION_F1F2_MEAN, 0.5, 0.5, 0.0},  {CELL_COMBINATION_F1F3_MEAN, 0.5, 0.0, 0.5},
-  {CELL_COMBINATION_SHARP, 1.7, -0.3, -0.3},    {CELL_COMBINATION_2F2_F3, 0.0, 2.0, -1.0},
+  {CELL_COMBINATION_F1, 1.0, 0.0, 0.0},        {CELL_COMBINATION_F2, 0.0, 1.0, 0.0},
+  {CELL_COMBINATION_F3, 0.0, 0.0, 1.0},        {CELL_COMBINATION_F2_F1, -2.0, 2.0, 0.0},
+  {CELL_COMBINATION_F3_F2, 0.0, -2.0, 2.0},    {CELL_COMBINATION_F3_F1, -2.0, 0.0, 2.0},
+  {CELL_COMBINATION_F1F2_MEAN, 0.5, 0.5, 0.0}, {CELL_COMBINATION_F1F3_MEAN, 0.5, 0.0, 0.5},
+  {CELL_COMBINATION_SHARP, 1.7, -0.3, -0.3},   {CELL_COMBINATION_2F2_F3, 0.0, 2.0, -1.0},
 };
 } // namespace
 
 CellNoiseParams::CellNoiseParams()
-  : fractal(FALSE), lacunarity(2.0), roughness(1.0), octaves(3.0), weights(), offset(0.0), clipLow(0.0),
-    clipHigh(1.0), space(CELL_SPACE_TEXTURE), inverseScale(1.0), inverseSize(1.0), bumpStrength(1.0), c1(1.0),
-    c2(0.0), c3(0.0), speed(1.0), timeOffset(0.0), animate(FALSE), velocity(), borderSoftness(0.01),
-    borderWidth(0.01), borderColor(), color1(), color2(1.0)
+  : fractal(kCellFractalDefault), lacunarity(kCellLacunarityDefault), roughness(kCellRoughnessDefault),
+    octaves(kCellOctavesDefault), weights(), offset(kCellOffsetDefault), clipLow(kCellClipLowDefault),
+    clipHigh(kCellClipHighDefault), space(kCellSpaceDefault), inverseScale(1.0 / kCellScaleDefault),
+    inverseSize(1.0 / kCellSizeInit), bumpStrength(kCellBumpStrengthDefault), c1(kCellC1Default), c2(kCellC2Default),
+    c3(kCellC3Default), speed(kCellSpeedDefault), timeOffset(0.0), animate(kCellAnimateDefault), velocity(),
+    borderSoftness(kCellBorderSoftnessDefault), borderWidth(kCellBorderWidthDefault), borderColor(), color1(),
+    color2(kCellColor2Default)
 {
   ComputeOctaveWeights(*this);
 }
@@ -64,14 +67,17 @@ LONG MetricFromParameter(LONG value)
 {
   switch (value)
   {
-    case CELL_METRIC_MAX: return CELL_METRIC_MAXIMUM;
-    case CELL_METRIC_MANHATTAN: return CELL_METRIC_SUM;
-    case CELL_METRIC_MINK: return CELL_METRIC_MINKOWSKI;
-    default: return CELL_METRIC_EUCLIDEAN;
+    case CELL_METRIC_MAXIMUM: return kCellMetricMaximum;
+    case CELL_METRIC_SUM: return kCellMetricSum;
+    case CELL_METRIC_MINKOWSKI: return kCellMetricMinkowski;
+    default: return kCellMetricEuclidean;
   }
 }
 
-LONG ClampCellPeriod(LONG period) { return period < 1 ? 1 : (period > kCellMaxPeriod ? kCellMaxPeriod : period); }
+LONG ClampCellPeriod(LONG period)
+{
+  return period < 1 ? 1 : (period > kCellMaxPeriod ? kCellMaxPeriod : period);
+}
 
 Real ClampOctaves(Real octaves)
 {

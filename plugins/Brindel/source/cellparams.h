@@ -6,10 +6,10 @@
 enum
 {
   CELL_METRIC = 1000,
-  CELL_METRIC_EUCLID = 1001,
-  CELL_METRIC_MAX = 1002,
-  CELL_METRIC_MANHATTAN = 1003,
-  CELL_METRIC_MINK = 1004,
+  CELL_METRIC_EUCLIDEAN = 1001,
+  CELL_METRIC_MAXIMUM = 1002,
+  CELL_METRIC_SUM = 1003,
+  CELL_METRIC_MINKOWSKI = 1004,
   CELL_BORDER_WIDTH = 1100,
   CELL_FRACTAL = 1200,
   CELL_LACUNARITY = 1300,
@@ -61,6 +61,36 @@ enum
   CELL_BORDER_COLOR = 8000,
   CELL_EXPONENT = 9000,
 };
+
+// Init values (Init, the parameter block's constructor) and read defaults (the reads of a container without
+// the entry). One name where both are the same value; the size has two, as stored scenes without the entry
+// read 0.2 while a new shader starts at 1.
+const LONG kCellMetricDefault = CELL_METRIC_EUCLIDEAN;
+const Real kCellExponentDefault = 1.0;
+const LONG kCellSpaceDefault = CELL_SPACE_TEXTURE;
+const Real kCellScaleDefault = 1.0; // each axis
+const Real kCellSizeInit = 1.0;
+const Real kCellSizeReadDefault = 0.2;
+const Real kCellBumpStrengthDefault = 1.0;
+const Real kCellBorderWidthDefault = 0.01;
+const Bool kCellFractalDefault = FALSE;
+const Real kCellLacunarityDefault = 2.0;
+const Real kCellRoughnessDefault = 1.0;
+const Real kCellOctavesDefault = 3.0;
+const Real kCellClipLowDefault = 0.0;
+const Real kCellClipHighDefault = 1.0;
+const Real kCellOffsetDefault = 0.0;
+const LONG kCellCombinationDefault = CELL_COMBINATION_F1;
+const Real kCellC1Default = 1.0;
+const Real kCellC2Default = 0.0;
+const Real kCellC3Default = 0.0;
+const Bool kCellAnimateDefault = FALSE;
+const Real kCellSpeedDefault = 1.0;
+const Real kCellBorderSoftnessDefault = 0.01;
+const Real kCellColor2Default = 1.0; // white; colour 1, the border colour, velocity and time offset start at 0
+// The repeat texts read the time period and the speed with 0 for a missing entry.
+const LONG kCellRepeatTimePeriodReadDefault = 0;
+const Real kCellRepeatSpeedReadDefault = 0.0;
 
 const LONG kCellOctaveWeightCount = 20;
 

@@ -6,13 +6,16 @@
 namespace
 {
 const LONG kMeanColorSamples = 100;
-const Real kAntiAliasStart = 0.05;   // footprint where the fade to the mean colour begins
-const Real kAntiAliasEnd = 3.0;      // minus the channel's blur scale
+const Real kAntiAliasStart = 0.05; // footprint where the fade to the mean colour begins
+const Real kAntiAliasEnd = 3.0;    // minus the channel's blur scale
 const Real kBorderFadeStart = 0.03;
 const Real kBorderFadeSpan = 5.0;
 const Real kSolidBumpFactor = 0.3;
 
-Vector Mix(const CellNoiseParams& params, Real v) { return params.color1 * (1.0 - v) + params.color2 * v; }
+Vector Mix(const CellNoiseParams& params, Real v)
+{
+  return params.color1 * (1.0 - v) + params.color2 * v;
+}
 
 Real AntiAliasFade(const CellSample& sample, const ChannelData* cd)
 {
@@ -46,7 +49,7 @@ Bool CellShaderBase::GetDDescription(GeListNode* node, Description* description,
 
 void CellShaderBase::HideParameters(const BaseContainer& data, Description* description)
 {
-  if (data.GetLong(CELL_METRIC) == CELL_METRIC_MINK)
+  if (data.GetLong(CELL_METRIC) == CELL_METRIC_MINKOWSKI)
     return;
   if (BaseContainer* param = description->GetParameterI(DescLevel(CELL_EXPONENT), nullptr))
     param->SetBool(DESC_HIDE, TRUE);
@@ -61,7 +64,10 @@ Bool CellShaderBase::GetDEnabling(GeListNode* node, const DescID& id, const GeDa
   return ShaderData::GetDEnabling(node, id, t_data, flags, itemdesc);
 }
 
-LONG CellShaderBase::GetRenderInfo(BaseShader*) { return SHADERINFO_BUMP_SUPPORT; }
+LONG CellShaderBase::GetRenderInfo(BaseShader*)
+{
+  return SHADERINFO_BUMP_SUPPORT;
+}
 
 INITRENDERRESULT CellShaderBase::InitRender(BaseShader* sh, const InitRenderStruct& irs)
 {
@@ -80,7 +86,10 @@ INITRENDERRESULT CellShaderBase::InitRender(BaseShader* sh, const InitRenderStru
 
 void CellShaderBase::FreeRender(BaseShader*) {}
 
-NodeData* GradShader::Alloc() { return gNew GradShader; }
+NodeData* GradShader::Alloc()
+{
+  return gNew GradShader;
+}
 
 void GradShader::HideParameters(const BaseContainer& data, Description* description)
 {
@@ -112,7 +121,10 @@ Vector GradShader::Output(BaseShader*, ChannelData* cd)
   return state_.mean * e + ColorAt(sample) * (1.0 - e);
 }
 
-NodeData* SolidShader::Alloc() { return gNew SolidShader; }
+NodeData* SolidShader::Alloc()
+{
+  return gNew SolidShader;
+}
 
 Vector SolidShader::ColorAt(const CellSample& sample, Real borderFade) const
 {
@@ -136,8 +148,8 @@ Vector SolidShader::Output(BaseShader*, ChannelData* cd)
   MapSamplePoint(params, cd, sample);
   Real a = VectorMax(sample.footprint);
   Real e = AntiAliasFade(sample, cd);
-  Real borderEnd = (params.borderSoftness + params.borderWidth) * (kAntiAliasEnd - cd->scale) * kBorderFadeSpan +
-                   kBorderFadeStart;
+  Real borderEnd =
+    (params.borderSoftness + params.borderWidth) * (kAntiAliasEnd - cd->scale) * kBorderFadeSpan + kBorderFadeStart;
   Real f = SmoothFade(a, kBorderFadeStart, borderEnd);
   ApplyBumpOffset(cd, sample.bumpScale * kSolidBumpFactor, sample);
   return state_.mean * e + ColorAt(sample, f) * (1.0 - e);

@@ -15,21 +15,25 @@ struct BodyDefault
 
 // Written at initialisation where absent; the blur is not written.
 const BodyDefault kDefaults[] = {
-  {CONEFALLOFF_OUTER_BOTTOM, 1.0},        {CONEFALLOFF_OUTER_TOP, 1.0},
-  {CONEFALLOFF_OUTER_BOTTOMRADIUS, 0.5},  {CONEFALLOFF_OUTER_TOPRADIUS, 0.25},
-  {CONEFALLOFF_INNER_BOTTOM, 0.5},        {CONEFALLOFF_INNER_TOP, 0.5},
+  {CONEFALLOFF_OUTER_BOTTOM, 1.0},        {CONEFALLOFF_OUTER_TOP, 1.0},         {CONEFALLOFF_OUTER_BOTTOMRADIUS, 0.5},
+  {CONEFALLOFF_OUTER_TOPRADIUS, 0.25},    {CONEFALLOFF_INNER_BOTTOM, 0.5},      {CONEFALLOFF_INNER_TOP, 0.5},
   {CONEFALLOFF_INNER_BOTTOMRADIUS, 0.25}, {CONEFALLOFF_INNER_TOPRADIUS, 0.125},
 };
+
+// What a read of a container without the entry gives.
+const Real kExtentReadDefault = 1.0;
+const Real kRadiusReadDefault = 0.5;
+const Real kBlurReadDefault = 0.0;
 
 const Real kMinRadius = 0.001;
 
 // Reads the four parameters of a body from its first ID and rebuilds it when they changed.
 void ReadBody(FalloffShape& shape, const BaseContainer& bc, LONG first)
 {
-  Real bottom = -bc.GetReal(first, 1.0);
-  Real top = bc.GetReal(first + 1, 1.0);
-  Real bottomRadius = std::max(kMinRadius, bc.GetReal(first + 2, 0.5));
-  Real topRadius = std::max(kMinRadius, bc.GetReal(first + 3, 0.5));
+  Real bottom = -bc.GetReal(first, kExtentReadDefault);
+  Real top = bc.GetReal(first + 1, kExtentReadDefault);
+  Real bottomRadius = std::max(kMinRadius, bc.GetReal(first + 2, kRadiusReadDefault));
+  Real topRadius = std::max(kMinRadius, bc.GetReal(first + 3, kRadiusReadDefault));
   SetFalloffShape(shape, bottom, top, bottomRadius, topRadius);
 }
 
@@ -52,7 +56,10 @@ const HandleDef kHandles[kConeHandleCount] = {
   {CONEFALLOFF_INNER_BOTTOM, false, false, CONEFALLOFF_INNER_BOTTOM},
 };
 
-Vector HandleScale(const FalloffDataData& data) { return data.size * data.scale; }
+Vector HandleScale(const FalloffDataData& data)
+{
+  return data.size * data.scale;
+}
 } // namespace
 
 NodeData* RandomFalloff::Alloc()
@@ -74,16 +81,16 @@ Bool RandomFalloff::InitFalloff(BaseContainer* bc, FalloffDataData&)
 {
   if (!bc)
     return FALSE;
-  ReadBody(outer, *bc, CONEFALLOFF_OUTER_BOTTOM);
-  ReadBody(inner, *bc, CONEFALLOFF_INNER_BOTTOM);
-  blur = bc->GetReal(CONEFALLOFF_BLUR, 0.0);
+  ReadBody(outer_, *bc, CONEFALLOFF_OUTER_BOTTOM);
+  ReadBody(inner_, *bc, CONEFALLOFF_INNER_BOTTOM);
+  blur_ = bc->GetReal(CONEFALLOFF_BLUR, kBlurReadDefault);
   return TRUE;
 }
 
 void RandomFalloff::Sample(const Vector& p, const FalloffDataData& data, Real* res)
 {
   if (res)
-    *res = SampleConeFalloff(outer, inner, blur, data.clamp, p);
+    *res = SampleConeFalloff(outer_, inner_, blur_, data.clamp, p);
 }
 
 LONG RandomFalloff::GetHandleCount(BaseContainer*, const FalloffDataData&)
@@ -136,8 +143,8 @@ Bool RandomFalloff::Draw(const FalloffDataData& data, LONG, BaseDraw* bd, BaseDr
   Vector s = HandleScale(data);
   Matrix mg = bh->GetMg();
   Matrix m(mg.off, mg.v1 * s.x, mg.v2 * s.y, mg.v3 * s.z);
-  DrawFalloffShape(outer, bd, m, Vector((Real)1.0f, (Real)1.0f, (Real)0.0f));
-  DrawFalloffShape(inner, bd, m, Vector((Real)0.7f, (Real)0.1f, (Real)0.0f));
+  DrawFalloffShape(outer_, bd, m, Vector((Real)1.0f, (Real)1.0f, (Real)0.0f));
+  DrawFalloffShape(inner_, bd, m, Vector((Real)0.7f, (Real)0.1f, (Real)0.0f));
   return TRUE;
 }
 

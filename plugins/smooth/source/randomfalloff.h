@@ -36,13 +36,13 @@ public:
   void SetHandle(BaseContainer* bc, LONG i, Vector p, const FalloffDataData& data) override;
   Bool Draw(const FalloffDataData& data, LONG drawpass, BaseDraw* bd, BaseDrawHelp* bh) override;
 
-  const FalloffShape& Outer() const { return outer; }
-  const FalloffShape& Inner() const { return inner; }
+  const FalloffShape& Outer() const { return outer_; }
+  const FalloffShape& Inner() const { return inner_; }
 
 private:
-  FalloffShape outer;
-  FalloffShape inner;
-  Real blur = 0.0;
+  FalloffShape outer_;
+  FalloffShape inner_;
+  Real blur_ = 0.0;
 };
 
 // Registers the shape; TRUE without registering when its name string is empty.

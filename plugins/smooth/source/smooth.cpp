@@ -42,6 +42,17 @@ BaseObject* LinkedObject(InExcludeData* list, BaseDocument* doc, LONG index)
 }
 } // namespace
 
+SmoothSettings ReadSmoothSettings(const BaseContainer& bc)
+{
+  SmoothSettings settings;
+  settings.strength = bc.GetReal(SMOOTH_STRENGTH, kSmoothStrengthReadDefault);
+  settings.iterations = bc.GetLong(SMOOTH_ITERATIONS, kSmoothIterationsDefault);
+  settings.scheme = bc.GetLong(SMOOTH_SCHEME, kSmoothSchemeReadDefault);
+  settings.keepBorder = bc.GetBool(SMOOTH_KEEPBORDER, kSmoothKeepBorderDefault);
+  settings.squared = bc.GetLong(SMOOTH_SQUARED, kSmoothSquaredDefault) != 0;
+  return settings;
+}
+
 SReal* DetachWeights(ContainerArray<SReal>& weights)
 {
   SReal* buffer = weights.data;
@@ -55,38 +66,38 @@ NodeData* SmoothDeformer::Alloc()
   return gNew SmoothDeformer;
 }
 
-SmoothDeformer::SmoothDeformer() : falloff(C4D_Falloff::Alloc()), lastDirtySum(0) {}
+SmoothDeformer::SmoothDeformer() : falloff_(C4D_Falloff::Alloc()), lastDirtySum_(0) {}
 
 SmoothDeformer::~SmoothDeformer()
 {
-  C4D_Falloff::Free(falloff);
+  C4D_Falloff::Free(falloff_);
 }
 
 Bool SmoothDeformer::Init(GeListNode* node)
 {
   BaseObject* op = static_cast<BaseObject*>(node);
   BaseContainer* bc = op->GetDataInstance();
-  bc->SetReal(SMOOTH_STRENGTH, 100.0);
-  bc->SetLong(SMOOTH_ITERATIONS, 1);
-  bc->SetLong(SMOOTH_SCHEME, 3002);
-  bc->SetBool(SMOOTH_KEEPBORDER, TRUE);
-  bc->SetBool(SMOOTH_SQUARED, FALSE);
-  lastDirtySum = 0;
-  return falloff && falloff->InitFalloff(bc, nullptr, op);
+  bc->SetReal(SMOOTH_STRENGTH, kSmoothStrengthInit);
+  bc->SetLong(SMOOTH_ITERATIONS, kSmoothIterationsDefault);
+  bc->SetLong(SMOOTH_SCHEME, kSmoothSchemeInit);
+  bc->SetBool(SMOOTH_KEEPBORDER, kSmoothKeepBorderDefault);
+  bc->SetBool(SMOOTH_SQUARED, kSmoothSquaredDefault);
+  lastDirtySum_ = 0;
+  return falloff_ && falloff_->InitFalloff(bc, nullptr, op);
 }
 
 Bool SmoothDeformer::Message(GeListNode* node, LONG type, void* data)
 {
-  if (falloff)
-    falloff->Message(type, static_cast<BaseList2D*>(node)->GetDataInstance(), data);
+  if (falloff_)
+    falloff_->Message(type, static_cast<BaseList2D*>(node)->GetDataInstance(), data);
   return ObjectData::Message(node, type, data);
 }
 
 Bool SmoothDeformer::CopyTo(NodeData* dest, GeListNode* snode, GeListNode* dnode, COPYFLAGS flags, AliasTrans* trn)
 {
   SmoothDeformer* target = static_cast<SmoothDeformer*>(dest);
-  if (falloff && target && target->falloff)
-    falloff->CopyTo(target->falloff);
+  if (falloff_ && target && target->falloff_)
+    falloff_->CopyTo(target->falloff_);
   return ObjectData::CopyTo(dest, snode, dnode, flags, trn);
 }
 
@@ -97,11 +108,11 @@ Bool SmoothDeformer::GetDDescription(GeListNode* node, Description* description,
   BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();
   if (!bc || !description->LoadDescription(node->GetType()))
     return FALSE;
-  if (falloff)
+  if (falloff_)
   {
-    if (!falloff->SetMode(bc->GetLong(FALLOFF_MODE, FALLOFF_SHAPE_INFINITE), bc))
+    if (!falloff_->SetMode(bc->GetLong(FALLOFF_MODE, FALLOFF_SHAPE_INFINITE), bc))
       return FALSE;
-    if (!falloff->AddFalloffToDescription(description, bc))
+    if (!falloff_->AddFalloffToDescription(description, bc))
       return FALSE;
   }
   flags |= DESCFLAGS_DESC_LOADED;
@@ -115,10 +126,10 @@ DRAWRESULT SmoothDeformer::Draw(BaseObject* op, DRAWPASS drawpass, BaseDraw* bd,
   BaseContainer* bc = op->GetDataInstance();
   if (!bc)
     return DRAWRESULT_ERROR;
-  if (falloff)
+  if (falloff_)
   {
-    falloff->SetMg(bh->GetMg());
-    falloff->Draw(bd, bh, drawpass, bc);
+    falloff_->SetMg(bh->GetMg());
+    falloff_->Draw(bd, bh, drawpass, bc);
   }
   return ObjectData::Draw(op, drawpass, bd, bh);
 }
@@ -134,7 +145,7 @@ EXECUTIONRESULT SmoothDeformer::Execute(BaseObject* op, BaseDocument* doc, BaseT
   BaseContainer* bc = op->GetDataInstance();
   if (!bc)
     return EXECUTIONRESULT_OUTOFMEMORY;
-  if (falloff && !falloff->InitFalloff(bc, doc, op))
+  if (falloff_ && !falloff_->InitFalloff(bc, doc, op))
     return EXECUTIONRESULT_OUTOFMEMORY;
   return EXECUTIONRESULT_OK;
 }
@@ -145,12 +156,12 @@ Bool SmoothDeformer::ApplyOwnFalloff(BaseObject* mod, BaseDocument* doc, Polygon
   LONG pointCount = op->GetPointCount();
   if (weights.count != pointCount && !FillWeights(weights, pointCount))
     return FALSE;
-  falloff->InitFalloff(mod->GetDataInstance(), doc, mod);
+  falloff_->InitFalloff(mod->GetDataInstance(), doc, mod);
   const Vector* points = op->GetPointR();
   for (LONG i = 0; i < pointCount; ++i)
   {
     Real r = 1.0;
-    falloff->Sample(op_mg * points[i], &r, TRUE, 0.0);
+    falloff_->Sample(op_mg * points[i], &r, TRUE, 0.0);
     weights[i] = (SReal)(weights[i] * r);
   }
   return TRUE;
@@ -204,13 +215,8 @@ Bool SmoothDeformer::ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject
   if (!op || !op->IsInstanceOf(Opolygon))
     return TRUE;
   PolygonObject* poly = static_cast<PolygonObject*>(op);
-  BaseContainer* bc = mod->GetDataInstance();
-  Real strength = bc->GetReal(SMOOTH_STRENGTH, 10.0);
-  LONG iterations = bc->GetLong(SMOOTH_ITERATIONS, 1);
-  Bool keepBorder = bc->GetBool(SMOOTH_KEEPBORDER, TRUE);
-  LONG scheme = bc->GetLong(SMOOTH_SCHEME, 3001);
-  Bool squared = bc->GetLong(SMOOTH_SQUARED, 0) != 0;
-  Real effective = SmoothingStrength(strength, scheme, squared);
+  const SmoothSettings settings = ReadSmoothSettings(*mod->GetDataInstance());
+  Real effective = SmoothingStrength(settings.strength, settings.scheme, settings.squared);
 
   ContainerArray<SReal> weights;
   SReal* restriction = poly->CalcVertexMap(mod);
@@ -221,15 +227,15 @@ Bool SmoothDeformer::ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject
   }
   // Weights that cannot be made leave the object as it is: smoothing without them would move the whole
   // mesh instead of the restricted region.
-  if (falloff && falloff->GetMode() != FALLOFF_SHAPE_INFINITE && !ApplyOwnFalloff(mod, doc, poly, op_mg, weights))
+  if (falloff_ && falloff_->GetMode() != FALLOFF_SHAPE_INFINITE && !ApplyOwnFalloff(mod, doc, poly, op_mg, weights))
     return TRUE;
   if (!ApplyLinkedFalloffs(mod, doc, poly, op_mg, weights))
     return TRUE;
 
   SmoothSystem system;
-  if (PrepareSmoothSystem(&system, poly, DetachWeights(weights), SchemeNeedsTriangles(scheme), keepBorder,
-                          kDeformerRings))
-    RunSmoothingIterations(&system, nullptr, effective, scheme, iterations, thread, squared);
+  if (PrepareSmoothSystem(&system, poly, DetachWeights(weights), SchemeNeedsTriangles(settings.scheme),
+                          settings.keepBorder, kDeformerRings))
+    RunSmoothingIterations(&system, nullptr, effective, settings.scheme, settings.iterations, thread, settings.squared);
   ReleaseSmoothSystem(&system);
   return TRUE;
 }
@@ -238,11 +244,11 @@ void SmoothDeformer::CheckDirty(BaseObject* op, BaseDocument* doc)
 {
   BaseContainer* bc = op->GetDataInstance();
   LONG sum = 0;
-  if (falloff)
+  if (falloff_)
   {
     if (!bc)
       return;
-    sum = falloff->GetDirty(bc);
+    sum = falloff_->GetDirty(bc);
   }
   InExcludeData* list = FalloffLinks(bc);
   LONG entries = list ? list->GetObjectCount() : 0;
@@ -255,31 +261,31 @@ void SmoothDeformer::CheckDirty(BaseObject* op, BaseDocument* doc)
     for (BaseObject* up = obj->GetUp(); up; up = up->GetUp())
       sum += up->GetDirty(DIRTYFLAGS_MATRIX);
   }
-  if (sum != lastDirtySum)
+  if (sum != lastDirtySum_)
   {
     op->SetDirty(DIRTYFLAGS_DATA);
-    lastDirtySum = sum;
+    lastDirtySum_ = sum;
   }
 }
 
 LONG SmoothDeformer::GetHandleCount(BaseObject* op)
 {
   BaseContainer* bc = op->GetDataInstance();
-  return bc && falloff ? falloff->GetHandleCount(bc) : 0;
+  return bc && falloff_ ? falloff_->GetHandleCount(bc) : 0;
 }
 
 void SmoothDeformer::GetHandle(BaseObject* op, LONG i, HandleInfo& info)
 {
   BaseContainer* bc = op->GetDataInstance();
-  if (bc && falloff)
-    falloff->GetHandle(bc, i, info);
+  if (bc && falloff_)
+    falloff_->GetHandle(bc, i, info);
 }
 
 void SmoothDeformer::SetHandle(BaseObject* op, LONG i, Vector p, const HandleInfo& info)
 {
   BaseContainer* bc = op->GetDataInstance();
-  if (bc && falloff)
-    falloff->SetHandle(bc, i, p, info);
+  if (bc && falloff_)
+    falloff_->SetHandle(bc, i, p, info);
 }
 
 Bool RegisterSmoothDeformer()
@@ -302,11 +308,8 @@ Bool PluginMessage(LONG id, void*)
 {
   switch (id)
   {
-    case 0:
-      return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE:
-      return resource.Init();
-    default:
-      return FALSE;
+    case 0: return TRUE;
+    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    default: return FALSE;
   }
 }

@@ -18,6 +18,37 @@ enum
   SMOOTH_FALLOFF_LINKS = 5002,
 };
 
+// Weight schemes (values of SMOOTH_SCHEME).
+enum
+{
+  SMOOTH_SCHEME_UNIFORM = 3001,
+  SMOOTH_SCHEME_INVERSE_LENGTH = 3002,
+  SMOOTH_SCHEME_COTANGENT_AREA = 3003,
+  SMOOTH_SCHEME_AREA_OVER_LENGTH = 3004,
+  SMOOTH_SCHEME_COTANGENT_SUM = 3005,
+};
+
+// What the deformer's Init and the dialog write for a missing setting, and what a read of a container
+// without the entry gives (the deformer's evaluation, the apply action). They differ for strength and scheme.
+const Real kSmoothStrengthInit = 100.0;
+const Real kSmoothStrengthReadDefault = 10.0;
+const LONG kSmoothIterationsDefault = 1;
+const LONG kSmoothSchemeInit = SMOOTH_SCHEME_INVERSE_LENGTH;
+const LONG kSmoothSchemeReadDefault = SMOOTH_SCHEME_UNIFORM;
+const Bool kSmoothKeepBorderDefault = TRUE;
+const Bool kSmoothSquaredDefault = FALSE;
+
+// The settings that the deformer and the apply action read, with the read defaults for missing entries.
+struct SmoothSettings
+{
+  Real strength;
+  LONG iterations;
+  LONG scheme;
+  Bool keepBorder;
+  Bool squared; // read as an integer
+};
+SmoothSettings ReadSmoothSettings(const BaseContainer& bc);
+
 // Falloff objects beyond this many list entries do not weight the points.
 const LONG kMaxLinkedFalloffs = 1024;
 // The deformer's place among the scene's executions.
@@ -45,15 +76,15 @@ public:
   void GetHandle(BaseObject* op, LONG i, HandleInfo& info) override;
   void SetHandle(BaseObject* op, LONG i, Vector p, const HandleInfo& info) override;
 
-  C4D_Falloff* GetFalloff() const { return falloff; }
+  C4D_Falloff* GetFalloff() const { return falloff_; }
 
 private:
   // Own falloff weighting; FALSE when the weights cannot be made.
   Bool ApplyOwnFalloff(BaseObject* mod, BaseDocument* doc, PolygonObject* op, const Matrix& op_mg,
                        ContainerArray<SReal>& weights);
 
-  C4D_Falloff* falloff;
-  LONG lastDirtySum;
+  C4D_Falloff* falloff_;
+  LONG lastDirtySum_;
 };
 
 // Multiplies the weights by the sum of the linked objects' falloffs (entries of list 5002); weights made

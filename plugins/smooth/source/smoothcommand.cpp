@@ -18,11 +18,11 @@ struct SettingDefault
 
 void WriteMissingDefaults(BaseContainer& settings)
 {
-  const SettingDefault defaults[] = {{SMOOTH_STRENGTH, GeData(100.0)},
-                                     {SMOOTH_SCHEME, GeData((LONG)3002)},
-                                     {SMOOTH_ITERATIONS, GeData((LONG)1)},
-                                     {SMOOTH_KEEPBORDER, GeData((LONG)TRUE)},
-                                     {SMOOTH_SQUARED, GeData((LONG)FALSE)}};
+  const SettingDefault defaults[] = {{SMOOTH_STRENGTH, GeData(kSmoothStrengthInit)},
+                                     {SMOOTH_SCHEME, GeData(kSmoothSchemeInit)},
+                                     {SMOOTH_ITERATIONS, GeData(kSmoothIterationsDefault)},
+                                     {SMOOTH_KEEPBORDER, GeData((LONG)kSmoothKeepBorderDefault)},
+                                     {SMOOTH_SQUARED, GeData((LONG)kSmoothSquaredDefault)}};
   for (const SettingDefault& d : defaults)
     if (settings.FindIndex(d.id) == NOTOK)
       settings.SetData(d.id, d.value);
@@ -35,6 +35,12 @@ VariableTag* ActiveVertexMap(PolygonObject* object)
     if (tag->GetType() == Tvertexmap && (tag->GetAllBits() & BIT_ACTIVE))
       return static_cast<VariableTag*>(tag);
   return nullptr;
+}
+
+// The command grows the fixed region by a second ring only for the squared operator, which reaches two rings.
+LONG CommandRings(Bool squared)
+{
+  return squared ? 2 : 1;
 }
 
 SelectionRangeIterator Walk(const BaseSelect* selection)
@@ -114,14 +120,14 @@ Bool SmoothDialog::CreateLayout()
 Bool SmoothDialog::InitValues()
 {
   BaseDocument* doc = GetActiveDocument();
-  settings = doc ? doc->GetDataInstance()->GetContainer(ID_SMOOTH_COMMAND) : BaseContainer();
-  WriteMissingDefaults(settings);
-  SetReal(SMOOTH_STRENGTH, &settings, SMOOTH_STRENGTH, 0.0, 1e308, 1.0, FORMAT_REAL, 0.0, 0.0, FALSE, 0);
-  SetLong(SMOOTH_SCHEME, &settings, SMOOTH_SCHEME, -2147483647, 2147483647, 1);
-  SetLong(SMOOTH_ITERATIONS, &settings, SMOOTH_ITERATIONS, 1, 20, 1);
-  SetLong(SMOOTH_SCHEME, &settings, SMOOTH_SCHEME, -2147483647, 2147483647, 1);
-  SetBool(SMOOTH_KEEPBORDER, &settings, SMOOTH_KEEPBORDER);
-  SetBool(SMOOTH_SQUARED, &settings, SMOOTH_SQUARED);
+  settings_ = doc ? doc->GetDataInstance()->GetContainer(ID_SMOOTH_COMMAND) : BaseContainer();
+  WriteMissingDefaults(settings_);
+  SetReal(SMOOTH_STRENGTH, &settings_, SMOOTH_STRENGTH, 0.0, 1e308, 1.0, FORMAT_REAL, 0.0, 0.0, FALSE, 0);
+  SetLong(SMOOTH_SCHEME, &settings_, SMOOTH_SCHEME, -2147483647, 2147483647, 1);
+  SetLong(SMOOTH_ITERATIONS, &settings_, SMOOTH_ITERATIONS, 1, 20, 1);
+  SetLong(SMOOTH_SCHEME, &settings_, SMOOTH_SCHEME, -2147483647, 2147483647, 1);
+  SetBool(SMOOTH_KEEPBORDER, &settings_, SMOOTH_KEEPBORDER);
+  SetBool(SMOOTH_SQUARED, &settings_, SMOOTH_SQUARED);
   return UpdateApplyButton();
 }
 
@@ -139,15 +145,15 @@ Bool SmoothDialog::Command(LONG id, const BaseContainer&)
     ApplySmoothing();
     return TRUE;
   }
-  GetReal(&settings, SMOOTH_STRENGTH);
-  GetLong(&settings, SMOOTH_SCHEME);
-  GetLong(&settings, SMOOTH_ITERATIONS);
-  GetLong(&settings, SMOOTH_SCHEME);
-  GetBool(&settings, SMOOTH_KEEPBORDER);
-  GetBool(&settings, SMOOTH_SQUARED);
+  GetReal(&settings_, SMOOTH_STRENGTH);
+  GetLong(&settings_, SMOOTH_SCHEME);
+  GetLong(&settings_, SMOOTH_ITERATIONS);
+  GetLong(&settings_, SMOOTH_SCHEME);
+  GetBool(&settings_, SMOOTH_KEEPBORDER);
+  GetBool(&settings_, SMOOTH_SQUARED);
   BaseDocument* doc = GetActiveDocument();
   if (doc && doc->GetDataInstance())
-    doc->GetDataInstance()->SetContainer(ID_SMOOTH_COMMAND, settings);
+    doc->GetDataInstance()->SetContainer(ID_SMOOTH_COMMAND, settings_);
   UpdateApplyButton();
   return TRUE;
 }
@@ -169,12 +175,8 @@ void SmoothDialog::ApplySmoothing()
   if (!selection)
     return;
   doc->GetActiveObjects(*selection, GETACTIVEOBJECTFLAGS_0);
-  Real strength = settings.GetReal(SMOOTH_STRENGTH, 10.0);
-  LONG iterations = settings.GetLong(SMOOTH_ITERATIONS, 1);
-  Bool keepBorder = settings.GetBool(SMOOTH_KEEPBORDER, TRUE);
-  LONG scheme = settings.GetLong(SMOOTH_SCHEME, 3001);
-  Bool squared = settings.GetLong(SMOOTH_SQUARED, 0) != 0;
-  Real effective = SmoothingStrength(strength, scheme, squared);
+  const SmoothSettings read = ReadSmoothSettings(settings_);
+  Real effective = SmoothingStrength(read.strength, read.scheme, read.squared);
 
   doc->StartUndo();
   for (LONG i = 0; i < selection->GetCount(); ++i)
@@ -192,11 +194,11 @@ void SmoothDialog::ApplySmoothing()
       continue;
     SReal* values = map ? static_cast<SReal*>(map->GetDataAddressW()) : nullptr;
     SmoothSystem system;
-    if (PrepareSmoothSystem(&system, object, DetachWeights(weights), SchemeNeedsTriangles(scheme), keepBorder,
-                            squared ? 2 : 1))
+    if (PrepareSmoothSystem(&system, object, DetachWeights(weights), SchemeNeedsTriangles(read.scheme), read.keepBorder,
+                            CommandRings(read.squared)))
     {
       doc->AddUndo(UNDOTYPE_CHANGE_NOCHILDREN, object);
-      RunSmoothingIterations(&system, values, effective, scheme, iterations, nullptr, squared);
+      RunSmoothingIterations(&system, values, effective, read.scheme, read.iterations, nullptr, read.squared);
       object->Message(MSG_UPDATE);
     }
     ReleaseSmoothSystem(&system);
@@ -210,7 +212,7 @@ SmoothCmdData::~SmoothCmdData() {}
 
 Bool SmoothCmdData::Execute(BaseDocument*)
 {
-  return dlg.Open(DLG_TYPE_ASYNC, ID_SMOOTH_COMMAND, -1, -1, 0, 0, 0);
+  return dialog_.Open(DLG_TYPE_ASYNC, ID_SMOOTH_COMMAND, -1, -1, 0, 0, 0);
 }
 
 LONG SmoothCmdData::GetState(BaseDocument*)
@@ -220,7 +222,7 @@ LONG SmoothCmdData::GetState(BaseDocument*)
 
 Bool SmoothCmdData::RestoreLayout(void* secret)
 {
-  return dlg.RestoreLayout(ID_SMOOTH_COMMAND, 0, secret);
+  return dialog_.RestoreLayout(ID_SMOOTH_COMMAND, 0, secret);
 }
 
 Bool RegisterSmoothCommand()

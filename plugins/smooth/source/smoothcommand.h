@@ -19,7 +19,7 @@ public:
 
 private:
   void ApplySmoothing();
-  BaseContainer settings;
+  BaseContainer settings_;
 };
 
 class SmoothCmdData : public CommandData
@@ -31,7 +31,7 @@ public:
   Bool RestoreLayout(void* secret) override;
 
 private:
-  SmoothDialog dlg;
+  SmoothDialog dialog_;
 };
 
 // One weight per point from the document mode's selection: selected points (points mode), the ends of the

@@ -4,18 +4,9 @@
 #pragma once
 #include "c4d.h"
 #include "mycontainersarray.h"
+#include "smooth.h"
 #include "smoothsystem.h"
 #include "sparseMatrix.h"
-
-// Weight schemes (parameter 3000).
-enum
-{
-  SMOOTH_SCHEME_UNIFORM = 3001,
-  SMOOTH_SCHEME_INVERSE_LENGTH = 3002,
-  SMOOTH_SCHEME_COTANGENT_AREA = 3003,
-  SMOOTH_SCHEME_AREA_OVER_LENGTH = 3004,
-  SMOOTH_SCHEME_COTANGENT_SUM = 3005,
-};
 
 Bool IsSmoothingScheme(LONG scheme);
 // The cotangent schemes work on triangles: their callers split quads.

@@ -18,7 +18,10 @@ struct Candidate
   LONG identity;
 };
 
-LONG FloorMod(LONG n, LONG period) { return ((n % period) + period) % period; }
+LONG FloorMod(LONG n, LONG period)
+{
+  return ((n % period) + period) % period;
+}
 
 Real Metric(const std::vector<Real>& delta, LONG metric, Real p)
 {
@@ -74,9 +77,8 @@ WorleyFeatures BruteForce(const Vector& point, Real time, const CellDomain& doma
       all.push_back({Metric(delta, domain.metric, domain.exponent), cellPermutation[(s + k) % 1024]});
     }
   }
-  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
-    return a.distance < b.distance;
-  });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
   WorleyFeatures f;
   f.id1 = all[0].identity / 1024.0;
   Real F[3] = {all[0].distance, all[1].distance, all[2].distance};
@@ -206,9 +208,18 @@ TEST(CellDistance, MetricsOnAHandComputedCase)
 
 TEST(WrapCell, FloorModuloIntoThePeriod)
 {
-  const LONG cases[][3] = {{0, 7, 0},         {6, 7, 6},       {7, 7, 0},          {-1, 7, 6},
-                           {-7, 7, 0},        {-8, 7, 6},      {-1, 1024, 1023},   {-1024, 1024, 0},
-                           {-1025, 1024, 1023}, {5, 1, 0},     {-5, 1, 0},         {2147483647, 1024, 1023},
+  const LONG cases[][3] = {{0, 7, 0},
+                           {6, 7, 6},
+                           {7, 7, 0},
+                           {-1, 7, 6},
+                           {-7, 7, 0},
+                           {-8, 7, 6},
+                           {-1, 1024, 1023},
+                           {-1024, 1024, 0},
+                           {-1025, 1024, 1023},
+                           {5, 1, 0},
+                           {-5, 1, 0},
+                           {2147483647, 1024, 1023},
                            {-2147483647, 1024, 1}};
   for (const auto& c : cases)
     EXPECT_EQ(WrapCell(c[0], c[1]), c[2]) << c[0] << " mod " << c[1];
@@ -237,8 +248,8 @@ TEST(CellSearch, PrunedSearchesMatchBruteForceForEveryMetric)
       ASSERT_LT(got3.F1, kCellFarDistance);
       ASSERT_LT(got4.F1, kCellFarDistance);
       if (HasFailure())
-        FAIL() << "metric " << c.metric << " p " << c.exponent << " period " << c.period << " at (" << point.x
-               << ", " << point.y << ", " << point.z << ") t " << time;
+        FAIL() << "metric " << c.metric << " p " << c.exponent << " period " << c.period << " at (" << point.x << ", "
+               << point.y << ", " << point.z << ") t " << time;
     }
   }
 }
@@ -287,8 +298,8 @@ TEST(CellSearch, SumMetricScalesDifferFrom3DTo4DAndFromMinkowskiOne)
     Vector point = RandomPoint(rng, 20.0);
     Real time = RandomCoordinate(rng, 20.0);
     CellDomain sum, minkowski;
-    sum.metric = CELL_METRIC_SUM;
-    minkowski.metric = CELL_METRIC_MINKOWSKI;
+    sum.metric = kCellMetricSum;
+    minkowski.metric = kCellMetricMinkowski;
     minkowski.exponent = 1.0;
     WorleyFeatures s3, m3, s4, m4;
     CellSearch3D(point, 0.0, sum, s3);
@@ -307,7 +318,7 @@ TEST(CellSearch, MinkowskiBelowOneRemapsTheCentreCellDistances)
   // At the centre of the unit cube no point of a neighbour cell can come nearer than 0.5 on every axis, while
   // the three points of the centre cell lie within sqrt(3)/2: so the three nearest are the centre cell's.
   CellDomain domain;
-  domain.metric = CELL_METRIC_MINKOWSKI;
+  domain.metric = kCellMetricMinkowski;
   domain.exponent = 0.5;
   Vector point(5.5, 7.5, 9.5);
   WorleyFeatures f;

@@ -61,7 +61,10 @@ void ExpectNear(const Vector& a, const Vector& b, Real tol, const std::string& w
   EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
-bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector& v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 } // namespace
 
 TEST_F(CellShaderTest, InitWritesEveryDefaultAndTheRepeatTexts)
@@ -79,8 +82,8 @@ TEST_F(CellShaderTest, InitWritesEveryDefaultAndTheRepeatTexts)
       EXPECT_EQ(bc.GetLong(l.first), l.second) << l.first;
     }
     const std::pair<LONG, Real> reals[] = {{9000, 1.0}, {3001, 1.0}, {4000, 1.0}, {1100, 0.01}, {1300, 2.0},
-                                           {1400, 1.0}, {1500, 3.0}, {1600, 0.0}, {1700, 1.0}, {1800, 0.0},
-                                           {5001, 1.0}, {5002, 0.0}, {5003, 0.0}, {3200, 1.0}, {7000, 0.01}};
+                                           {1400, 1.0}, {1500, 3.0}, {1600, 0.0}, {1700, 1.0},  {1800, 0.0},
+                                           {5001, 1.0}, {5002, 0.0}, {5003, 0.0}, {3200, 1.0},  {7000, 0.01}};
     for (auto r : reals)
     {
       EXPECT_EQ(bc.GetData(r.first).GetType(), DA_REAL) << r.first;
@@ -150,10 +153,9 @@ TEST_F(CellShaderTest, EnablingTable)
     LONG off;        // value that disables
   };
   const Case cases[] = {
-    {1300, 1200, TRUE, FALSE}, {1400, 1200, TRUE, FALSE}, {1500, 1200, TRUE, FALSE},
-    {2600, 3100, TRUE, FALSE}, {3200, 3100, TRUE, FALSE}, {3300, 3100, TRUE, FALSE},
-    {5000, 1900, 1999, 1904},  {5001, 1900, 1999, 1901}, {5002, 1900, 1999, 1910},
-    {5003, 1900, 1999, 1901},  {5100, 1900, 1999, 1902}, {9000, 1000, 1004, 1003},
+    {1300, 1200, TRUE, FALSE}, {1400, 1200, TRUE, FALSE}, {1500, 1200, TRUE, FALSE}, {2600, 3100, TRUE, FALSE},
+    {3200, 3100, TRUE, FALSE}, {3300, 3100, TRUE, FALSE}, {5000, 1900, 1999, 1904},  {5001, 1900, 1999, 1901},
+    {5002, 1900, 1999, 1910},  {5003, 1900, 1999, 1901},  {5100, 1900, 1999, 1902},  {9000, 1000, 1004, 1003},
   };
   for (LONG type : {ID_GRADSHADER, ID_SOLIDSHADER})
   {
@@ -458,7 +460,7 @@ TEST_F(CellShaderTest, ReadDefaultsWeightsAndIgnoredExponent)
   Container(c).SetReal(9000, 0.5);
   for (BaseShader* s : {a, b, c})
     ASSERT_EQ(s->InitRender(InitRenderStruct()), INITRENDERRESULT_OK);
-  EXPECT_EQ(Data(a)->State().domain.metric, CELL_METRIC_SUM);
+  EXPECT_EQ(Data(a)->State().domain.metric, kCellMetricSum);
   EXPECT_EQ(Data(c)->State().domain.exponent, 0.5);
   LONG differ = 0;
   for (int i = 0; i < 20; ++i)
