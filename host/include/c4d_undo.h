@@ -32,5 +32,7 @@ Bool DoUndo(UndoStack& stack, BaseDocument* doc);
 // Closed groups on the stack, and steps in the last of them.
 LONG GroupCount(const UndoStack& stack);
 LONG LastGroupSize(const UndoStack& stack);
+// The kind of step index (in the order added) of the last group; 0 when there is no such step.
+LONG LastGroupStepKind(const UndoStack& stack, LONG index);
 } // namespace undo
 } // namespace host

@@ -40,7 +40,10 @@ struct Step
 
 using Group = std::vector<std::unique_ptr<Step>>;
 
-bool Snapshots(LONG kind) { return kind == UNDOTYPE_CHANGE || kind == UNDOTYPE_CHANGE_NOCHILDREN; }
+bool Snapshots(LONG kind)
+{
+  return kind == UNDOTYPE_CHANGE || kind == UNDOTYPE_CHANGE_NOCHILDREN;
+}
 
 void RestoreStep(const Step& step)
 {
@@ -50,9 +53,7 @@ void RestoreStep(const Step& step)
   switch (step.kind)
   {
     case UNDOTYPE_CHANGE:
-    case UNDOTYPE_CHANGE_NOCHILDREN:
-      step.snapshot->CopyTo(live, COPYFLAGS_NO_HIERARCHY);
-      break;
+    case UNDOTYPE_CHANGE_NOCHILDREN: step.snapshot->CopyTo(live, COPYFLAGS_NO_HIERARCHY); break;
     case UNDOTYPE_CHANGE_SMALL:
       live->SetData(step.data, FALSE);
       if (live->IsInstanceOf(Obase))
@@ -169,6 +170,13 @@ LONG GroupCount(const UndoStack& stack)
 LONG LastGroupSize(const UndoStack& stack)
 {
   return stack.groups.empty() ? 0 : (LONG)stack.groups.back().size();
+}
+
+LONG LastGroupStepKind(const UndoStack& stack, LONG index)
+{
+  if (stack.groups.empty() || index < 0 || index >= (LONG)stack.groups.back().size())
+    return 0;
+  return stack.groups.back()[(size_t)index]->kind;
 }
 } // namespace undo
 } // namespace host

@@ -2,6 +2,7 @@
 #include "cellparams.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -10,7 +11,9 @@ const Real kMaxLacunarity = 1e6; // lacunarity^20 stays finite
 const Real kMinExponent = 0.1;
 const Real kMinDivisor = 1e-6;
 const Real kMaxOctaves = kCellOctaveWeightCount - 1; // octave i reads w[i]; w has 20 entries
-const Real kMaxWeight = 1e100;                       // sums of 20 of them stay finite
+// The octave sums add up to all 20 weights (each times a value of at most 1): capped so that the sum stays
+// finite, which leaves every weight that settings within the description's ranges give as it is.
+const Real kMaxWeight = std::numeric_limits<Real>::max() / kCellOctaveWeightCount;
 
 struct Combination
 {

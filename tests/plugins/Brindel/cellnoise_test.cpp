@@ -1,3 +1,5 @@
+// The cellular noise core: the permutation, the neighbour tables, the metrics, wrapping, and both searches
+// against a brute-force search over every metric and period.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -168,6 +170,18 @@ TEST(CellNeighbours, CentreFacesEdgesCornersThenTimeLayers)
     distinct.insert({o.dx, o.dy, o.dz});
   }
   EXPECT_EQ(distinct.size(), 27u);
+  // Within each group the order is fixed too: it decides which of two equally near points is found first.
+  const LONG order[27][3] = {
+    {0, 0, 0},  {1, 0, 0},  {-1, 0, 0},  {0, 1, 0},    {0, -1, 0},  {0, 0, 1},  {0, 0, -1}, {0, 1, 1},   {0, -1, 1},
+    {-1, 0, 1}, {1, 0, 1},  {0, 1, -1},  {0, -1, -1},  {-1, 0, -1}, {1, 0, -1}, {1, 1, 0},  {-1, 1, 0},  {-1, -1, 0},
+    {1, -1, 0}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, 1},  {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1},
+  };
+  for (int i = 0; i < 27; ++i)
+  {
+    EXPECT_EQ(cellNeighbours3[i].dx, order[i][0]) << i;
+    EXPECT_EQ(cellNeighbours3[i].dy, order[i][1]) << i;
+    EXPECT_EQ(cellNeighbours3[i].dz, order[i][2]) << i;
+  }
   const LONG layers[3] = {0, 1, -1};
   for (int i = 0; i < 81; ++i)
   {
@@ -325,6 +339,8 @@ TEST(CellSearch, MinkowskiBelowOneRemapsTheCentreCellDistances)
   CellSearch3D(point, 0.0, domain, f);
   WorleyFeatures raw = BruteForce(point, 0.0, domain, 3);
   EXPECT_EQ(f.F1, raw.F1);
+  EXPECT_EQ(f.F2, raw.F2); // every distance is remapped, not the nearest alone
+  EXPECT_EQ(f.F3, raw.F3);
   EXPECT_EQ(f.id1, raw.id1);
   EXPECT_GT(f.F1, 0.0);
 }

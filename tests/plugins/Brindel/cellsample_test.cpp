@@ -1,3 +1,5 @@
+// Per-sample work of the cellular shaders: mapping samples into cell space, bump offsets, clipping, the
+// octave sums and the octave weights.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,7 +41,10 @@ void ExpectVectorNear(const Vector& a, const Vector& b, Real tol, const char* wh
   EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
-Matrix Scale(Real s, const Vector& off = Vector()) { return Matrix(off, Vector(s, 0, 0), Vector(0, s, 0), Vector(0, 0, s)); }
+Matrix Scale(Real s, const Vector& off = Vector())
+{
+  return Matrix(off, Vector(s, 0, 0), Vector(0, s, 0), Vector(0, 0, s));
+}
 } // namespace
 
 TEST(MapSamplePoint, SpaceFactorsAndFallbackToUvw)
@@ -60,8 +65,8 @@ TEST(MapSamplePoint, SpaceFactorsAndFallbackToUvw)
   {
     LONG space;
     bool withVolume, withTexture, withObject;
-    Vector point;     // expected cell-space point at size 1, scale 1
-    Real footprintX;  // expected first footprint component
+    Vector point;    // expected cell-space point at size 1, scale 1
+    Real footprintX; // expected first footprint component
   };
   const Case cases[] = {
     {CELL_SPACE_UVW, true, true, true, Vector(10.5, 21.0, 0.0), 10.5 * 0.01},
@@ -72,7 +77,7 @@ TEST(MapSamplePoint, SpaceFactorsAndFallbackToUvw)
     {CELL_SPACE_OBJECT, true, true, false, Vector(10.5, 21.0, 0.0), 10.5 * 0.01},
     {CELL_SPACE_WORLD, true, false, false, Vector(2, 0, 4) * 0.07, 0.3 * 0.07},
     {CELL_SPACE_WORLD, false, false, false, Vector(10.5, 21.0, 0.0), 10.5 * 0.01},
-    {2077, true, false, false, Vector(2, 0, 4), 0.3},          // unknown: world with factor 1
+    {2077, true, false, false, Vector(2, 0, 4), 0.3},            // unknown: world with factor 1
     {2077, false, false, false, Vector(10.5, 21.0, 0.0), 0.105}, // without volume data still UVW
   };
   for (const Case& c : cases)
@@ -157,10 +162,9 @@ TEST(CellOctaveValue, ClipRangeHardStepAndOffset)
     Real low, high, offset, x, expected;
   };
   const Case cases[] = {
-    {0.0, 1.0, 0.0, 0.25, 0.25}, {0.2, 0.6, 0.0, 0.5, 0.75},  {0.2, 0.6, 0.0, 0.9, 1.0},
-    {0.2, 0.6, 0.0, -1.0, 0.0},  {0.6, 0.2, 0.0, 0.5, 0.25},  {0.4, 0.4, 0.0, 0.39, 0.0},
-    {0.4, 0.4, 0.0, 0.4, 1.0},   {0.0, 1.0, 0.5, 0.75, 1.0},  {0.0, 1.0, -0.5, 0.25, 0.0},
-    {0.0, 1.0, 0.25, 0.25, 0.5},
+    {0.0, 1.0, 0.0, 0.25, 0.25}, {0.2, 0.6, 0.0, 0.5, 0.75},  {0.2, 0.6, 0.0, 0.9, 1.0}, {0.2, 0.6, 0.0, -1.0, 0.0},
+    {0.6, 0.2, 0.0, 0.5, 0.25},  {0.4, 0.4, 0.0, 0.39, 0.0},  {0.4, 0.4, 0.0, 0.4, 1.0}, {0.0, 1.0, 0.5, 0.75, 1.0},
+    {0.0, 1.0, -0.5, 0.25, 0.0}, {0.0, 1.0, 0.25, 0.25, 0.5},
   };
   for (const Case& c : cases)
   {
@@ -206,6 +210,9 @@ TEST(GradOctaveSum, FractionalOctavesWeighAsTold)
     {3.5, 0.125, 2, (0.1 + 0.5 * 0.5 * 0.2) / 1.25},
     // A footprint of half a cell: E = 2 at once, only the first octave.
     {3.5, 0.5, 1, 0.1},
+    // A partial octave counts only above a thousandth of an octave.
+    {3.0009, 0.0, 3, (0.1 + 0.5 * 0.2 + 0.25 * 0.3) / 1.75},
+    {3.0011, 0.0, 4, (0.1 + 0.5 * 0.2 + 0.25 * 0.3 + 0.125 * (3.0011 - 3.0) * 0.4) / (1.75 + 0.125 * (3.0011 - 3.0))},
   };
   for (const Case& c : cases)
   {
@@ -246,8 +253,10 @@ TEST(GradOctaveSum, CoefficientsCombineTheDistances)
     LONG combination;
     Real expected; // of F1 = 0.1, F2 = 0.6, F3 = 0.8 through the clip -10..10
   };
-  const Case cases[] = {{1901, 0.1}, {1902, 0.6}, {1903, 0.8}, {1904, 1.0}, {1905, 0.4}, {1906, 1.4},
-                        {1907, 0.35}, {1908, 0.45}, {1909, 0.17 - 0.18 - 0.24 + 0.0}, {1910, 0.4}, {42, 0.1}};
+  const Case cases[] = {{1901, 0.1},  {1902, 0.6},  {1903, 0.8},
+                        {1904, 1.0},  {1905, 0.4},  {1906, 1.4},
+                        {1907, 0.35}, {1908, 0.45}, {1909, 0.17 - 0.18 - 0.24 + 0.0},
+                        {1910, 0.4},  {42, 0.1}};
   for (const Case& c : cases)
   {
     ASSERT_TRUE(CombinationCoefficients(c.combination, params.c1, params.c2, params.c3));
@@ -271,11 +280,11 @@ TEST(SolidOctaveSum, BorderFactorAndFirstOctaveInsideTheBorder)
     Real border;
   };
   const Case cases[] = {
-    {0.6, 0.0, 0.0, 1.0},   // hard border: gap below width
-    {0.4, 0.0, 0.0, 0.0},   // hard border: gap above width
-    {0.4, 0.2, 0.0, 0.5},   // soft: o = (0.5 - 0.4) / 0.2
+    {0.6, 0.0, 0.0, 1.0},    // hard border: gap below width
+    {0.4, 0.0, 0.0, 0.0},    // hard border: gap above width
+    {0.4, 0.2, 0.0, 0.5},    // soft: o = (0.5 - 0.4) / 0.2
     {0.4, 0.2, 0.25, 0.375}, // faded by 1 - footprint
-    {0.6, 0.0, 2.0, 0.0},   // footprint beyond one cell: no border
+    {0.6, 0.0, 2.0, 0.0},    // footprint beyond one cell: no border
   };
   for (const Case& c : cases)
   {
@@ -333,4 +342,26 @@ TEST(CellParams, ClampsKeepTheAlgorithmDefined)
     for (Real w : params.weights)
       EXPECT_TRUE(std::isfinite(w)) << h;
   }
+}
+
+TEST(CellParams, OctaveWeightsKeepTheirValueWheneverTheSumsStayFinite)
+{
+  // Lacunarity 0.01 and roughness 5 lie within the description's ranges: w[i] = 10^(10 i), up to 1e190.
+  CellNoiseParams params;
+  params.lacunarity = 0.01;
+  params.roughness = 5.0;
+  ComputeOctaveWeights(params);
+  for (LONG i = 0; i < kCellOctaveWeightCount; ++i)
+    EXPECT_NEAR(params.weights[i] / std::pow(10.0, 10.0 * i), 1.0, 1e-12) << i;
+  // Beyond them a weight would overflow: capped so that the sum of all of them stays finite.
+  params.roughness = 200.0;
+  ComputeOctaveWeights(params);
+  Real sum = 0.0;
+  for (LONG i = 0; i < kCellOctaveWeightCount; ++i)
+  {
+    EXPECT_TRUE(std::isfinite(params.weights[i])) << i;
+    sum += params.weights[i];
+  }
+  EXPECT_TRUE(std::isfinite(sum));
+  EXPECT_GT(params.weights[kCellOctaveWeightCount - 1], 1e300);
 }

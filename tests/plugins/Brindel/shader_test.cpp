@@ -1,7 +1,10 @@
+// The cellular shaders through their plug-in code: defaults and texts, enabling and hiding, colours, bump,
+// fades, out-of-range settings, seams, threads and the reads of the render set-up.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "c4d.h"
 #include "cellshaders.h"
@@ -470,4 +473,38 @@ TEST_F(CellShaderTest, ReadDefaultsWeightsAndIgnoredExponent)
     differ += !(OutputAt(c, p) == OutputAt(b, p));
   }
   EXPECT_GT(differ, 15);
+}
+
+TEST_F(CellShaderTest, SolidBorderFadesOverFiveBorderWidthsOfTheSignedFootprint)
+{
+  BaseShader* sh = Make(ID_SOLIDSHADER);
+  BaseContainer& bc = Container(sh);
+  bc.SetLong(2000, 2004); // UVW at size 1: 10.5 cells per texture unit
+  bc.SetVector(6001, Vector(0, 0, 0));
+  bc.SetVector(6002, Vector(0, 1, 0));
+  bc.SetVector(8000, Vector(1, 0, 0));
+  bc.SetReal(7000, 0.02);
+  bc.SetReal(1100, 0.05);
+  ASSERT_EQ(sh->InitRender(InitRenderStruct()), INITRENDERRESULT_OK);
+  const CellRenderState& s = Data(sh)->State();
+  // Footprint in cell space (-0.5, 0.04, 0): the fades take the signed maximum, 0.04, so the anti-aliasing
+  // fade (from 0.05) is 0 and the border fade runs from 0.03 to (softness + width) (3 - scale) 5 + 0.03.
+  const Vector d(-0.5 / 10.5, 0.04 / 10.5, 0.0);
+  const Real a = 0.04, end = (0.02 + 0.05) * 3.0 * 5.0 + 0.03, t = (a - 0.03) / (end - 0.03);
+  const Real f = t * t * (3.0 - 2.0 * t);
+  int checked = 0;
+  for (int i = 0; i < 200 && checked < 5; ++i)
+  {
+    const Vector p(0.0131 * i + 0.2, 0.0317 * i + 0.1, 0.0);
+    Real border = 0.0;
+    Real v = SolidOctaveSum(s.params, s.domain, s.search, p * 10.5, d * 10.5, 0.0, border);
+    if (border < 0.1)
+      continue; // inside a cell, away from its border
+    Real k = border * (1.0 - f);
+    Vector expected = (s.params.color1 * (1.0 - v) + s.params.color2 * v) * (1.0 - k) + s.params.borderColor * k;
+    ExpectNear(OutputAt(sh, p, d), expected, 1e-12, "point " + std::to_string(i));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
+  sh->FreeRender();
 }

@@ -2,6 +2,9 @@
 // mode on several objects, vertex maps, one undo group restored exactly, and selections out of range.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "plugin_fixture.h"
 #include "oracle.h"
 
@@ -71,7 +74,7 @@ struct Patch
   std::vector<LONG> polygons = {6, 7, 8, 12, 13, 14};
 
   Patch(LoadedSmooth& plugin, unsigned seed, const char* name)
-      : mesh(meshtest::Grid(6, 5, false, 0.2, seed)), op(plugin.Insert(mesh, name))
+    : mesh(meshtest::Grid(6, 5, false, 0.2, seed)), op(plugin.Insert(mesh, name))
   {
     for (LONG i : points)
       op->GetPointS()->Select(i);
@@ -107,7 +110,7 @@ TEST(SmoothCommand, SmoothsTheSelectionOfEachModeOnEveryActiveObjectInOneUndoGro
     {
       std::vector<float> w = ModeWeights(p->mesh, mode, p->points, p->edges, p->polygons);
       std::vector<Vector> expected =
-          oracle::SmoothPoints(p->mesh, &w, s.keepBorder, 1, (int)s.scheme, s.Effective(), (int)s.iterations, false);
+        oracle::SmoothPoints(p->mesh, &w, s.keepBorder, 1, (int)s.scheme, s.Effective(), (int)s.iterations, false);
       EXPECT_LT(MaxDistance(PointsOf(p->op), expected), 1e-8) << "mode " << mode;
       EXPECT_NE(PointsOf(p->op), p->mesh.points) << "mode " << mode;
     }
@@ -175,7 +178,7 @@ TEST(SmoothCommand, SelectedIndicesBeyondTheGeometryAreIgnored)
     Apply(OpenDialog(plugin.doc), s);
     std::vector<float> w = ModeWeights(a.mesh, mode, a.points, a.edges, a.polygons);
     std::vector<Vector> expected =
-        oracle::SmoothPoints(a.mesh, &w, s.keepBorder, 1, (int)s.scheme, s.Effective(), (int)s.iterations, false);
+      oracle::SmoothPoints(a.mesh, &w, s.keepBorder, 1, (int)s.scheme, s.Effective(), (int)s.iterations, false);
     EXPECT_LT(MaxDistance(PointsOf(a.op), expected), 1e-8) << "mode " << mode;
   }
 }
@@ -216,4 +219,50 @@ TEST(SmoothCommand, TheDialogKeepsItsSettingsInTheDocumentAndGuardsItsButton)
   EXPECT_TRUE(dlg->FindGadget(200000)->enabled);
   EXPECT_EQ(host::plugins::Find(kCommand)->instance != nullptr, true);
   EXPECT_EQ(static_cast<CommandData*>(host::plugins::Find(kCommand)->instance)->GetState(plugin.doc), CMD_ENABLED);
+}
+
+TEST(SmoothCommand, TheSquaredOperatorGrowsTwoRingsSquaresTheStrengthAndRecordsADataChange)
+{
+  // Points mode on a block in the middle of a grid: the selected points move, the others are outside until
+  // the rings make the nearest of them fixed. One ring without the squared operator, two with it.
+  for (bool squared : {false, true})
+    for (LONG scheme : {3001, 3002})
+    {
+      LoadedSmooth plugin;
+      meshtest::Mesh mesh = meshtest::Grid(9, 9, false, 0.2, 71u);
+      PolygonObject* op = plugin.Insert(mesh, "Block");
+      std::vector<float> weights(mesh.points.size(), 0.0f);
+      for (LONG y = 3; y <= 6; ++y)
+        for (LONG x = 3; x <= 6; ++x)
+        {
+          op->GetPointS()->Select(y * 10 + x);
+          weights[y * 10 + x] = 1.0f;
+        }
+      plugin.doc->SetActiveObject(op, SELECTION_NEW);
+      plugin.doc->SetMode(Mpoints);
+      GeDialog* dlg = OpenDialog(plugin.doc);
+      ASSERT_NE(dlg, nullptr);
+      Settings s;
+      s.scheme = scheme;
+      s.strength = scheme == 3002 ? 0.003 : 0.3; // the same effective strength, squared or not
+      s.iterations = 1;
+      s.squared = squared;
+      Apply(dlg, s);
+      const int rings = squared ? 2 : 1;
+      std::vector<Vector> expected =
+        oracle::SmoothPoints(mesh, &weights, true, rings, (int)scheme, s.Effective(), 1, squared);
+      std::vector<Vector> otherRings =
+        oracle::SmoothPoints(mesh, &weights, true, 3 - rings, (int)scheme, s.Effective(), 1, squared);
+      std::vector<Vector> unsquaredStrength =
+        oracle::SmoothPoints(mesh, &weights, true, rings, (int)scheme, std::sqrt(s.Effective()), 1, squared);
+      const std::string what = std::string(squared ? "squared" : "plain") + " scheme " + std::to_string(scheme);
+      EXPECT_LT(MaxDistance(PointsOf(op), expected), 1e-8) << what;
+      if (squared)
+      {
+        ASSERT_GT(MaxDistance(expected, otherRings), 1e-6) << what; // the fixture tells the rings apart
+        ASSERT_GT(MaxDistance(expected, unsquaredStrength), 1e-6) << what;
+      }
+      // The step is a data change of the object without its children (kind 41).
+      EXPECT_EQ(host::undo::LastGroupStepKind(*plugin.doc->GetUndoStack(), 0), 41) << what;
+    }
 }

@@ -77,7 +77,15 @@ void LinkFalloffs(BaseObject* deformer, const std::vector<BaseObject*>& objects)
 
 TEST(SmoothDeformer, SmoothsANoisyMeshOnEvaluationWithEachScheme)
 {
-  struct Case { LONG scheme; bool triangles; Real strength; LONG iterations; bool keepBorder; bool squared; };
+  struct Case
+  {
+    LONG scheme;
+    bool triangles;
+    Real strength;
+    LONG iterations;
+    bool keepBorder;
+    bool squared;
+  };
   const Case cases[] = {{3001, false, 0.5, 1, true, false},  {3002, false, 0.01, 2, true, false},
                         {3003, true, 0.02, 1, false, false}, {3004, false, 6.0, 3, true, false},
                         {3005, true, 0.3, 1, true, false},   {3001, false, 1.0, 1, true, true}};
@@ -93,9 +101,9 @@ TEST(SmoothDeformer, SmoothsANoisyMeshOnEvaluationWithEachScheme)
 
     ASSERT_TRUE(host::Evaluate(plugin.doc));
     std::vector<Vector> result = Deformed(op);
-    std::vector<Vector> expected = oracle::SmoothPoints(mesh, nullptr, c.keepBorder, 2, (int)c.scheme,
-                                                        EffectiveStrength(c.strength, c.scheme, c.squared),
-                                                        (int)c.iterations, c.squared);
+    std::vector<Vector> expected =
+      oracle::SmoothPoints(mesh, nullptr, c.keepBorder, 2, (int)c.scheme,
+                           EffectiveStrength(c.strength, c.scheme, c.squared), (int)c.iterations, c.squared);
     EXPECT_LT(MaxDistance(result, expected), 1e-8) << "scheme " << c.scheme;
     EXPECT_LT(Roughness(mesh, result), 0.8 * Roughness(mesh, mesh.points)) << "scheme " << c.scheme;
     EXPECT_EQ(PointsOf(op), mesh.points); // the object keeps its own points
@@ -112,8 +120,37 @@ TEST(SmoothDeformer, LeavesASplineParentAlone)
   plugin.doc->InsertObject(spline, nullptr, nullptr);
   std::vector<Vector> before = PointsOf(spline);
   ASSERT_NE(plugin.Deformer(spline), nullptr);
+  // The companion that must move: the same deformer under a polygon object in the same document.
+  meshtest::Mesh mesh = meshtest::Grid(4, 4, false, 0.2, 17u);
+  PolygonObject* op = plugin.Insert(mesh, "Mesh");
+  ASSERT_NE(plugin.Deformer(op), nullptr);
   ASSERT_TRUE(host::Evaluate(plugin.doc));
   EXPECT_EQ(Deformed(spline), before);
+  EXPECT_GT(MaxDistance(Deformed(op), mesh.points), 1e-3);
+}
+
+TEST(SmoothDeformer, FixedPointsGrowTwoRingsAroundTheRestrictedRegion)
+{
+  LoadedSmooth plugin;
+  meshtest::Mesh mesh = meshtest::Grid(8, 8, false, 0.2, 41u);
+  PolygonObject* op = plugin.Insert(mesh, "Mesh");
+  BaseObject* deformer = plugin.Deformer(op, "Region");
+  SetParameters(deformer, 0.8, 1, 3001, false, true); // the second ring counts with the squared operator
+  // A vertex map named as the deformer restricts it: weight 1 on the left columns, 0 on the right.
+  VariableTag* map = op->MakeVariableTag(Tvertexmap, op->GetPointCount());
+  map->SetName(String("Region"));
+  std::vector<float> weights(mesh.points.size());
+  for (size_t i = 0; i < weights.size(); ++i)
+    weights[i] = (i % 9) < 4 ? 1.0f : 0.0f;
+  SReal* values = static_cast<SReal*>(map->GetDataAddressW());
+  for (size_t i = 0; i < weights.size(); ++i)
+    values[i] = weights[i];
+  ASSERT_TRUE(host::Evaluate(plugin.doc));
+  const Real strength = EffectiveStrength(0.8, 3001, true);
+  std::vector<Vector> twoRings = oracle::SmoothPoints(mesh, &weights, false, 2, 3001, strength, 1, true);
+  std::vector<Vector> oneRing = oracle::SmoothPoints(mesh, &weights, false, 1, 3001, strength, 1, true);
+  ASSERT_GT(MaxDistance(twoRings, oneRing), 1e-6); // the fixture tells the ring counts apart
+  EXPECT_LT(MaxDistance(Deformed(op), twoRings), 1e-8);
 }
 
 TEST(SmoothDeformer, WeightsAreRestrictionTimesOwnFalloffTimesTheSumOfLinkedFalloffs)
@@ -201,7 +238,12 @@ TEST(SmoothDeformer, CheckDirtyMarksTheDeformerOnlyWhenItsFalloffsChanged)
   LinkFalloffs(deformer, {linked});
   ASSERT_TRUE(host::Evaluate(plugin.doc));
 
-  struct Step { const char* what; void (*apply)(BaseObject*, BaseObject*, BaseObject*); bool marks; };
+  struct Step
+  {
+    const char* what;
+    void (*apply)(BaseObject*, BaseObject*, BaseObject*);
+    bool marks;
+  };
   const Step steps[] = {
     {"nothing", [](BaseObject*, BaseObject*, BaseObject*) {}, false},
     {"unrelated moved", [](BaseObject*, BaseObject*, BaseObject* u) { u->SetMl(At(Vector(0, 9, 0))); }, false},

@@ -1,3 +1,5 @@
+// The smoothing operator and its iterations against the dense reference: each scheme, fixed and outside
+// points, what must not move and what must, breaks, vertex maps and failures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,11 +96,11 @@ const LONG kSchemes[] = {SMOOTH_SCHEME_UNIFORM, SMOOTH_SCHEME_INVERSE_LENGTH, SM
 TEST(SmoothOperator, CotangentsAndMixedAreasMatchAngles)
 {
   const std::vector<std::vector<Vector>> triangles = {
-      {{0, 0, 0}, {1, 0, 0}, {0.5, std::sqrt(0.75), 0}}, // equilateral
-      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},                 // right angle at a
-      {{0, 0, 0}, {4, 0, 0}, {1, 0.5, 0.2}},             // obtuse at c
-      {{0, 0, 0}, {1, 0.2, 0.1}, {0.3, 1.1, -0.4}},      // acute, not planar to an axis
-      {{2, 1, 0}, {0, 0, 0}, {0.2, 1.5, 0}},             // obtuse at a
+    {{0, 0, 0}, {1, 0, 0}, {0.5, std::sqrt(0.75), 0}}, // equilateral
+    {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},                 // right angle at a
+    {{0, 0, 0}, {4, 0, 0}, {1, 0.5, 0.2}},             // obtuse at c
+    {{0, 0, 0}, {1, 0.2, 0.1}, {0.3, 1.1, -0.4}},      // acute, not planar to an axis
+    {{2, 1, 0}, {0, 0, 0}, {0.2, 1.5, 0}},             // obtuse at a
   };
   for (const std::vector<Vector>& t : triangles)
   {
@@ -113,9 +115,9 @@ TEST(SmoothOperator, CotangentsAndMixedAreasMatchAngles)
     EXPECT_NEAR(total, 0.5 * Len((t[1] - t[0]) % (t[2] - t[0])), 1e-12); // the areas tile the triangle
   }
   const std::vector<std::vector<Vector>> degenerate = {
-      {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, // collinear
-      {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, // two corners in one place
-      {{0, 0, 0}, {1, 0, 0}, {0.5, 1e-6, 0}},
+    {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, // collinear
+    {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, // two corners in one place
+    {{0, 0, 0}, {1, 0, 0}, {0.5, 1e-6, 0}},
   };
   for (const std::vector<Vector>& t : degenerate)
   {
@@ -208,7 +210,7 @@ TEST(SmoothOperator, EverySchemeMatchesTheDenseReference)
     std::vector<Vector> result = RunOn(*c.mesh, c.run);
     std::vector<Vector> expected = OracleRun(*c.mesh, c.run);
     EXPECT_LE(LargestDistance(result, expected), 1e-9)
-        << c.name << " scheme " << c.run.scheme << " squared " << c.run.squared;
+      << c.name << " scheme " << c.run.scheme << " squared " << c.run.squared;
     EXPECT_GT(LargestDistance(result, c.mesh->points), 1e-5) << c.name << " scheme " << c.run.scheme;
   }
 }
@@ -253,6 +255,21 @@ TEST(SmoothOperator, RegularFlatGridStaysPut)
     r.iterations = 3;
     EXPECT_LE(LargestDistance(RunOn(m, r), m.points), 1e-12) << scheme;
   }
+  // The companion that must move: one interior point lifted off the plane is pulled back towards it, by as
+  // much as the dense reference says.
+  Mesh lifted = m;
+  const size_t point = 3 * 7 + 3; // grid point (3, 3)
+  lifted.points[point].z = 0.5;
+  for (LONG scheme : kSchemes)
+  {
+    RunSettings r;
+    r.scheme = scheme;
+    r.strength = 5.0;
+    r.iterations = 3;
+    std::vector<Vector> result = RunOn(lifted, r);
+    EXPECT_LT(result[point].z, 0.45) << scheme;
+    EXPECT_LE(LargestDistance(result, OracleRun(lifted, r)), 1e-8) << scheme;
+  }
 }
 
 TEST(SmoothOperator, NothingMovesWithoutStrengthIterationsOrAKnownScheme)
@@ -265,8 +282,14 @@ TEST(SmoothOperator, NothingMovesWithoutStrengthIterationsOrAKnownScheme)
     LONG iterations;
   };
   const Case cases[] = {
-      {SMOOTH_SCHEME_UNIFORM, 0.0, 1}, {SMOOTH_SCHEME_COTANGENT_AREA, 0.0, 3}, {SMOOTH_SCHEME_AREA_OVER_LENGTH, 0.0, 2},
-      {SMOOTH_SCHEME_UNIFORM, 2.0, 0}, {SMOOTH_SCHEME_UNIFORM, 2.0, -1}, {3000, 2.0, 1}, {3006, 2.0, 1}, {0, 2.0, 1},
+    {SMOOTH_SCHEME_UNIFORM, 0.0, 1},
+    {SMOOTH_SCHEME_COTANGENT_AREA, 0.0, 3},
+    {SMOOTH_SCHEME_AREA_OVER_LENGTH, 0.0, 2},
+    {SMOOTH_SCHEME_UNIFORM, 2.0, 0},
+    {SMOOTH_SCHEME_UNIFORM, 2.0, -1},
+    {3000, 2.0, 1},
+    {3006, 2.0, 1},
+    {0, 2.0, 1},
   };
   for (const Case& c : cases)
   {
@@ -295,6 +318,8 @@ TEST(SmoothOperator, TranslationMovesTheResultAlong)
     r.iterations = 2;
     r.squared = scheme == SMOOTH_SCHEME_UNIFORM;
     std::vector<Vector> a = RunOn(m, r), b = RunOn(moved, r);
+    // The companion that must move: the run changes the mesh, or the comparison below would show nothing.
+    EXPECT_GT(LargestDistance(b, moved.points), 1e-3) << scheme;
     for (Vector& p : a)
       p += shift;
     EXPECT_LE(LargestDistance(a, b), 1e-10) << scheme;
