@@ -6,6 +6,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsuperlu-dev libblas-dev nlohmann-json3-dev libtinyobjloader-dev libcli11-dev
   libpng-dev libeigen3-dev libnoise-dev clang-format
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -48,7 +48,15 @@ int main(int argc, char** argv)
   run->add_option("SCENE", scene, "scene file (JSON)")->required();
   run->add_option("--out", out, "output folder, made when missing")->required();
   AddCommonOptions(run, options);
-  CLI11_PARSE(app, argc, argv);
+  try
+  {
+    app.parse(argc, argv);
+  }
+  catch (const CLI::ParseError& e)
+  {
+    // Help and version end well; every usage error gets the documented status for bad input.
+    return app.exit(e) == 0 ? plughost::kOk : plughost::kBadInput;
+  }
 
   host::output::SetEcho(host::output::Channel::Debug, options.debug ? stderr : nullptr);
   if (plugins->parsed())

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "host_actions.h"
 #include "host_renderjobs.h"
 #include "host_scene.h"
+#include "host_stop.h"
+#include "run_checks.h"
 
 namespace plughost
 {
@@ -31,15 +34,20 @@ public:
       base += std::isalnum((unsigned char)c) || c == '.' || c == '-' || c == '_' ? c : '_';
     if (base.empty() || base[0] == '.')
       base = "object" + base;
+    // Each base remembers the next number to try, so many equal names cost no more than distinct ones.
     std::string candidate = base;
-    for (int n = 2; used_.count(candidate); ++n)
-      candidate = base + "_" + std::to_string(n);
+    int& next = nextNumber_[base];
+    if (next < 2)
+      next = 2;
+    while (used_.count(candidate))
+      candidate = base + "_" + std::to_string(next++);
     used_.insert(candidate);
     return candidate + suffix;
   }
 
 private:
   std::set<std::string> used_;
+  std::map<std::string, int> nextNumber_;
 };
 
 // Writes what a user sees of the scene (host::VisitResults): polygon objects as faces, line objects (splines)
@@ -70,9 +78,10 @@ private:
   int written_ = 0;
 };
 
-// The evaluation of the loaded scene: one pass at the document's time.
-bool EvaluateScene(BaseDocument* doc)
+// The evaluation of the loaded scene: one pass at the document's time, with a progress line when it is long.
+bool EvaluateScene(const std::string& scene, BaseDocument* doc)
 {
+  ProgressLine line("evaluating " + scene);
   BaseThread thread;
   return host::Evaluate(doc, &thread) != FALSE;
 }
@@ -86,12 +95,29 @@ bool MakeFolder(const std::string& folder, host::Error* error)
   return true;
 }
 
-// The renders the scene names, each with a progress line; the shaders are freed before the plug-ins end.
-bool RenderScene(const std::string& scene, BaseDocument* doc, const std::string& outFolder, host::Error* error)
+// Everything the scene file holds, read and checked before anything is evaluated or written.
+struct SceneParts
 {
+  std::vector<host::actions::Action> actions;
   host::render::RenderJobs jobs;
-  if (!host::render::LoadRenderJobs(scene, jobs, error))
-    return false;
+};
+
+bool LoadScene(const std::string& scene, BaseDocument* doc, SceneParts& parts, host::Error* error)
+{
+  std::vector<host::Error> warnings;
+  bool loaded = host::scene::Load(scene, doc, error, &warnings) &&
+                host::actions::LoadActions(scene, parts.actions, error) &&
+                host::render::LoadRenderJobs(scene, parts.jobs, error, &warnings) &&
+                CheckOutputNames(scene, parts.actions, parts.jobs, error);
+  for (const host::Error& w : warnings)
+    std::fprintf(stderr, "warning: %s\n", w.Text().c_str());
+  return loaded;
+}
+
+// The renders the scene names, each with a progress line; the shaders are freed before the plug-ins end.
+bool RenderScene(const std::string& scene, const host::render::RenderJobs& jobs, BaseDocument* doc,
+                 const std::string& outFolder, host::Error* error)
+{
   // On a terminal the line is rewritten as rows finish; elsewhere only the finished line is printed.
   const bool terminal = isatty(fileno(stdout)) != 0;
   LONG lastPercent = -1;
@@ -120,11 +146,9 @@ bool RenderScene(const std::string& scene, BaseDocument* doc, const std::string&
 }
 
 // The scene's actions (commands, snapshots) after the first evaluation; false with the reason in error.
-bool RunSceneActions(const std::string& scene, BaseDocument* doc, const std::string& outFolder, host::Error* error)
+bool RunSceneActions(const std::string& scene, const std::vector<host::actions::Action>& actions, BaseDocument* doc,
+                     const std::string& outFolder, host::Error* error)
 {
-  std::vector<host::actions::Action> actions;
-  if (!host::actions::LoadActions(scene, actions, error))
-    return false;
   std::vector<std::string> pictures;
   if (!host::actions::RunActions(scene, actions, doc, outFolder, &pictures, error))
     return false;
@@ -138,12 +162,52 @@ int Fail(const std::string& message, int status)
   std::fprintf(stderr, "error: %s\n", message.c_str());
   return status;
 }
+
+// Memory that ran out anywhere in the run makes its results doubtful, even where every step reported success.
+bool MemoryHeld(VLONG refusedBefore, host::Error* error)
+{
+  VLONG refused = host::memory::RefusedAllocations() - refusedBefore;
+  if (refused == 0)
+    return true;
+  return host::Fail(error, "", "",
+                    "memory ran out during the run (" + std::to_string(refused) +
+                        " allocation(s) refused), so its results cannot be trusted");
+}
+
+// The run after the plug-ins are loaded: load and check, evaluate, act, write; returns the exit status.
+int RunStages(const std::string& scene, BaseDocument* doc, const std::string& outFolder)
+{
+  host::Error error;
+  SceneParts parts;
+  VLONG refusedBefore = host::memory::RefusedAllocations();
+  if (!LoadScene(scene, doc, parts, &error))
+    return Fail(error.Text(), kBadInput);
+  if (!EvaluateScene(scene, doc) || host::StopRequested())
+    return Fail(scene + ": the evaluation was stopped; nothing was written", kStopped);
+  if (!MemoryHeld(refusedBefore, &error))
+    return Fail(error.Text() + "; nothing was written", kOutOfMemory);
+  if (!RunSceneActions(scene, parts.actions, doc, outFolder, &error))
+    return Fail(error.Text(), host::StopRequested() ? kStopped : kBadInput);
+  MeshWriter meshes(outFolder);
+  if (!meshes.WriteList(doc->GetFirstObject(), &error) ||
+      !host::scene::Save(doc, outFolder + "/scene.json", &error))
+    return Fail(error.Text(), kBadInput);
+  std::printf("%s: %d OBJ file(s) and scene.json written to %s\n", scene.c_str(), meshes.Written(), outFolder.c_str());
+  if (!RenderScene(scene, parts.jobs, doc, outFolder, &error))
+    return Fail(error.Text(), host::StopRequested() ? kStopped : kBadInput);
+  if (host::StopRequested())
+    return Fail(scene + ": stopped; the files written so far are whole", kStopped);
+  if (!MemoryHeld(refusedBefore, &error))
+    return Fail(error.Text(), kOutOfMemory);
+  return kOk;
+}
 } // namespace
 
 int RunScene(const Options& options, const std::string& scene, const std::string& outFolder)
 {
   host::Error error;
-  if (!MakeFolder(outFolder, &error))
+  InstallStopHandlers();
+  if (!MakeFolder(outFolder, &error) || !CheckOutputFolder(scene, outFolder, &error))
     return Fail(error.Text(), kBadInput);
   host::plugins::Loader loader;
   std::string loadError;
@@ -154,24 +218,7 @@ int RunScene(const Options& options, const std::string& scene, const std::string
   // The document goes before the plug-ins end: its nodes hold plug-in code.
   BaseDocument* doc = BaseDocument::Alloc();
   host::document::SetActiveDocument(doc);
-  int status = kOk;
-  if (!host::scene::Load(scene, doc, &error))
-    status = Fail(error.Text(), kBadInput);
-  else if (!EvaluateScene(doc))
-    status = Fail(scene + ": the evaluation was stopped", kStopped);
-  else if (!RunSceneActions(scene, doc, outFolder, &error))
-    status = Fail(error.Text(), kBadInput);
-  else
-  {
-    MeshWriter meshes(outFolder);
-    if (!meshes.WriteList(doc->GetFirstObject(), &error) ||
-        !host::scene::Save(doc, outFolder + "/scene.json", &error))
-      status = Fail(error.Text(), kBadInput);
-    else
-      std::printf("%s: %d OBJ file(s) and scene.json written to %s\n", scene.c_str(), meshes.Written(), outFolder.c_str());
-    if (status == kOk && !RenderScene(scene, doc, outFolder, &error))
-      status = Fail(error.Text(), kBadInput);
-  }
+  int status = RunStages(scene, doc, outFolder);
   host::document::SetActiveDocument(nullptr);
   BaseDocument::Free(doc);
   loader.End();

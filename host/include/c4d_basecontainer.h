@@ -1,5 +1,6 @@
 // BaseContainer: ID -> value entries in insertion order.
 #pragma once
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include "c4d_gedata.h"
@@ -85,7 +86,11 @@ public:
 
 private:
   void Touch() { ++dirty_; }
+  // Large containers find IDs through index_, so filling one stays linear; it is built only by writers (readers
+  // on several threads never change it) and is either empty or exact.
+  void IndexForWriting();
   LONG id_ = 0;
   LONG dirty_ = 0;
   std::vector<std::pair<LONG, GeData>> entries_;
+  std::unordered_map<LONG, LONG> index_;
 };

@@ -9,9 +9,10 @@ class BaseThread
 public:
   BaseThread() = default;
 
-  // TRUE once a break was requested or the scripted test count is reached.
+  // TRUE once a break was requested, the scripted test count is reached or the process was asked to stop
+  // (host_stop.h).
   Bool TestBreak();
-  // A null thread never breaks, so callers pass what they were given.
+  // A null thread never breaks on its own, so callers pass what they were given.
   static Bool TestBreak(BaseThread* thread) { return thread ? thread->TestBreak() : FALSE; }
 
   // Scripting: the nth call of TestBreak from now on (1 = the next one) and every later call answer TRUE;

@@ -43,6 +43,9 @@ VLONG TotalLiveBytes();
 VLONG PeakBytes();
 // Successful and failed allocation requests so far, of every tag.
 VLONG AllocationCount();
+// Requests for at least one byte that got null (memory ran out, or a failure was injected), so a caller can
+// tell that some operation lost data even where its result looks whole.
+VLONG RefusedAllocations();
 
 // The nth allocation request from now on (1 = the next one) returns null.
 void FailNthAllocation(VLONG n);

@@ -19,6 +19,10 @@ namespace scene
 // warnings when given, else on the console.
 bool Load(const std::string& path, BaseDocument* doc, Error* error, std::vector<Error>* warnings = nullptr);
 
+// The files a scene reads, resolved: the scene file and the OBJ files it names (those that exist inside its
+// folder), so that a caller can keep its outputs away from them.
+std::vector<std::string> InputFiles(const std::string& path);
+
 // Warnings into a list when given, else on the console.
 void ReportWarnings(const std::vector<Error>& found, std::vector<Error>* warnings);
 

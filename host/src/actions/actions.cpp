@@ -11,6 +11,7 @@
 #include "c4d_thread.h"
 #include "host_panel.h"
 #include "files/json_file.h"
+#include "host_stop.h"
 #include "scene/scene_json.h"
 
 namespace host
@@ -388,6 +389,8 @@ bool RunActions(const std::string& path, const std::vector<Action>& actions, Bas
   std::string reason;
   for (const Action& a : actions)
   {
+    if (host::StopRequested())
+      return Fail(error, path, a.place, "stopped before this action");
     bool ok = true;
     if (a.kind == Action::Kind::Command)
       ok = RunCommand(a, doc, &reason);

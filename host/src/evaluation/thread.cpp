@@ -1,10 +1,26 @@
 // The break test of host threads.
 #include "c4d_thread.h"
 
+#include <csignal>
+
+#include "host_stop.h"
+
+namespace
+{
+volatile std::sig_atomic_t gStopRequested = 0;
+} // namespace
+
+namespace host
+{
+void RequestStop() { gStopRequested = 1; }
+
+bool StopRequested() { return gStopRequested != 0; }
+} // namespace host
+
 Bool BaseThread::TestBreak()
 {
   ++testCount_;
-  if (breakAtCount_ > 0 && testCount_ >= breakAtCount_)
+  if ((breakAtCount_ > 0 && testCount_ >= breakAtCount_) || host::StopRequested())
     breakRequested_ = TRUE;
   return breakRequested_;
 }

@@ -31,6 +31,7 @@ struct State
   VLONG liveBytes = 0;
   VLONG peakBytes = 0;
   VLONG requests = 0;
+  VLONG refused = 0; // requests for at least one byte that got null
   VLONG failAt = 0; // absolute request number that fails, 0 for none
   std::string failTag;
   VLONG debugBreaks = 0;
@@ -75,15 +76,16 @@ void* Allocate(VLONG size, const char* file)
   if (s.failAt != 0 && s.requests == s.failAt)
   {
     s.failAt = 0;
+    ++s.refused;
     return nullptr;
   }
-  if (!s.failTag.empty() && s.failTag == tag)
-    return nullptr;
-  if ((size_t)size > SIZE_MAX - sizeof(BlockHeader))
-    return nullptr;
-  BlockHeader* header = (BlockHeader*)std::malloc(sizeof(BlockHeader) + (size_t)size);
+  bool refuse = (!s.failTag.empty() && s.failTag == tag) || (size_t)size > SIZE_MAX - sizeof(BlockHeader);
+  BlockHeader* header = refuse ? nullptr : (BlockHeader*)std::malloc(sizeof(BlockHeader) + (size_t)size);
   if (!header)
+  {
+    ++s.refused;
     return nullptr;
+  }
   int index = IndexOfTag(s, tag);
   header->magic = kMagic;
   header->tagIndex = index;
@@ -181,6 +183,13 @@ VLONG AllocationCount()
   State& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.requests;
+}
+
+VLONG RefusedAllocations()
+{
+  State& s = GetState();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.refused;
 }
 
 void FailNthAllocation(VLONG n)

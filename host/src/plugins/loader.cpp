@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -192,6 +193,16 @@ bool Loader::StartFolder(const std::string& folder, std::string* error)
       *error = "plug-in folder \"" + folder + "\" does not exist or is not a folder";
     return false;
   }
+  // A folder that cannot be listed would look empty; say so instead.
+  if (access(folder.c_str(), R_OK | X_OK) != 0)
+  {
+    if (error)
+      *error = "plug-in folder \"" + folder + "\" cannot be read";
+    return false;
+  }
+  for (const std::string& name : DirectoryEntries(folder))
+    if (IsDirectory(folder + "/" + name) && access((folder + "/" + name).c_str(), R_OK | X_OK) != 0)
+      problems_.push_back(name + ": the folder cannot be read, so its plug-ins are not loaded");
   StartLibraries(FindLibraries(folder));
   return true;
 }

@@ -3,7 +3,10 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include "c4d_description.h"
+#include "c4d_output.h"
 #include "host_loader.h"
 #include "nodes/node_access.h"
 
@@ -75,11 +78,15 @@ LONG BaseTypeOf(Kind kind)
 Bool Add(Registration reg)
 {
   bool refused = false;
+  std::optional<std::string> duplicateOf;
   {
     RegistryState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     ++s.calls;
-    refused = s.byId.count(reg.id) != 0;
+    auto existing = s.byId.find(reg.id);
+    if (existing != s.byId.end())
+      duplicateOf = existing->second.library;
+    refused = existing != s.byId.end();
     if (s.failAtCall != 0 && s.calls == s.failAtCall)
     {
       refused = true;
@@ -95,6 +102,11 @@ Bool Add(Registration reg)
   }
   if (refused)
   {
+    // Say why, so that the plug-in's failed start has a reason beside it.
+    if (duplicateOf)
+      output::Write(output::Channel::Console, reg.library + ": the plug-in ID " + std::to_string(reg.id) +
+                                                  " is already registered by " +
+                                                  (duplicateOf->empty() ? std::string("the host") : *duplicateOf));
     delete reg.instance;
     return FALSE;
   }

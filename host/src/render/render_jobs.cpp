@@ -4,6 +4,7 @@
 #include "c4d_shader.h"
 #include "files/json_file.h"
 #include "host_panel.h"
+#include "host_stop.h"
 #include "host_scene.h"
 #include "scene/scene_json.h"
 
@@ -215,6 +216,8 @@ bool RunRenderJobs(const std::string& path, const RenderJobs& jobs, BaseDocument
   Scene scene = DefaultScene();
   for (const RenderJob& job : jobs.jobs)
   {
+    if (host::StopRequested())
+      return Fail(error, path, job.place, "stopped before this render");
     Frame frame;
     Progress rows;
     if (progress)
@@ -225,7 +228,7 @@ bool RunRenderJobs(const std::string& path, const RenderJobs& jobs, BaseDocument
       return Fail(error, path, job.place,
                   "the shader of " + job.material + " failed to start its render (" + std::to_string(result) + ")");
     BaseBitmap* bitmap = BaseBitmap::Alloc();
-    bool written = bitmap && FrameToBitmap(frame, job.settings, bitmap) && bitmap->SavePng(file) == IMAGERESULT_OK;
+    bool written = !host::StopRequested() && bitmap && FrameToBitmap(frame, job.settings, bitmap) && bitmap->SavePng(file) == IMAGERESULT_OK;
     BaseBitmap::Free(bitmap);
     if (!written)
       return Fail(error, file, "", "cannot be written");

@@ -121,27 +121,55 @@ struct Reader
       ReadParameter(list[i], Place(place, i), group);
   }
 
+  // One parameter in stages: identity, names, range, presentation, default; then a group's members.
   void ReadParameter(const nlohmann::json& p, const std::string& place, const DescID& group)
   {
     CheckKeys(p, place, {"id", "type", "name", "short", "default", "min", "max", "step", "unit", "cycle", "accept",
                          "hide", "disabled", "parameters"});
+    const TypeInfo& type = ReadIdentity(p, place);
+    std::unique_ptr<DescEntry> entry(new DescEntry());
+    entry->id = DescID(DescLevel(ReadId(p["id"], Place(place, "id")), type.dtype, 0));
+    entry->group = group;
+    BaseContainer& bc = entry->bc;
+    ReadNames(p, place, bc);
+    ReadRange(p, place, type, bc);
+    ReadUnit(p, place, type, bc);
+    ReadCycle(p, place, type, bc);
+    ReadAccept(p, place, type, bc);
+    ReadFlags(p, place, bc);
+    ReadDefaultValue(p, place, type, bc);
+    if (p.contains("parameters") && type.dtype != DTYPE_GROUP)
+      throw FormatError{Place(place, "parameters"), "only a group holds parameters"};
+
+    DescID ownId = entry->id;
+    entries.push_back(std::move(entry));
+    if (p.contains("parameters"))
+      ReadList(p["parameters"], Place(place, "parameters"), ownId);
+  }
+
+  // The ID, unique within the description, and the type.
+  const TypeInfo& ReadIdentity(const nlohmann::json& p, const std::string& place)
+  {
     if (!p.contains("id") || !p.contains("type"))
       throw FormatError{place, "a parameter needs an \"id\" and a \"type\""};
     LONG id = ReadId(p["id"], Place(place, "id"));
     for (const auto& other : entries)
       if (other->id[0].id == id)
         throw FormatError{Place(place, "id"), "the parameter ID " + std::to_string(id) + " is used twice"};
-    const TypeInfo& type = ReadType(p["type"], Place(place, "type"));
+    return ReadType(p["type"], Place(place, "type"));
+  }
 
-    std::unique_ptr<DescEntry> entry(new DescEntry());
-    entry->id = DescID(DescLevel(id, type.dtype, 0));
-    entry->group = group;
-    BaseContainer& bc = entry->bc;
+  static void ReadNames(const nlohmann::json& p, const std::string& place, BaseContainer& bc)
+  {
     if (p.contains("name"))
       bc.SetString(DESC_NAME, String(ReadText(p["name"], Place(place, "name"))));
     if (p.contains("short"))
       bc.SetString(DESC_SHORT_NAME, String(ReadText(p["short"], Place(place, "short"))));
+  }
 
+  // Minimum, maximum and step, for numeric parameters only.
+  static void ReadRange(const nlohmann::json& p, const std::string& place, const TypeInfo& type, BaseContainer& bc)
+  {
     const bool numeric = IsNumeric(type.valueType) && type.dtype != DTYPE_BOOL;
     for (const char* key : {"min", "max", "step"})
       if (p.contains(key) && !numeric)
@@ -154,38 +182,51 @@ struct Reader
       bc.SetData(DESC_STEP, ReadScalar(type, p["step"], Place(place, "step")));
     if (bc.HasEntry(DESC_MIN) && bc.HasEntry(DESC_MAX) && bc.GetReal(DESC_MIN) > bc.GetReal(DESC_MAX))
       throw FormatError{Place(place, "max"), "the maximum is below the minimum"};
+  }
 
-    if (p.contains("unit"))
-    {
-      if (type.dtype != DA_REAL && type.dtype != DA_VECTOR)
-        throw FormatError{Place(place, "unit"), "only real and vector parameters have a unit"};
-      std::string unit = ReadText(p["unit"], Place(place, "unit"));
-      auto it = std::find_if(std::begin(kUnits), std::end(kUnits), [&](const std::pair<const char*, LONG>& u) { return unit == u.first; });
-      if (it == std::end(kUnits))
-        throw FormatError{Place(place, "unit"), "unknown unit \"" + unit + "\""};
-      bc.SetLong(DESC_UNIT, it->second);
-    }
-    if (p.contains("cycle"))
-    {
-      if (type.dtype != DA_LONG)
-        throw FormatError{Place(place, "cycle"), "only a long parameter has a cycle"};
-      BaseContainer cycle;
-      for (const auto& e : ReadEntries(p["cycle"], Place(place, "cycle")))
-        cycle.SetString(e.first, String(e.second));
-      bc.SetContainer(DESC_CYCLE, cycle);
-    }
-    if (p.contains("accept"))
-    {
-      if (type.dtype != DA_ALIASLINK && type.dtype != CUSTOMDATATYPE_INEXCLUDE_LIST)
-        throw FormatError{Place(place, "accept"), "only link and inexclude parameters accept types"};
-      const nlohmann::json& list = p["accept"];
-      if (!list.is_array())
-        throw FormatError{Place(place, "accept"), "expected a list of type numbers"};
-      BaseContainer accept;
-      for (size_t i = 0; i < list.size(); ++i)
-        accept.SetLong(ReadId(list[i], Place(Place(place, "accept"), i)), TRUE);
-      bc.SetContainer(DESC_ACCEPT, accept);
-    }
+  static void ReadUnit(const nlohmann::json& p, const std::string& place, const TypeInfo& type, BaseContainer& bc)
+  {
+    if (!p.contains("unit"))
+      return;
+    if (type.dtype != DA_REAL && type.dtype != DA_VECTOR)
+      throw FormatError{Place(place, "unit"), "only real and vector parameters have a unit"};
+    std::string unit = ReadText(p["unit"], Place(place, "unit"));
+    auto it = std::find_if(std::begin(kUnits), std::end(kUnits),
+                           [&](const std::pair<const char*, LONG>& u) { return unit == u.first; });
+    if (it == std::end(kUnits))
+      throw FormatError{Place(place, "unit"), "unknown unit \"" + unit + "\""};
+    bc.SetLong(DESC_UNIT, it->second);
+  }
+
+  static void ReadCycle(const nlohmann::json& p, const std::string& place, const TypeInfo& type, BaseContainer& bc)
+  {
+    if (!p.contains("cycle"))
+      return;
+    if (type.dtype != DA_LONG)
+      throw FormatError{Place(place, "cycle"), "only a long parameter has a cycle"};
+    BaseContainer cycle;
+    for (const auto& e : ReadEntries(p["cycle"], Place(place, "cycle")))
+      cycle.SetString(e.first, String(e.second));
+    bc.SetContainer(DESC_CYCLE, cycle);
+  }
+
+  static void ReadAccept(const nlohmann::json& p, const std::string& place, const TypeInfo& type, BaseContainer& bc)
+  {
+    if (!p.contains("accept"))
+      return;
+    if (type.dtype != DA_ALIASLINK && type.dtype != CUSTOMDATATYPE_INEXCLUDE_LIST)
+      throw FormatError{Place(place, "accept"), "only link and inexclude parameters accept types"};
+    const nlohmann::json& list = p["accept"];
+    if (!list.is_array())
+      throw FormatError{Place(place, "accept"), "expected a list of type numbers"};
+    BaseContainer accept;
+    for (size_t i = 0; i < list.size(); ++i)
+      accept.SetLong(ReadId(list[i], Place(Place(place, "accept"), i)), TRUE);
+    bc.SetContainer(DESC_ACCEPT, accept);
+  }
+
+  static void ReadFlags(const nlohmann::json& p, const std::string& place, BaseContainer& bc)
+  {
     for (auto flag : {std::make_pair("hide", (LONG)DESC_HIDE), std::make_pair("disabled", (LONG)DESC_DISABLED)})
       if (p.contains(flag.first))
       {
@@ -193,20 +234,17 @@ struct Reader
           throw FormatError{Place(place, flag.first), "expected true or false"};
         bc.SetBool(flag.second, p[flag.first].get<bool>() ? TRUE : FALSE);
       }
-    if (p.contains("default"))
-    {
-      GeData value = ReadDefault(type, p["default"], Place(place, "default"));
-      if (!WithinRange(value, bc.GetDataPointer(DESC_MIN), bc.GetDataPointer(DESC_MAX)))
-        throw FormatError{Place(place, "default"), "the default lies outside [min, max]"};
-      bc.SetData(DESC_DEFAULT, value);
-    }
-    if (p.contains("parameters") && type.dtype != DTYPE_GROUP)
-      throw FormatError{Place(place, "parameters"), "only a group holds parameters"};
+  }
 
-    DescID ownId = entry->id;
-    entries.push_back(std::move(entry));
-    if (p.contains("parameters"))
-      ReadList(p["parameters"], Place(place, "parameters"), ownId);
+  // The default, which must lie within the range read before it.
+  static void ReadDefaultValue(const nlohmann::json& p, const std::string& place, const TypeInfo& type, BaseContainer& bc)
+  {
+    if (!p.contains("default"))
+      return;
+    GeData value = ReadDefault(type, p["default"], Place(place, "default"));
+    if (!WithinRange(value, bc.GetDataPointer(DESC_MIN), bc.GetDataPointer(DESC_MAX)))
+      throw FormatError{Place(place, "default"), "the default lies outside [min, max]"};
+    bc.SetData(DESC_DEFAULT, value);
   }
 };
 } // namespace

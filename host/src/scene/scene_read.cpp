@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -57,6 +58,27 @@ std::string ConfinedPath(const std::string& sceneFolder, const std::string& rela
   if (std::string(file).compare(0, inside.size(), inside) != 0)
     throw FormatError{place, "the OBJ file " + relative + " lies outside the scene's folder"};
   return file;
+}
+
+// Geometry and placement are finite: a coordinate that is not would spread through every result.
+bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Vector FiniteVector(const Json& value, const std::string& place)
+{
+  Vector v = VectorFromJson(value, place);
+  if (!IsFinite(v))
+    throw FormatError{place, "coordinates are finite numbers"};
+  return v;
+}
+
+Matrix FiniteMatrix(const Json& value, const std::string& place)
+{
+  Matrix m = MatrixFromJson(value, place);
+  const Vector* rows[] = {&m.off, &m.v1, &m.v2, &m.v3};
+  for (size_t i = 0; i < 4; ++i)
+    if (!IsFinite(*rows[i]))
+      throw FormatError{Place(place, i), "a matrix holds finite numbers"};
+  return m;
 }
 
 class Reader
@@ -179,6 +201,9 @@ private:
     const host::plugins::Registration* registration = host::plugins::Find(type);
     if (!registration)
       return std::string("unknown ") + kind + " type " + TypeText(type) + " (not built in, and no plug-in registered it)";
+    if (host::plugins::KindName(registration->kind) != std::string(kind))
+      return "type " + TypeText(type) + " (\"" + registration->name.Std() + "\") is registered as a " +
+             host::plugins::KindName(registration->kind) + ", not as " + (kind[0] == 'o' ? "an " : "a ") + kind;
     return std::string("the ") + kind + " of type " + TypeText(type) + " could not be made (out of memory, or its Init failed)";
   }
 
@@ -232,7 +257,7 @@ private:
     {
       BaseObject* op = static_cast<BaseObject*>(node);
       if (json.contains("matrix"))
-        op->SetMl(MatrixFromJson(json["matrix"], Place(p.place, "matrix")));
+        op->SetMl(FiniteMatrix(json["matrix"], Place(p.place, "matrix")));
       if (json.contains("enabled"))
         op->SetDeformMode(BoolFromJson(json["enabled"], Place(p.place, "enabled")) ? TRUE : FALSE);
       FillGeometry(op, json, p.place);
@@ -315,7 +340,7 @@ private:
       throw FormatError{Place(place, "points"), "expected a list of [x, y, z]"};
     points.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i)
-      points.push_back(VectorFromJson(list[i], Place(Place(place, "points"), i)));
+      points.push_back(FiniteVector(list[i], Place(Place(place, "points"), i)));
     if (points.size() > (size_t)MAXLONGl)
       throw FormatError{Place(place, "points"), "too many points"};
     return points;
@@ -649,6 +674,45 @@ private:
   LinkReader links_;
 };
 } // namespace
+
+namespace
+{
+void CollectInputs(const Json& list, const std::string& folder, std::vector<std::string>& files)
+{
+  if (!list.is_array())
+    return;
+  for (const Json& object : list)
+  {
+    if (!object.is_object())
+      continue;
+    if (object.contains("obj") && object["obj"].is_string())
+    {
+      try
+      {
+        files.push_back(ConfinedPath(folder, object["obj"].get<std::string>(), ""));
+      }
+      catch (const FormatError&)
+      {
+        // Load reports it.
+      }
+    }
+    if (object.contains("children"))
+      CollectInputs(object["children"], folder, files);
+  }
+}
+} // namespace
+
+std::vector<std::string> InputFiles(const std::string& path)
+{
+  std::vector<std::string> files;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved))
+    files.push_back(resolved);
+  Json document;
+  if (host::files::ReadJsonFile(path, document, nullptr) && document.is_object() && document.contains("objects"))
+    CollectInputs(document["objects"], Folder(path), files);
+  return files;
+}
 
 void ReportWarnings(const std::vector<Error>& found, std::vector<Error>* warnings)
 {

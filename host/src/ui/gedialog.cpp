@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "c4d_output.h"
 #include "host_loader.h"
 #include "host_resources.h"
 
@@ -98,9 +99,14 @@ Bool GeDialog::LoadDialogResourceFrom(const void* moduleAddress, LONG id, void*,
   host::plugins::Library* library = host::plugins::CallingLibrary(moduleAddress);
   if (!library)
     return FALSE;
-  const host::resources::DialogResource* dialog = host::resources::FindDialog(*library, id, nullptr);
+  host::Error error;
+  const host::resources::DialogResource* dialog = host::resources::FindDialog(*library, id, &error);
   if (!dialog)
+  {
+    // The command that opens this dialog only learns that it failed; the console says which file is at fault.
+    host::output::Write(host::output::Channel::Console, library->name + ": " + error.Text());
     return FALSE;
+  }
   AddGadgets(dialog->gadgets, gadgets_);
   return TRUE;
 }

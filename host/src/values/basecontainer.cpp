@@ -16,6 +16,7 @@ BaseContainer& BaseContainer::operator=(const BaseContainer& other)
   {
     id_ = other.id_;
     entries_ = other.entries_;
+    index_.clear();
     Touch();
   }
   return *this;
@@ -32,8 +33,27 @@ void BaseContainer::Free(BaseContainer*& bc)
   bc = nullptr;
 }
 
+namespace
+{
+const size_t kIndexedSize = 32;
+} // namespace
+
+void BaseContainer::IndexForWriting()
+{
+  if (entries_.size() < kIndexedSize || index_.size() == entries_.size())
+    return;
+  index_.clear();
+  for (size_t i = 0; i < entries_.size(); ++i)
+    index_[entries_[i].first] = (LONG)i;
+}
+
 LONG BaseContainer::FindIndex(LONG id) const
 {
+  if (!index_.empty() && index_.size() == entries_.size())
+  {
+    auto it = index_.find(id);
+    return it == index_.end() ? NOTOK : it->second;
+  }
   for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].first == id)
       return (LONG)i;
@@ -174,6 +194,7 @@ void BaseContainer::SetVoid(LONG id, void* v)
 GeData* BaseContainer::SetData(LONG id, const GeData& value)
 {
   Touch();
+  IndexForWriting();
   LONG i = FindIndex(id);
   if (i >= 0)
   {
@@ -182,7 +203,10 @@ GeData* BaseContainer::SetData(LONG id, const GeData& value)
     return &entries_[(size_t)i].second;
   }
   GeData copy = value; // value may live inside an entry that push_back moves
+  bool indexed = !index_.empty() && index_.size() == entries_.size();
   entries_.emplace_back(id, copy);
+  if (indexed)
+    index_[id] = (LONG)entries_.size() - 1;
   return &entries_.back().second;
 }
 
@@ -196,6 +220,7 @@ Bool BaseContainer::RemoveIndex(LONG index)
   if (index < 0 || index >= (LONG)entries_.size())
     return FALSE;
   entries_.erase(entries_.begin() + index);
+  index_.clear();
   Touch();
   return TRUE;
 }
@@ -203,6 +228,7 @@ Bool BaseContainer::RemoveIndex(LONG index)
 void BaseContainer::FlushAll()
 {
   entries_.clear();
+  index_.clear();
   Touch();
 }
 

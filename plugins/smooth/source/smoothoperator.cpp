@@ -2,6 +2,7 @@
 #include "smoothoperator.h"
 
 #include <cmath>
+#include <limits>
 
 #include "geometryinlines.h"
 #include "mydirectsolverwrapper.h"
@@ -222,6 +223,12 @@ Bool RunOneIteration(SmoothSystem* system, SReal* values, LONG scheme, Bool squa
     if (!SolveSparseMatrix(A, b.data, x.data + (VLONG)k * n, kSolverPivotFlag))
       return FALSE;
   }
+
+  // A solution that overflowed is no smoothing: the iteration fails and the values stay as they were.
+  const Real limit = values ? (Real)std::numeric_limits<SReal>::max() : std::numeric_limits<Real>::max();
+  for (VLONG i = 0; i < (VLONG)n * coordinates; ++i)
+    if (!(std::fabs(x.data[i]) <= limit))
+      return FALSE;
 
   const LONG* marks = system->marks.data;
   for (LONG i = 0; i < system->pointCount; ++i)

@@ -74,3 +74,21 @@ TEST(Allocator, FailsEveryRequestOfOneTagUntilCleared)
   EXPECT_NE(again, nullptr);
   GeFree(again);
 }
+
+TEST(Allocator, CountsRefusedRequestsSoARunCanTellItLostData)
+{
+  VLONG before = host::memory::RefusedAllocations();
+  void* zero = GeAlloc(0);
+  EXPECT_EQ(zero, nullptr);
+  EXPECT_EQ(host::memory::RefusedAllocations(), before) << "an empty request is no lack of memory";
+  host::memory::FailNthAllocation(2);
+  void* first = GeAlloc(8);
+  void* second = GeAlloc(8);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(host::memory::RefusedAllocations(), before + 1);
+  host::memory::FailTag("allocator_test.cpp");
+  EXPECT_EQ(GeAlloc(8), nullptr);
+  host::memory::ClearFailures();
+  EXPECT_EQ(host::memory::RefusedAllocations(), before + 2);
+  GeFree(first);
+}

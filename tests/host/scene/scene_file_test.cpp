@@ -70,11 +70,19 @@ BaseDocument* RichDocument(const std::vector<Real>& reals)
   size_t r = 0;
   auto next = [&]() { return reals[r++ % reals.size()]; };
   auto nextVector = [&]() { return Vector(next(), next(), next()); };
+  // Positions and matrices are finite (a scene with others is refused); the other values take every real.
+  auto nextFinite = [&]() {
+    Real value = next();
+    while (!std::isfinite(value))
+      value = next();
+    return value;
+  };
+  auto nextPosition = [&]() { return Vector(nextFinite(), nextFinite(), nextFinite()); };
 
   PolygonObject* mesh = PolygonObject::Alloc(5, 2);
   mesh->SetName(String("Mesh \"quoted\" \xC3\xA4"));
   for (LONG i = 0; i < 5; ++i)
-    mesh->GetPointW()[i] = nextVector();
+    mesh->GetPointW()[i] = nextPosition();
   mesh->GetPolygonW()[0] = CPolygon(0, 1, 2);
   mesh->GetPolygonW()[1] = CPolygon(1, 2, 3, 4);
   // One n-gon over both polygons (their shared edge inside), one entry starting a second outline.
@@ -87,8 +95,8 @@ BaseDocument* RichDocument(const std::vector<Real>& reals)
   mesh->GetNgonBase()->GetNgons()[1].SetEdge(0, PGONEDGE_REPEAT | 4);
   mesh->RefreshNgons();
   Matrix m;
-  m.off = nextVector();
-  m.v1 = nextVector();
+  m.off = nextPosition();
+  m.v1 = nextPosition();
   mesh->SetMl(m);
   mesh->GetPointS()->SelectAll(1, 3);
   mesh->GetPointH()->Select(4);
@@ -121,14 +129,14 @@ BaseDocument* RichDocument(const std::vector<Real>& reals)
   spline->GetSegmentW()[1].closed = TRUE;
   for (LONG i = 0; i < 4; ++i)
   {
-    spline->GetPointW()[i] = nextVector();
+    spline->GetPointW()[i] = nextPosition();
     spline->GetTangentW()[i].vl = nextVector();
     spline->GetTangentW()[i].vr = nextVector();
   }
   spline->InsertUnder(group);
   LineObject* line = LineObject::Alloc(2, 1);
-  line->GetPointW()[0] = nextVector();
-  line->GetPointW()[1] = nextVector();
+  line->GetPointW()[0] = nextPosition();
+  line->GetPointW()[1] = nextPosition();
   line->GetSegmentW()[0].cnt = 2;
   line->InsertUnderLast(group);
 

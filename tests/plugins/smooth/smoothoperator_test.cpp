@@ -406,6 +406,20 @@ TEST(SmoothOperator, FailedSolveKeepsThePositions)
   EXPECT_EQ(debug.Lines(), std::vector<std::string>{"SuperLU Error: Matrix is singular"});
 }
 
+TEST(SmoothOperator, AnIterationWhoseResultIsNotFiniteKeepsThePositions)
+{
+  // A strength near the largest double makes the solution overflow; no point may come back as inf or NaN.
+  Mesh m = Grid(5, 5, false, 0.2, 39);
+  for (LONG scheme : {SMOOTH_SCHEME_UNIFORM, SMOOTH_SCHEME_COTANGENT_AREA})
+  {
+    RunSettings r;
+    r.scheme = scheme;
+    r.strength = 1e308;
+    std::vector<Vector> result = RunOn(m, r);
+    EXPECT_EQ(result, m.points) << "scheme " << scheme;
+  }
+}
+
 TEST(SmoothOperator, AllocationFailuresLeaveWholeIterationsAndNoLeaks)
 {
   Mesh m = Grid(5, 4, false, 0.2, 38);

@@ -1,0 +1,45 @@
+// What plughost run checks before it writes anything, and how it stops and shows that it is working.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_actions.h"
+#include "host_error.h"
+#include "host_renderjobs.h"
+
+namespace plughost
+{
+// SIGINT and SIGTERM ask the host to stop (its break test answers TRUE from then on); a second signal ends the
+// program at once.
+void InstallStopHandlers();
+
+// Snapshot and render file names are distinct and collide with no other output: not "scene.json", and not
+// ending in ".obj" (the meshes' names).
+bool CheckOutputNames(const std::string& scene, const std::vector<host::actions::Action>& actions,
+                      const host::render::RenderJobs& jobs, host::Error* error);
+
+// The output folder holds none of the files the scene reads, so a run never overwrites its own input.
+bool CheckOutputFolder(const std::string& scene, const std::string& outFolder, host::Error* error);
+
+// While it lives, a line on a terminal that says what runs and for how long, once it has run a second.
+class ProgressLine
+{
+public:
+  explicit ProgressLine(const std::string& what);
+  ~ProgressLine();
+
+private:
+  void Run();
+
+  std::string what_;
+  std::mutex lock_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  bool shown_ = false;
+  std::thread ticker_;
+};
+} // namespace plughost
