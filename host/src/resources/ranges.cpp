@@ -1,5 +1,7 @@
 // Stored values brought within their parameters' description ranges.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "c4d_nodedata.h"
@@ -78,15 +80,33 @@ bool SameValue(const GeData& a, const GeData& b)
   }
 }
 
+// The shortest text that reads back as the same number.
+std::string NumberText(Real value)
+{
+  char text[40];
+  if (std::fabs(value) < 1e15 && value == std::floor(value))
+  {
+    std::snprintf(text, sizeof(text), "%.0f", value);
+    return text;
+  }
+  for (int digits = 1; digits <= 17; ++digits)
+  {
+    std::snprintf(text, sizeof(text), "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value)
+      break;
+  }
+  return text;
+}
+
 std::string ValueText(const GeData& value)
 {
   switch (value.GetType())
   {
     case DA_LONG: return std::to_string(value.GetLong());
-    case DA_REAL: return FloatToString(value.GetReal()).Std();
+    case DA_REAL: return NumberText(value.GetReal());
     case DA_VECTOR:
-      return "(" + FloatToString(value.GetVector().x).Std() + ", " + FloatToString(value.GetVector().y).Std() + ", " +
-             FloatToString(value.GetVector().z).Std() + ")";
+      return "(" + NumberText(value.GetVector().x) + ", " + NumberText(value.GetVector().y) + ", " +
+             NumberText(value.GetVector().z) + ")";
     default: return "?";
   }
 }
