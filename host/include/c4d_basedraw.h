@@ -44,7 +44,7 @@ enum
   VIEWCOLOR_SPLINESTART = 12,
   VIEWCOLOR_SPLINEEND = 13,
 };
-// The colour of a VIEWCOLOR_ entry (components 0..1); black for an unknown one.
+// The colour of a VIEWCOLOR_ entry or of 47, highlighted elements (components 0..1); black for an unknown one.
 Vector GetViewColor(LONG colid);
 
 // Handle sizes of DrawHandle / Handle3D.
@@ -97,6 +97,7 @@ struct DrawRecord
   LONG handleType = 0;
   LONG flags = 0;
   LONG pass = DRAWPASS_OBJECT;
+  LONG lineZOffset = 0; // depth bias of lines: higher values draw over lower ones at equal depth
 };
 } // namespace draw
 } // namespace host
@@ -131,6 +132,16 @@ public:
   Vector GetObjectColor(const BaseDrawHelp* bh, BaseObject* op) const;
   void SetDrawPass(LONG pass) { pass_ = pass; }
   LONG GetDrawPass() const { return pass_; }
+  // Depth bias given to the lines drawn from now on (recorded with each record).
+  void SetLineZOffset(LONG offset) { lineZOffset_ = offset; }
+  LONG GetLineZOffset() const { return lineZOffset_; }
+  // The handle of op under the cursor, -1 for none; the host (or a scene) sets it, objects read it to draw it.
+  LONG GetHighlightHandle(BaseObject* op) const { return op && op == highlightObject_ ? highlightHandle_ : -1; }
+  void SetHighlightHandle(BaseObject* op, LONG index)
+  {
+    highlightObject_ = op;
+    highlightHandle_ = index;
+  }
 
   // Drawing calls, each one record of the display list.
   void DrawLine(const Vector& p1, const Vector& p2, LONG flags = 0);
@@ -160,6 +171,9 @@ private:
   host::draw::Space space_ = host::draw::Space::Matrix;
   Vector pen_;
   LONG pass_ = DRAWPASS_OBJECT;
+  LONG lineZOffset_ = 0;
+  BaseObject* highlightObject_ = nullptr;
+  LONG highlightHandle_ = -1;
   std::vector<host::draw::DrawRecord> records_;
   bool inStrip_ = false;
 };

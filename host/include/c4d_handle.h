@@ -5,9 +5,9 @@
 // How a dragged handle moves.
 enum
 {
-  HANDLECONSTRAINTTYPE_FREE = 0,   // anywhere in the view plane
-  HANDLECONSTRAINTTYPE_LINEAR = 1, // along direction through center
-  HANDLECONSTRAINTTYPE_PLANAR = 2, // in the plane whose normal is direction
+  HANDLECONSTRAINTTYPE_LINEAR = 0, // along direction through center (the default)
+  HANDLECONSTRAINTTYPE_PLANAR = 1, // in the plane whose normal is direction
+  HANDLECONSTRAINTTYPE_FREE = 2,   // anywhere in the view plane
 };
 
 // One handle as its owner describes it, in the owner's local space.

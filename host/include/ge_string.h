@@ -37,7 +37,9 @@ String LongToString(LONG value);
 String RealToString(Real value);
 // A number for display: fixed point with nnk decimals (up to 3, trailing zeros dropped, when nnk is negative),
 // at least vvk digits before the point; "nan", "inf", "-inf" for the others.
-String FloatToString(Real value, LONG vvk = -1, LONG nnk = -1);
+// vvk leading digits (filled with xchar), nnk digits after the point (-1: up to three, trailing zeros dropped);
+// e: exponent form, the mantissa with nnk digits after the point and a signed two-digit exponent (1.2345e+03).
+String FloatToString(Real value, LONG vvk = -1, LONG nnk = -1, Bool e = FALSE, UWORD xchar = '0');
 
 // A path with '/' separators.
 class Filename

@@ -91,6 +91,7 @@ DrawRecord& BaseDraw::Begin(RecordKind kind)
   r.matrix = matrix_;
   r.color = pen_;
   r.pass = pass_;
+  r.lineZOffset = lineZOffset_;
   return r;
 }
 
@@ -178,6 +179,10 @@ Vector GetViewColor(LONG colid)
     Vector(1.0, 1.0, 1.0),   // spline start
     Vector(0.1, 0.4, 1.0),   // spline end
   };
+  // Highlighted elements (a handle under the cursor) lie past the table.
+  const LONG kHighlightColor = 47;
+  if (colid == kHighlightColor)
+    return Vector(0.3, 1.0, 1.0);
   const LONG count = (LONG)(sizeof(kColors) / sizeof(kColors[0]));
   return colid >= 0 && colid < count ? kColors[colid] : Vector();
 }

@@ -120,3 +120,22 @@ TEST(BaseTime, SecondsAndFrames)
   for (const Case& c : cases)
     EXPECT_EQ(c.t.GetFrame(c.fps), c.frame) << c.t.Get();
 }
+
+TEST(FloatToString, ExponentFormAndFillCharacter)
+{
+  struct Case
+  {
+    Real value;
+    LONG vvk, nnk;
+    Bool exponent;
+    UWORD fill;
+    const char* text;
+  };
+  const Case cases[] = {
+    {1234.5, -1, 4, TRUE, '0', "1.2345e+03"}, {0.0005, -1, 4, TRUE, '0', "5.0000e-04"},
+    {-2.5e-7, -1, 2, TRUE, '0', "-2.50e-07"}, {12.5, -1, 4, FALSE, '0', "12.5000"},
+    {7.0, 3, -1, FALSE, ' ', "  7"},          {-7.25, 3, 2, FALSE, '_', "-__7.25"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FloatToString(c.value, c.vvk, c.nnk, c.exponent, c.fill), String(c.text)) << c.value;
+}

@@ -1,0 +1,309 @@
+// The Morvane plug-in library through c4d_main: registrations, both parameter tables, messages, the description,
+// a level-0 scene, the override tag's copy button and a disabled generator kept current by the evaluation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "c4d.h"
+#include "host_loader.h"
+#include "host_scene.h"
+#include "temp_folder.h"
+
+namespace
+{
+const LONG kGenerator = 1012265;
+const LONG kTag = 1018800;
+
+struct LoadedMorvane
+{
+  host::plugins::Loader loader;
+  BaseDocument* doc = nullptr;
+  LoadedMorvane()
+  {
+    loader.StartLibraries({std::string(PLUGHOST_PLUGIN_DIR) + "/Morvane/Morvane.so"});
+    doc = BaseDocument::Alloc();
+    host::document::SetActiveDocument(doc);
+  }
+  ~LoadedMorvane()
+  {
+    host::document::SetActiveDocument(nullptr);
+    BaseDocument::Free(doc);
+    loader.End();
+  }
+  BaseObject* Add(LONG type, const char* name, BaseObject* parent = nullptr)
+  {
+    BaseObject* op = BaseObject::Alloc(type);
+    if (op)
+    {
+      op->SetName(String(name));
+      doc->InsertObject(op, parent, nullptr);
+    }
+    return op;
+  }
+};
+
+// A unit square of two quads with UVs covering u 0-1, v 0-0.5 and a 2 by 1 surface.
+PolygonObject* UVMesh(const char* name)
+{
+  PolygonObject* op = PolygonObject::Alloc(6, 2);
+  Vector* p = op->GetPointW();
+  const Vector pts[6] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0),
+                         Vector(0, 1, 0), Vector(2, 0, 0), Vector(2, 1, 0)};
+  for (int i = 0; i < 6; ++i)
+    p[i] = pts[i];
+  op->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
+  op->GetPolygonW()[1] = CPolygon(1, 4, 5, 2);
+  UVWTag* uvw = UVWTag::Alloc(2);
+  UVWStruct s;
+  s.a = Vector(0, 0, 0);
+  s.b = Vector(0.5, 0, 0);
+  s.c = Vector(0.5, 0.5, 0);
+  s.d = Vector(0, 0.5, 0);
+  uvw->Set(0, s);
+  s.a = Vector(0.5, 0, 0);
+  s.b = Vector(1, 0, 0);
+  s.c = Vector(1, 0.5, 0);
+  s.d = Vector(0.5, 0.5, 0);
+  uvw->Set(1, s);
+  op->InsertTag(uvw);
+  op->SetName(String(name));
+  op->Message(MSG_UPDATE);
+  return op;
+}
+
+GeData Param(BaseList2D* node, LONG id)
+{
+  GeData d;
+  node->GetParameter(DescID(id), d);
+  return d;
+}
+} // namespace
+
+TEST(MorvaneRegistrations, GeneratorAndTagWithTheirFlagsAndLevels)
+{
+  LoadedMorvane plugin;
+  const host::plugins::Registration* gen = host::plugins::Find(kGenerator);
+  ASSERT_NE(gen, nullptr);
+  EXPECT_EQ(gen->kind, host::plugins::Kind::Object);
+  EXPECT_EQ(gen->info, OBJECT_GENERATOR | OBJECT_INPUT);
+  EXPECT_EQ(gen->description, String("Oagenerator"));
+  EXPECT_EQ(gen->icon, String("icon.tif"));
+  EXPECT_EQ(gen->diskLevel, 1);
+  EXPECT_EQ(gen->name, String("UV Mapping Generator"));
+  const host::plugins::Registration* tag = host::plugins::Find(kTag);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->kind, host::plugins::Kind::Tag);
+  EXPECT_EQ(tag->info, 5);
+  EXPECT_EQ(tag->description, String("Tmorvane"));
+  EXPECT_EQ(tag->diskLevel, 0);
+}
+
+TEST(MorvaneParameters, InitValuesOfTheGeneratorAndTheTag)
+{
+  LoadedMorvane plugin;
+  BaseObject* gen = plugin.Add(kGenerator, "Generator");
+  ASSERT_NE(gen, nullptr);
+  BaseTag* tag = gen->MakeTag(kTag);
+  ASSERT_NE(tag, nullptr);
+  struct Entry
+  {
+    LONG id;
+    GeData value;
+  };
+  const Entry generatorTable[] = {
+    {2100, GeData(LONG(1))},   {2200, GeData(LONG(0))},   {2500, GeData(String())},
+    {2600, GeData(LONG(1))},   {2700, GeData(GetViewColor(3))}, {2800, GeData(LONG(0))},
+    {3100, GeData(200.0)},     {3200, GeData(200.0)},     {3120, GeData(LONG(1))},
+    {3300, GeData(0.0)},       {3400, GeData(0.0)},       {3500, GeData(LONG(1))},
+    {3600, GeData(LONG(0))},   {3700, GeData(LONG(0))},   {3900, GeData(LONG(0))},
+    {3110, GeData(LONG(0))},   {4001, GeData(LONG(1))},   {4002, GeData(Vector(0, 1, 0))},
+    {4003, GeData(LONG(0))},   {4004, GeData(LONG(1))},   {4005, GeData(1.0)},
+    {5001, GeData(LONG(2))},   {5002, GeData(LONG(1))},
+  };
+  BaseContainer* bc = gen->GetDataInstance();
+  for (const Entry& e : generatorTable)
+    EXPECT_TRUE(bc->GetData(e.id) == e.value) << e.id;
+  EXPECT_EQ(bc->GetLink(2300, plugin.doc), nullptr);
+  EXPECT_EQ(bc->GetLink(2400, plugin.doc), nullptr);
+
+  const Entry tagTable[] = {
+    {4001, GeData(LONG(1))}, {4002, GeData(Vector(0, 1, 0))}, {4003, GeData(LONG(0))},
+    {4004, GeData(LONG(0))}, {4005, GeData(1.0)},             {5001, GeData(LONG(2))},
+    {5002, GeData(LONG(1))},
+  };
+  for (const Entry& e : tagTable)
+    EXPECT_TRUE(tag->GetDataInstance()->GetData(e.id) == e.value) << e.id;
+
+  // Read defaults: the ratio text reads "--" before any mapping; sizes read 1 by the handles when absent.
+  EXPECT_EQ(Param(gen, 3130).GetString(), String("--"));
+  bc->RemoveData(3100);
+  HandleInfo info;
+  static_cast<ObjectData*>(gen->GetNodeData())->GetHandle(gen, 0, info);
+  EXPECT_EQ(info.position, Vector(-0.5, 0, 0));
+}
+
+TEST(MorvaneMessages, MenuDragAndDropValidationAndEnabling)
+{
+  LoadedMorvane plugin;
+  BaseObject* gen = plugin.Add(kGenerator, "Generator");
+  BaseObject* other = plugin.Add(Onull, "Other");
+  ASSERT_NE(gen, nullptr);
+  gen->SetDeformMode(FALSE);
+  gen->Message(MSG_MENUPREPARE);
+  EXPECT_TRUE(gen->GetDeformMode());
+
+  BaseTag* someTag = other->MakeTag(Tpolygonselection);
+  struct Drop
+  {
+    LONG id;
+    GeListNode* element;
+    Bool accepted;
+  };
+  const Drop drops[] = {
+    {2300, other, TRUE}, {2400, other, TRUE}, {2300, someTag, FALSE}, {2300, nullptr, FALSE}, {3100, other, FALSE},
+  };
+  for (const Drop& d : drops)
+  {
+    DescriptionCheckDragAndDrop dd;
+    dd.id = DescID(d.id);
+    dd.element = d.element;
+    gen->Message(MSG_DESCRIPTION_CHECKDRAGANDDROP, &dd);
+    EXPECT_EQ(dd.result, d.accepted) << d.id;
+  }
+
+  // Proportional editing through the parameter, then validation clamps what the edit left below the minimum.
+  gen->SetParameter(DescID(3100), GeData(100.0));
+  EXPECT_EQ(gen->GetDataInstance()->GetReal(3200), 100.0);
+  gen->SetParameter(DescID(3100), GeData(-5.0));
+  EXPECT_EQ(gen->GetDataInstance()->GetReal(3100), 1e-5);
+  EXPECT_EQ(gen->GetDataInstance()->GetReal(3200), 1e-5);
+  gen->SetParameter(DescID(4005), GeData(-3.0));
+  EXPECT_EQ(gen->GetDataInstance()->GetReal(4005), 0.0);
+
+  NodeData* data = gen->GetNodeData();
+  GeData none;
+  EXPECT_FALSE(data->GetDEnabling(gen, DescID(2300), none, 0, nullptr));
+  EXPECT_TRUE(data->GetDEnabling(gen, DescID(2200), none, 0, nullptr));
+  EXPECT_FALSE(data->GetDEnabling(gen, DescID(4002), none, 0, nullptr));
+  gen->GetDataInstance()->SetBool(2100, FALSE);
+  gen->GetDataInstance()->SetLong(4001, 2);
+  EXPECT_TRUE(data->GetDEnabling(gen, DescID(2400), none, 0, nullptr));
+  EXPECT_FALSE(data->GetDEnabling(gen, DescID(2200), none, 0, nullptr));
+  EXPECT_TRUE(data->GetDEnabling(gen, DescID(4002), none, 0, nullptr));
+}
+
+TEST(MorvaneDescription, TheRectangleGroupHidesWhileATwinIsInUse)
+{
+  LoadedMorvane plugin;
+  BaseObject* gen = plugin.Add(kGenerator, "Generator");
+  auto hidden = [&]() {
+    Description* d = Description::Alloc();
+    DESCFLAGS_DESC flags = 0;
+    EXPECT_TRUE(gen->GetNodeData()->GetDDescription(gen, d, flags));
+    EXPECT_EQ(flags & DESCFLAGS_DESC_LOADED, DESCFLAGS_DESC_LOADED);
+    const BaseContainer* group = d->GetParameter(DescID(3000), nullptr);
+    Bool result = group ? group->GetBool(DESC_HIDE) : -1;
+    Description::Free(d);
+    return result;
+  };
+  EXPECT_FALSE(hidden());
+  gen->GetDataInstance()->SetBool(2200, TRUE); // with one child or none, all the same
+  EXPECT_TRUE(hidden());
+  gen->GetDataInstance()->SetBool(2100, FALSE);
+  EXPECT_FALSE(hidden());
+  BaseObject* twin = plugin.Add(Onull, "Twin");
+  gen->GetDataInstance()->SetLink(2400, twin);
+  EXPECT_TRUE(hidden());
+}
+
+TEST(MorvaneScenes, ALevelZeroGeneratorIsConvertedOnLoad)
+{
+  LoadedMorvane plugin;
+  TempFolder folder;
+  std::string path = folder.Write("old.json", R"({
+    "format": "plughost-scene", "version": 1,
+    "objects": [
+      {"type": 1012265, "name": "Old", "level": 0, "data": [
+        {"id": 2000, "type": "real", "value": 150.0},
+        {"id": 4096, "type": "long", "value": 4102},
+        {"id": 7000, "type": "long", "value": 7001},
+        {"id": 8000, "type": "real", "value": -2.0}]},
+      {"type": 1012265, "name": "New", "level": 1, "data": [
+        {"id": 2000, "type": "real", "value": 150.0},
+        {"id": 3100, "type": "real", "value": 60.0}]}
+    ]})");
+  std::string error;
+  ASSERT_TRUE(host::scene::Load(path, plugin.doc, &error)) << error;
+  BaseContainer* old = plugin.doc->SearchObject(String("Old"))->GetDataInstance();
+  EXPECT_EQ(old->GetReal(3100), 150.0);
+  EXPECT_EQ(old->GetReal(3200), 150.0);
+  EXPECT_TRUE(old->GetBool(2600));
+  EXPECT_TRUE(old->GetBool(2800));
+  EXPECT_EQ(old->GetLong(5001), 1);
+  EXPECT_EQ(old->GetReal(4005), 2.0);
+  EXPECT_TRUE(old->GetBool(4004));
+  BaseContainer* current = plugin.doc->SearchObject(String("New"))->GetDataInstance();
+  EXPECT_EQ(current->GetReal(3100), 60.0);
+  EXPECT_EQ(current->GetReal(3200), 200.0);
+}
+
+TEST(MorvaneTag, TheButtonCopiesTheNearestGeneratorsSettings)
+{
+  LoadedMorvane plugin;
+  BaseObject* outer = plugin.Add(kGenerator, "Outer");
+  BaseObject* gen = plugin.Add(kGenerator, "Inner", outer);
+  BaseObject* group = plugin.Add(Onull, "Group", gen);
+  BaseObject* leaf = plugin.Add(Onull, "Leaf", group);
+  BaseObject* loose = plugin.Add(Onull, "Loose");
+  gen->GetDataInstance()->SetReal(4005, 3.5);
+  outer->GetDataInstance()->SetReal(4005, 9.0);
+  BaseTag* tag = leaf->MakeTag(kTag);
+  BaseTag* lonely = loose->MakeTag(kTag);
+  ASSERT_TRUE(tag && lonely);
+  EXPECT_FALSE(tag->GetDataInstance()->GetBool(4004));
+
+  DescriptionCommand press;
+  press.id = DescID(6000);
+  tag->Message(MSG_DESCRIPTION_COMMAND, &press);
+  EXPECT_TRUE(tag->GetDataInstance()->GetBool(4004)); // the generator's default
+  EXPECT_EQ(tag->GetDataInstance()->GetReal(4005), 3.5);
+  EXPECT_EQ(tag->GetDataInstance()->GetReal(3100), 200.0); // the whole container comes along
+
+  BaseContainer before = *lonely->GetDataInstance();
+  lonely->Message(MSG_DESCRIPTION_COMMAND, &press);
+  EXPECT_TRUE(*lonely->GetDataInstance() == before);
+
+  lonely->SetParameter(DescID(4005), GeData(-3.0));
+  EXPECT_EQ(lonely->GetDataInstance()->GetReal(4005), 0.0);
+}
+
+TEST(MorvaneEvaluation, ADisabledGeneratorKeepsItsLinksAndDrawsTheUVMesh)
+{
+  LoadedMorvane plugin;
+  BaseObject* gen = plugin.Add(kGenerator, "Generator");
+  gen->SetDeformMode(FALSE);
+  PolygonObject* mesh = UVMesh("Target");
+  plugin.doc->InsertObject(mesh, gen, nullptr);
+  ASSERT_TRUE(host::Evaluate(plugin.doc));
+  // UV area 0.5 over a surface of 2 at scale 200: 200 * 200 * 0.5 / 2.
+  EXPECT_EQ(Param(gen, 3130).GetString(), String("1.0000e+04"));
+
+  BaseDraw bd;
+  BaseDrawHelp bh(&bd, plugin.doc);
+  bh.SetMg(gen->GetMg());
+  bd.SetDrawPass(DRAWPASS_OBJECT);
+  static_cast<ObjectData*>(gen->GetNodeData())->Draw(gen, DRAWPASS_OBJECT, &bd, &bh);
+  // The frame's four sides and the two quads' eight edges.
+  ASSERT_EQ(bd.GetDisplayList().size(), 12u);
+  const host::draw::DrawRecord& edge = bd.GetDisplayList()[4];
+  Vector a = edge.matrix * edge.points[0];
+  EXPECT_NEAR(a.x, -100.0, 1e-9); // UV (0, 0) at the rectangle's top left
+  EXPECT_NEAR(a.y, 100.0, 1e-9);
+
+  // A child change rebuilds: one more quad's worth of surface halves the ratio.
+  mesh->GetPointW()[4] = Vector(3, 0, 0);
+  mesh->GetPointW()[5] = Vector(3, 1, 0);
+  mesh->Message(MSG_UPDATE);
+  ASSERT_TRUE(host::Evaluate(plugin.doc));
+  EXPECT_EQ(Param(gen, 3130).GetString(), String("6.6667e+03"));
+}
