@@ -11,10 +11,9 @@ const LONG kTagNameString = 2000;
 const LONG kHandleCount = 9;
 // The override tag is visible and an expression.
 const LONG kTagInfoFlags = 5;
-// Sizes read by the handles and by validation when none is stored.
-const Real kHandleDefaultSize = 1.0;
-// Sizes read by proportional editing when none is stored.
-const Real kProportionalDefaultSize = 100.0;
+// Scenes from before the current parameter IDs were written at level 0.
+const LONG kGeneratorDiskLevel = 1;
+const LONG kTagDiskLevel = 0;
 // The ratio is shown in exponent form outside this range.
 const Real kRatioPlainMin = 0.001;
 const Real kRatioPlainMax = 1000.0;
@@ -28,7 +27,7 @@ const LONG kViewColorHandleHighlight = 47;
 const LONG kLineZOffsetTop = 0x7FFFFFFF;
 const LONG kLineZOffsetFrame = 2;
 
-// IDs written by scenes at level 0.
+// IDs and values written by scenes at level 0, with the defaults read for them.
 enum
 {
   OLD_SIZE = 2000,
@@ -40,7 +39,13 @@ enum
   OLD_PLACEMENT_DEFAULT = 7002,
   OLD_HEIGHT = 8000,
   OLD_INCLUDE_CHILDREN = 11000,
+  OLD_DRAW_MODE_DEFAULT = 4099,
 };
+const Real kOldSizeDefault = 200.0;
+const Real kOldHeightDefault = 1.0;
+// Old draw modes that drew the mesh, and those that dropped the inputs.
+const std::initializer_list<LONG> kOldModesDrawingTheMesh = {4098, 4099, 4102, 4103};
+const std::initializer_list<LONG> kOldModesDroppingInputs = {4097, 4099, 4103};
 
 BaseContainer* DataOf(GeListNode* node)
 {
@@ -87,8 +92,8 @@ Bool AGenerator::Init(GeListNode* node)
   bc->SetBool(AGEN_DRAW_MESH, TRUE);
   bc->SetVector(AGEN_DRAW_COLOR, GetViewColor(kViewColorObject));
   bc->SetBool(AGEN_KEEP_INPUTS, FALSE);
-  bc->SetReal(AGEN_WIDTH, 200.0);
-  bc->SetReal(AGEN_HEIGHT, 200.0);
+  bc->SetReal(AGEN_WIDTH, kRectSizeInit);
+  bc->SetReal(AGEN_HEIGHT, kRectSizeInit);
   bc->SetBool(AGEN_KEEP_PROPORTION, TRUE);
   bc->SetReal(AGEN_CENTER_X, 0.0);
   bc->SetReal(AGEN_CENTER_Y, 0.0);
@@ -97,11 +102,11 @@ Bool AGenerator::Init(GeListNode* node)
   bc->SetBool(AGEN_MIRROR, FALSE);
   bc->SetBool(AGEN_FLIP_X, FALSE);
   bc->SetBool(AGEN_FLIP_Y, FALSE);
-  bc->SetLong(AGEN_ORIENTATION, 1);
-  bc->SetVector(AGEN_DIRECTION, Vector(0.0, 1.0, 0.0));
+  bc->SetLong(AGEN_ORIENTATION, kOrientationInit);
+  bc->SetVector(AGEN_DIRECTION, kDirectionInit);
   bc->SetBool(AGEN_LOCAL_HEIGHT, FALSE);
   bc->SetBool(AGEN_NEGATE_HEIGHT, TRUE);
-  bc->SetReal(AGEN_HEIGHT_SCALE, 1.0);
+  bc->SetReal(AGEN_HEIGHT_SCALE, kHeightScaleInit);
   bc->SetLong(AGEN_PLACEMENT, AGEN_PLACEMENT_DEFORM);
   bc->SetBool(AGEN_INCLUDE_CHILDREN, TRUE);
   return TRUE;
@@ -115,16 +120,16 @@ void AGenerator::Free(GeListNode*)
 
 void ConvertOldGeneratorSettings(BaseContainer* bc)
 {
-  Real size = bc->GetReal(OLD_SIZE, 200.0);
+  Real size = bc->GetReal(OLD_SIZE, kOldSizeDefault);
   bc->SetReal(AGEN_WIDTH, size);
   bc->SetReal(AGEN_HEIGHT, size);
   bc->SetBool(AGEN_LOCAL_HEIGHT, bc->GetBool(OLD_LOCAL_HEIGHT, FALSE));
-  Real height = bc->GetReal(OLD_HEIGHT, 1.0);
+  Real height = bc->GetReal(OLD_HEIGHT, kOldHeightDefault);
   bc->SetReal(AGEN_HEIGHT_SCALE, Abs(height));
   bc->SetBool(AGEN_NEGATE_HEIGHT, height < 0.0);
-  LONG drawMode = bc->GetLong(OLD_DRAW_MODE, 4099);
-  bc->SetBool(AGEN_DRAW_MESH, IsOneOf(drawMode, {4098, 4099, 4102, 4103}));
-  bc->SetBool(AGEN_KEEP_INPUTS, !IsOneOf(drawMode, {4097, 4099, 4103}));
+  LONG drawMode = bc->GetLong(OLD_DRAW_MODE, OLD_DRAW_MODE_DEFAULT);
+  bc->SetBool(AGEN_DRAW_MESH, IsOneOf(drawMode, kOldModesDrawingTheMesh));
+  bc->SetBool(AGEN_KEEP_INPUTS, !IsOneOf(drawMode, kOldModesDroppingInputs));
   bc->SetString(AGEN_SELECTION_NAME, bc->GetString(OLD_SELECTION_NAME));
   bc->SetLong(AGEN_PLACEMENT, bc->GetLong(OLD_PLACEMENT, OLD_PLACEMENT_DEFAULT) == OLD_PLACEMENT_RIGID
                                   ? AGEN_PLACEMENT_RIGID
@@ -163,11 +168,11 @@ Bool AGenerator::Message(GeListNode* node, LONG type, void* data)
     case MSG_DESCRIPTION_VALIDATE:
       if (!bc)
         break;
-      if (bc->GetReal(AGEN_WIDTH, kHandleDefaultSize) < kMinRectSize)
+      if (bc->GetReal(AGEN_WIDTH, kHandleSizeReadDefault) < kMinRectSize)
         bc->SetReal(AGEN_WIDTH, kMinRectSize);
-      if (bc->GetReal(AGEN_HEIGHT, kHandleDefaultSize) < kMinRectSize)
+      if (bc->GetReal(AGEN_HEIGHT, kHandleSizeReadDefault) < kMinRectSize)
         bc->SetReal(AGEN_HEIGHT, kMinRectSize);
-      if (bc->GetReal(AGEN_HEIGHT_SCALE, 0.0) < 0.0)
+      if (bc->GetReal(AGEN_HEIGHT_SCALE, kHeightScaleValidateDefault) < 0.0)
         bc->SetReal(AGEN_HEIGHT_SCALE, 0.0);
       break;
     default:
@@ -220,7 +225,7 @@ Bool AGenerator::GetDEnabling(GeListNode* node, const DescID& id, const GeData& 
       case AGEN_SECOND_CHILD_IS_TWIN:
         return bc->GetBool(AGEN_FIRSTCHILD_IS_TARGET);
       case AGEN_DIRECTION:
-        return bc->GetLong(AGEN_ORIENTATION) != 1;
+        return bc->GetLong(AGEN_ORIENTATION) != kOrientationInit;
       default:
         break;
     }
@@ -233,8 +238,8 @@ void SetProportionalSize(const GeData& data, BaseContainer* bc, LONG editedId, L
   Real value = data.GetReal();
   if (bc->GetBool(AGEN_KEEP_PROPORTION))
   {
-    Real oldEdited = bc->GetReal(editedId, kProportionalDefaultSize);
-    Real oldOther = bc->GetReal(otherId, kProportionalDefaultSize);
+    Real oldEdited = bc->GetReal(editedId, kProportionalSizeReadDefault);
+    Real oldOther = bc->GetReal(otherId, kProportionalSizeReadDefault);
     bc->SetReal(otherId, oldEdited == 0.0 ? value : value * oldOther / oldEdited);
   }
   bc->SetReal(editedId, value);
@@ -287,8 +292,8 @@ void AGenerator::GetHandle(BaseObject* op, LONG i, HandleInfo& info)
   BaseContainer* bc = op->GetDataInstance();
   if (!bc)
     return;
-  Real w = bc->GetReal(AGEN_WIDTH, kHandleDefaultSize);
-  Real h = bc->GetReal(AGEN_HEIGHT, kHandleDefaultSize);
+  Real w = bc->GetReal(AGEN_WIDTH, kHandleSizeReadDefault);
+  Real h = bc->GetReal(AGEN_HEIGHT, kHandleSizeReadDefault);
   Real ox = bc->GetReal(AGEN_CENTER_X), oy = bc->GetReal(AGEN_CENTER_Y);
   Vector dir = HandleDirection(i);
   info.position = Vector(ox + w * 0.5 * dir.x, oy + h * 0.5 * dir.y, 0.0);
@@ -315,8 +320,8 @@ void AGenerator::SetHandle(BaseObject* op, LONG i, Vector p, const HandleInfo& i
   }
   Vector dir = HandleDirection(i);
   const Vector& c = info.center;
-  Real W = bc->GetReal(AGEN_WIDTH, kHandleDefaultSize);
-  Real H = bc->GetReal(AGEN_HEIGHT, kHandleDefaultSize);
+  Real W = bc->GetReal(AGEN_WIDTH, kHandleSizeReadDefault);
+  Real H = bc->GetReal(AGEN_HEIGHT, kHandleSizeReadDefault);
   Real a = FMax(kMinRectSize, (p.x - c.x) * dir.x);
   Real b = FMax(kMinRectSize, (p.y - c.y) * dir.y);
   Bool keep = bc->GetBool(AGEN_KEEP_PROPORTION);
@@ -442,12 +447,12 @@ Bool RegisterAGenerator()
   if (!name.Content())
     return TRUE;
   return RegisterObjectPlugin(ID_AGENERATOR, name, OBJECT_GENERATOR | OBJECT_INPUT, &AGenerator::Alloc,
-                              String("Oagenerator"), String("icon.tif"), 1);
+                              String("Oagenerator"), String("icon.tif"), kGeneratorDiskLevel);
 }
 
 Bool RegisterTuvmapData()
 {
-  return RegisterTagPlugin(ID_TUVMAPTAG, GeLoadString(kTagNameString), kTagInfoFlags, &TuvmapData::Alloc, String("Tmorvane"), String("icon.tif"), 0);
+  return RegisterTagPlugin(ID_TUVMAPTAG, GeLoadString(kTagNameString), kTagInfoFlags, &TuvmapData::Alloc, String("Tmorvane"), String("icon.tif"), kTagDiskLevel);
 }
 
 Bool PluginStart()

@@ -61,6 +61,15 @@ enum
   MAPPER_TARGET = 9002,
 };
 
+// Init values and read defaults that differ between the places that read them.
+const Real kRectSizeInit = 200.0;              // also the transform's read default
+const Real kHandleSizeReadDefault = 1.0;       // sizes read by the handles and by validation
+const Real kProportionalSizeReadDefault = 100.0;
+const Real kHeightScaleInit = 1.0;
+const Real kHeightScaleValidateDefault = 0.0;  // validation reads a missing height scale as 0
+const LONG kOrientationInit = 1;               // surface normals
+const Vector kDirectionInit = Vector(0.0, 1.0, 0.0);
+
 // Start values of a UV bounding box and of the display rectangle: 9e18 as a single-precision value, widened.
 const Real kEmptyBoxMin = (Real)9e18f;
 const Real kEmptyBoxMax = -(Real)9e18f;

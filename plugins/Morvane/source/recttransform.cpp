@@ -51,7 +51,7 @@ void ComputeUVRectTransform(AGenerator* gen, BaseObject* op, BaseDocument* doc)
                    (uv.maxX - uv.minX) * 0.5 * kDisplayShrink, (uv.maxY - uv.minY) * 0.5 * kDisplayShrink);
     return;
   }
-  Real w = bc->GetReal(AGEN_WIDTH, 200.0), h = bc->GetReal(AGEN_HEIGHT, 200.0);
+  Real w = bc->GetReal(AGEN_WIDTH, kRectSizeInit), h = bc->GetReal(AGEN_HEIGHT, kRectSizeInit);
   Real ox = bc->GetReal(AGEN_CENTER_X), oy = bc->GetReal(AGEN_CENTER_Y);
   SetDisplayRect(gen->displayRect, ox, oy, w * 0.5 * kDisplayShrink, h * 0.5 * kDisplayShrink);
   Real sx = bc->GetBool(AGEN_FLIP_X) ? -w : w;

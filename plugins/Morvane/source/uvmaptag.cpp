@@ -42,11 +42,11 @@ Bool TuvmapData::Init(GeListNode* node)
   BaseContainer* bc = DataOf(node);
   if (!bc)
     return FALSE;
-  bc->SetLong(AGEN_ORIENTATION, 1);
-  bc->SetVector(AGEN_DIRECTION, Vector(0.0, 1.0, 0.0));
+  bc->SetLong(AGEN_ORIENTATION, kOrientationInit);
+  bc->SetVector(AGEN_DIRECTION, kDirectionInit);
   bc->SetBool(AGEN_LOCAL_HEIGHT, FALSE);
   bc->SetBool(AGEN_NEGATE_HEIGHT, FALSE);
-  bc->SetReal(AGEN_HEIGHT_SCALE, 1.0);
+  bc->SetReal(AGEN_HEIGHT_SCALE, kHeightScaleInit);
   bc->SetLong(AGEN_PLACEMENT, AGEN_PLACEMENT_DEFORM);
   bc->SetBool(AGEN_INCLUDE_CHILDREN, TRUE);
   return TRUE;
@@ -57,7 +57,7 @@ Bool TuvmapData::Message(GeListNode* node, LONG type, void* data)
   BaseContainer* bc = DataOf(node);
   if (type == MSG_DESCRIPTION_VALIDATE && bc)
   {
-    if (bc->GetReal(AGEN_HEIGHT_SCALE, 0.0) < 0.0)
+    if (bc->GetReal(AGEN_HEIGHT_SCALE, kHeightScaleValidateDefault) < 0.0)
       bc->SetReal(AGEN_HEIGHT_SCALE, 0.0);
   }
   else if (type == MSG_DESCRIPTION_COMMAND && data)
@@ -81,6 +81,6 @@ Bool TuvmapData::GetDEnabling(GeListNode* node, const DescID& id, const GeData& 
 {
   BaseContainer* bc = DataOf(node);
   if (bc && id[0].id == AGEN_DIRECTION)
-    return bc->GetLong(AGEN_ORIENTATION) != 1;
+    return bc->GetLong(AGEN_ORIENTATION) != kOrientationInit;
   return TagData::GetDEnabling(node, id, t_data, flags, itemdesc);
 }
