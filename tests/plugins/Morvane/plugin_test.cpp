@@ -307,3 +307,23 @@ TEST(MorvaneEvaluation, ADisabledGeneratorKeepsItsLinksAndDrawsTheUVMesh)
   ASSERT_TRUE(host::Evaluate(plugin.doc));
   EXPECT_EQ(Param(gen, 3130).GetString(), String("6.6667e+03"));
 }
+
+TEST(MorvaneScenes, TheLayoutExampleMapsEachPatchByItsFit)
+{
+  LoadedMorvane plugin;
+  std::string error;
+  ASSERT_TRUE(host::scene::Load(std::string(PLUGHOST_SOURCE_DIR) + "/examples/morvane_layout.json", plugin.doc,
+                                &error))
+    << error;
+  ASSERT_TRUE(host::Evaluate(plugin.doc));
+  auto ratio = [&](const char* name) {
+    String text = Param(plugin.doc->SearchObject(String(name)), 3130).GetString();
+    return std::stod(text.Std());
+  };
+  // The patch spans u 0.5 by v 0.25 of the layout in a 200 by 200 rectangle: fit none keeps scale 200, uniform
+  // doubles it along both axes, stretch doubles u and quadruples v.
+  Real none = ratio("Fit none");
+  EXPECT_NEAR(ratio("Fit uniform") / none, 4.0, 1e-3);
+  EXPECT_NEAR(ratio("Fit stretch") / none, 8.0, 1e-3);
+  EXPECT_GT(ratio("Tiled"), 0.0);
+}
