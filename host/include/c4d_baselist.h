@@ -153,12 +153,6 @@ private:
   std::vector<DescLevel> levels_;
 };
 
-// Data of MSG_DESCRIPTION_COMMAND: the button that was pressed.
-struct DescriptionCommand
-{
-  DescID id;
-};
-
 // Data of MSG_DESCRIPTION_CHECKDRAGANDDROP: whether element may be dropped onto parameter id. The host sets
 // result to TRUE before asking; the node answers by setting it.
 struct DescriptionCheckDragAndDrop

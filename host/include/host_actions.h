@@ -42,6 +42,9 @@ struct Action
     Preview,
     Edit,
     Button,
+    SetParameter, // "set": parameters of an object or its tag through SetParameter, so validation runs
+    MoveHandle,   // "handle": an object's handle moved to a position, within its constraint
+    MenuPrepare,  // "menuprepare": the message a node gets when a user creates it from the menu
   };
   Kind kind = Kind::Command;
   std::string place; // where the action stands in its scene file ("/actions/2")
@@ -67,6 +70,13 @@ struct Action
   Matrix camera;
   LONG projection = 1; // CAMERA_PARALLEL
   Real zoom = 100.0;
+  std::string highlightObject; // the snapshot shows this object's handle highlightHandle as under the cursor
+  LONG highlightHandle = -1;
+
+  // Node actions act on object (or its first tag of tagType, when not 0).
+  BaseContainer values; // parameters to set, in order
+  LONG id = 0;          // the handle's index
+  Vector position;      // the handle's new position in the object's space
 };
 
 // Reads the "actions" section of a scene file (none when absent); false with the file and the place named.

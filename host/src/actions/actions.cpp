@@ -9,6 +9,7 @@
 #include "c4d_evaluation.h"
 #include "c4d_gedialog.h"
 #include "c4d_thread.h"
+#include "actions/node_actions.h"
 #include "host_panel.h"
 #include "files/json_file.h"
 #include "host_stop.h"
@@ -145,7 +146,7 @@ void ReadCamera(const Json& c, const std::string& place, Action& action)
 
 void ReadSnapshot(const Json& a, const std::string& place, Action& action)
 {
-  CheckObject(a, place, {"snapshot", "size", "frame", "direction", "camera"}, {"snapshot"});
+  CheckObject(a, place, {"snapshot", "size", "frame", "direction", "camera", "highlight"}, {"snapshot"});
   action.kind = Action::Kind::Snapshot;
   action.output = TextFromJson(a["snapshot"], Place(place, "snapshot"));
   if (action.output.empty() || action.output.find('/') != std::string::npos || action.output[0] == '.')
@@ -168,6 +169,14 @@ void ReadSnapshot(const Json& a, const std::string& place, Action& action)
   }
   if (a.contains("camera"))
     ReadCamera(a["camera"], Place(place, "camera"), action);
+  if (a.contains("highlight"))
+  {
+    const Json& h = a["highlight"];
+    std::string at = Place(place, "highlight");
+    CheckObject(h, at, {"object", "handle"}, {"object", "handle"});
+    action.highlightObject = TextFromJson(h["object"], Place(at, "object"));
+    action.highlightHandle = LongFromJson(h["handle"], Place(at, "handle"));
+  }
 }
 
 void ReadPreview(const Json& a, const std::string& place, Action& action)
@@ -316,6 +325,16 @@ bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, 
     }
     host::draw::FrameObjects(bd, doc, target, a.direction);
   }
+  if (!a.highlightObject.empty())
+  {
+    BaseObject* op = doc->SearchObject(String(a.highlightObject.c_str()));
+    if (!op)
+    {
+      *error = "snapshot " + a.output + ": no object is named \"" + a.highlightObject + "\"";
+      return false;
+    }
+    bd.SetHighlightHandle(op, a.highlightHandle);
+  }
   host::draw::DrawDocument(doc, &bd);
   BaseBitmap* bitmap = BaseBitmap::Alloc();
   bool ok = bitmap && host::draw::Rasterize(bd, bitmap) &&
@@ -375,9 +394,11 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* e
         ReadEdit(list[i], place, action);
       else if (list[i].is_object() && list[i].contains("button"))
         ReadButton(list[i], place, action);
+      else if (IsNodeAction(list[i]))
+        ReadNodeAction(list[i], place, action);
       else
-        throw FormatError{place,
-                          "an action has \"command\", \"snapshot\", \"preview\", \"edit\" or \"button\""};
+        throw FormatError{place, "an action has \"command\", \"snapshot\", \"preview\", \"edit\", \"button\", "
+                                 "\"set\", \"handle\" or \"menuprepare\""};
       actions.push_back(std::move(action));
     }
   }) || (actions.clear(), false);
@@ -398,6 +419,9 @@ bool RunActions(const std::string& path, const std::vector<Action>& actions, Bas
       ok = RunEdit(a, doc, &reason);
     else if (a.kind == Action::Kind::Button)
       ok = RunButton(a, doc, &reason);
+    else if (a.kind == Action::Kind::SetParameter || a.kind == Action::Kind::MoveHandle ||
+             a.kind == Action::Kind::MenuPrepare)
+      ok = RunNodeAction(a, doc, &reason);
     BaseThread thread;
     if (ok && !host::Evaluate(doc, &thread))
     {

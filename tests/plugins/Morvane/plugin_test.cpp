@@ -232,7 +232,7 @@ TEST(MorvaneScenes, ALevelZeroGeneratorIsConvertedOnLoad)
         {"id": 2000, "type": "real", "value": 150.0},
         {"id": 3100, "type": "real", "value": 60.0}]}
     ]})");
-  std::string error;
+  host::Error error;
   ASSERT_TRUE(host::scene::Load(path, plugin.doc, &error)) << error;
   BaseContainer* old = plugin.doc->SearchObject(String("Old"))->GetDataInstance();
   EXPECT_EQ(old->GetReal(3100), 150.0);
@@ -311,7 +311,7 @@ TEST(MorvaneEvaluation, ADisabledGeneratorKeepsItsLinksAndDrawsTheUVMesh)
 TEST(MorvaneScenes, TheLayoutExampleMapsEachPatchByItsFit)
 {
   LoadedMorvane plugin;
-  std::string error;
+  host::Error error;
   ASSERT_TRUE(host::scene::Load(std::string(PLUGHOST_SOURCE_DIR) + "/examples/morvane_layout.json", plugin.doc,
                                 &error))
     << error;

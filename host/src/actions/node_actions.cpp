@@ -1,0 +1,146 @@
+// Scene actions on one node: parameters set through SetParameter, handle moves within their constraint, and the
+// message of a node created from the menu.
+#include "actions/node_actions.h"
+
+#include "c4d_basedocument.h"
+#include "c4d_baseobject.h"
+#include "c4d_basetag.h"
+#include "c4d_handle.h"
+#include "c4d_nodedata.h"
+#include "files/json_file.h"
+
+namespace host
+{
+namespace actions
+{
+namespace
+{
+using files::FormatError;
+using files::Place;
+using scene::CheckObject;
+using scene::Json;
+using scene::LongFromJson;
+using scene::TextFromJson;
+
+const char* const kNodeActionKeys[] = {"set", "handle", "menuprepare"};
+
+void ReadTarget(const Json& a, const char* key, const std::string& place, Action& action)
+{
+  action.object = TextFromJson(a[key], Place(place, key));
+  if (a.contains("tag"))
+    action.tagType = LongFromJson(a["tag"], Place(place, "tag"));
+}
+
+// The object named by the action, or its first tag of the action's type.
+BaseList2D* FindTarget(const Action& a, BaseDocument* doc, std::string* reason)
+{
+  BaseObject* op = doc->SearchObject(String(a.object.c_str()));
+  if (!op)
+  {
+    *reason = "no object is named \"" + a.object + "\"";
+    return nullptr;
+  }
+  if (a.tagType == 0)
+    return op;
+  BaseTag* tag = op->GetTag(a.tagType);
+  if (!tag)
+    *reason = "\"" + a.object + "\" has no tag of type " + std::to_string(a.tagType);
+  return tag;
+}
+
+bool SetParameters(const Action& a, BaseList2D* node, std::string* reason)
+{
+  for (LONG i = 0; a.values.GetIndexId(i) != NOTOK; ++i)
+    if (!node->SetParameter(DescID(a.values.GetIndexId(i)), *a.values.GetIndexData(i)))
+    {
+      *reason = "parameter " + std::to_string(a.values.GetIndexId(i)) + " cannot be set";
+      return false;
+    }
+  return true;
+}
+
+bool MoveHandle(const Action& a, BaseList2D* node, std::string* reason)
+{
+  BaseObject* op = node->IsInstanceOf(Obase) ? static_cast<BaseObject*>(node) : nullptr;
+  ObjectData* data = op ? dynamic_cast<ObjectData*>(op->GetNodeData()) : nullptr;
+  if (!data || a.id < 0 || a.id >= data->GetHandleCount(op))
+  {
+    *reason = "\"" + a.object + "\" has no handle " + std::to_string(a.id);
+    return false;
+  }
+  HandleInfo info;
+  data->GetHandle(op, a.id, info);
+  data->SetHandle(op, a.id, ConstrainHandle(info, a.position), info);
+  op->Message(MSG_UPDATE);
+  return true;
+}
+} // namespace
+
+Vector ConstrainHandle(const HandleInfo& info, const Vector& p)
+{
+  Real length = Len(info.direction);
+  if (length == 0.0 || info.type == HANDLECONSTRAINTTYPE_FREE)
+    return p;
+  Vector axis = info.direction / length;
+  Real along = Dot(p - info.position, axis);
+  if (info.type == HANDLECONSTRAINTTYPE_PLANAR)
+    return p - axis * along;
+  return info.position + axis * along;
+}
+
+bool IsNodeAction(const Json& a)
+{
+  if (!a.is_object())
+    return false;
+  for (const char* key : kNodeActionKeys)
+    if (a.contains(key))
+      return true;
+  return false;
+}
+
+void ReadNodeAction(const Json& a, const std::string& place, Action& action)
+{
+  if (a.contains("set"))
+  {
+    CheckObject(a, place, {"set", "tag", "data"}, {"set", "data"});
+    action.kind = Action::Kind::SetParameter;
+    ReadTarget(a, "set", place, action);
+    scene::MergeContainerFromJson(a["data"], Place(place, "data"), scene::LinkReader(), action.values);
+  }
+  else if (a.contains("handle"))
+  {
+    CheckObject(a, place, {"handle", "index", "position"}, {"handle", "index", "position"});
+    action.kind = Action::Kind::MoveHandle;
+    action.object = TextFromJson(a["handle"], Place(place, "handle"));
+    action.id = LongFromJson(a["index"], Place(place, "index"));
+    action.position = scene::VectorFromJson(a["position"], Place(place, "position"));
+  }
+  else
+  {
+    CheckObject(a, place, {"menuprepare", "tag"}, {"menuprepare"});
+    action.kind = Action::Kind::MenuPrepare;
+    ReadTarget(a, "menuprepare", place, action);
+  }
+}
+
+bool RunNodeAction(const Action& a, BaseDocument* doc, std::string* reason)
+{
+  BaseList2D* node = FindTarget(a, doc, reason);
+  if (!node)
+    return false;
+  switch (a.kind)
+  {
+    case Action::Kind::SetParameter:
+      return SetParameters(a, node, reason);
+    case Action::Kind::MoveHandle:
+      return MoveHandle(a, node, reason);
+    case Action::Kind::MenuPrepare:
+      node->Message(MSG_MENUPREPARE);
+      return true;
+    default:
+      *reason = "not a node action";
+      return false;
+  }
+}
+} // namespace actions
+} // namespace host
