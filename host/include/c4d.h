@@ -24,6 +24,7 @@
 #include "c4d_registry.h"
 #include "c4d_ngon.h"
 #include "c4d_inexclude.h"
+#include "c4d_splinedata.h"
 #include "c4d_neighbor.h"
 #include "c4d_output.h"
 #include "c4d_description.h"
@@ -38,3 +39,4 @@
 #include "c4d_bitmapbutton.h"
 #include "c4d_primitives.h"
 #include "c4d_selectionconvert.h"
+#include "c4d_basematerial.h"

@@ -29,6 +29,8 @@ enum
   GETACTIVEOBJECTFLAGS_CHILDREN = 1,
 };
 
+class BaseMaterial;
+
 class BaseDocument : public BaseList2D
 {
 public:
@@ -41,6 +43,13 @@ public:
   void InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred);
   // The first object of that name in tree order, or null.
   BaseObject* SearchObject(const String& name) const;
+
+  // The material list: materials are freed with the document.
+  BaseMaterial* GetFirstMaterial() const;
+  // Inserts mat after pred (first when null or when pred is not in this document's list).
+  void InsertMaterial(BaseMaterial* mat, BaseMaterial* pred = nullptr);
+  // The first material of that name, or null.
+  BaseMaterial* SearchMaterial(const String& name) const;
 
   // The most recently activated object that is still active, else the first active one in tree order.
   BaseObject* GetActiveObject() const;
@@ -87,6 +96,7 @@ protected:
 private:
   std::unique_ptr<host::undo::UndoStack, void (*)(host::undo::UndoStack*)> undo_{nullptr, &host::undo::FreeStack};
   GeListHead objects_;
+  GeListHead materials_;
   LONG mode_ = Mmodel;
   BaseTime time_;
   LONG fps_ = 30;

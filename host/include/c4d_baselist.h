@@ -10,6 +10,8 @@ class BaseDocument;
 class GeListNode;
 class GeListHead;
 class AliasTrans;
+class BaseShader;
+class Description;
 
 // Messages.
 enum
@@ -40,6 +42,9 @@ enum
 {
   Opolygon = 5100,
   Ospline = 5101,
+  Ocamera = 5103,
+  Osphere = 5160,
+  Oplane = 5168,
   Oinstance = 5126,
   Oline = 5137,
   Onull = 5140,
@@ -63,6 +68,7 @@ enum
   Tvertexmap = 5682,
   Tedgeselection = 5701,
   Tsds = 1007579,
+  Ttexture = 5613,     // host number: puts a material on its object
   Trestriction = 5690, // host number: links vertex maps to the modifiers they restrict
 };
 
@@ -70,6 +76,7 @@ enum
 enum
 {
   Mbase = 5703,
+  Mmaterial = 5702, // host number: the host's standard material
   Xbase = 5707,
   VPbase = 5709,
   Tbasedocument = 110059,
@@ -294,6 +301,15 @@ public:
   // The live node with this marker, or null.
   static BaseList2D* FindByMarker(const GeMarker& marker);
 
+  // Shaders owned by this node (a material's channel shaders, a shader's sub-shaders); they are freed and
+  // cloned with it. InsertShader puts shader after pred (first when null), moving it from where it was.
+  BaseShader* GetFirstShader() const;
+  void InsertShader(BaseShader* shader, BaseShader* pred = nullptr);
+
+  // The node's parameters: its type's description (the plug-in's GetDDescription, else the registered
+  // resource) followed by its user data (group ID_USERDATA, one entry per element at (ID_USERDATA, index)).
+  Bool GetDescription(Description* description, DESCFLAGS_DESC flags);
+
 protected:
   explicit BaseList2D(LONG type);
   Bool HostMessage(LONG type, void* data) override;
@@ -307,6 +323,7 @@ private:
   BaseContainer data_;
   LONG bits_ = 0;
   GeMarker marker_;
+  GeListHead shaders_;
   LONG dirty_[kDirtyKinds] = {0, 0, 0, 0, 0};
 };
 
@@ -327,6 +344,36 @@ private:
   std::vector<C4DAtom*> atoms_;
 };
 
+// Remaps links inside copies: every node copied while the AliasTrans is passed is recorded with its source,
+// and Translate points the copies' links that name a recorded source at that source's copy instead.
+class AliasTrans : public HostAllocated
+{
+public:
+  static AliasTrans* Alloc() { return new AliasTrans(); }
+  static void Free(AliasTrans*& trans)
+  {
+    delete trans;
+    trans = nullptr;
+  }
+  Bool Init(const BaseDocument* doc)
+  {
+    (void)doc;
+    pairs_.clear();
+    return TRUE;
+  }
+  // connectOldGoals is accepted for the interface; links to nodes outside the copies are kept as they are.
+  void Translate(Bool connectOldGoals);
+
+  // Host: records that copy was made from source.
+  void Add(const BaseList2D* source, BaseList2D* copy);
+  // Host: translate only links to shaders (GetClone without an AliasTrans does this for its own copy).
+  void SetShadersOnly(Bool only) { shadersOnly_ = only; }
+
+private:
+  std::vector<std::pair<GeMarker, GeMarker>> pairs_; // source, copy
+  Bool shadersOnly_ = FALSE;
+};
+
 namespace host
 {
 namespace nodes
@@ -337,5 +384,17 @@ void RegisterBaseType(LONG type, LONG base);
 Bool DerivesFrom(LONG type, LONG base);
 // Number of nodes alive now.
 LONG LiveNodeCount();
+
+// User data: named values of a node, stored in its container under ID_USERDATA (700) as one sub-container per
+// element (index 1, 2, ...) holding the name (1) and the value (2). Parameters (ID_USERDATA, index) read and write
+// the values. AddUserData appends an element of type real, time, long or string and returns its index; 0 for
+// another type.
+LONG AddUserData(BaseList2D* node, const String& name, const GeData& value);
+LONG UserDataCount(const BaseList2D* node);
+// FALSE when the node has no element of that index.
+Bool GetUserData(const BaseList2D* node, LONG index, String& name, GeData& value);
+// Sets an element's value converted to the element's type (real, long and time convert among themselves); FALSE
+// when there is no such element or a string element gets another type.
+Bool SetUserDataValue(BaseList2D* node, LONG index, const GeData& value);
 } // namespace nodes
 } // namespace host

@@ -2,6 +2,7 @@
 #include "c4d_basedocument.h"
 
 #include <atomic>
+#include "c4d_basematerial.h"
 #include "nodes/node_access.h"
 
 namespace
@@ -29,11 +30,12 @@ bool HasActiveAncestor(const BaseObject* op)
 }
 } // namespace
 
-BaseDocument::BaseDocument() : BaseList2D(Tbasedocument), objects_(this) {}
+BaseDocument::BaseDocument() : BaseList2D(Tbasedocument), objects_(this), materials_(this) {}
 
 BaseDocument::~BaseDocument()
 {
   objects_.FlushAll();
+  materials_.FlushAll();
   BaseDocument* self = this;
   activeDocument.compare_exchange_strong(self, nullptr);
 }
@@ -72,7 +74,35 @@ Bool BaseDocument::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
       return FALSE;
     d->objects_.InsertLast(copy);
   }
+  d->materials_.FlushAll();
+  for (BaseMaterial* mat = GetFirstMaterial(); mat; mat = mat->GetNext())
+  {
+    BaseMaterial* copy = static_cast<BaseMaterial*>(mat->GetClone(flags & ~COPYFLAGS_NO_HIERARCHY, trans));
+    if (!copy)
+      return FALSE;
+    d->materials_.InsertLast(copy);
+  }
   return TRUE;
+}
+
+BaseMaterial* BaseDocument::GetFirstMaterial() const { return static_cast<BaseMaterial*>(materials_.GetFirst()); }
+
+void BaseDocument::InsertMaterial(BaseMaterial* mat, BaseMaterial* pred)
+{
+  if (!mat)
+    return;
+  if (pred && pred != mat && pred->GetListHead() == &materials_)
+    mat->InsertAfter(pred);
+  else
+    materials_.InsertFirst(mat);
+}
+
+BaseMaterial* BaseDocument::SearchMaterial(const String& name) const
+{
+  for (BaseMaterial* mat = GetFirstMaterial(); mat; mat = mat->GetNext())
+    if (mat->GetName() == name)
+      return mat;
+  return nullptr;
 }
 
 void BaseDocument::InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred)

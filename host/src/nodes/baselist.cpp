@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include "c4d_basedocument.h"
 #include "c4d_nodedata.h"
+#include "c4d_description.h"
+#include "c4d_shader.h"
 #include "node_access.h"
 
 namespace
@@ -40,6 +42,7 @@ struct TypeTable
       {Oinstance, Obase}, {Tpoint, Tvariable}, {Tpolygon, Tvariable}, {Tuvw, Tvariable}, {Tsegment, Tvariable},
       {Ttangent, Tvariable}, {Tvertexmap, Tvariable}, {Tvariable, Tbase}, {Tphong, Tbase},
       {Tpolygonselection, Tbase}, {Tpointselection, Tbase}, {Tedgeselection, Tbase}, {Trestriction, Tbase},
+      {Ttexture, Tbase}, {Osphere, Obase}, {Oplane, Obase}, {Ocamera, Obase}, {Mmaterial, Mbase},
     };
     for (const auto& pair : builtIn)
       parent[pair[0]] = pair[1];
@@ -141,10 +144,20 @@ Bool C4DAtom::CopyTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
 
 C4DAtom* C4DAtom::GetClone(LONG flags, AliasTrans* trans) const
 {
+  // Without the caller's AliasTrans the copy's links to its own shaders still reach the copied shaders.
+  AliasTrans own;
+  if (!trans)
+  {
+    own.SetShadersOnly(TRUE);
+    trans = &own;
+  }
   C4DAtom* copy = AllocEmpty();
   if (!copy)
     return nullptr;
-  if (!CopyTo(copy, flags, trans))
+  bool copied = CopyTo(copy, flags, trans);
+  if (copied && trans == &own)
+    own.Translate(FALSE);
+  if (!copied)
   {
     GeListNode* node = dynamic_cast<GeListNode*>(copy);
     if (node)
@@ -353,7 +366,7 @@ void GeListHead::FlushAll()
 
 // ---- BaseList2D
 
-BaseList2D::BaseList2D(LONG type) : GeListNode(type)
+BaseList2D::BaseList2D(LONG type) : GeListNode(type), shaders_(this)
 {
   NodeTable& n = Nodes();
   std::lock_guard<std::mutex> guard(n.lock);
@@ -439,6 +452,16 @@ Bool BaseList2D::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
   d->data_ = data_;
   d->bits_ = bits_;
   d->SetDirty(DIRTYFLAGS_DATA);
+  if (trans)
+    trans->Add(this, d);
+  d->shaders_.FlushAll();
+  for (BaseShader* sh = GetFirstShader(); sh; sh = sh->GetNext())
+  {
+    BaseShader* copy = static_cast<BaseShader*>(sh->GetClone(flags & ~COPYFLAGS_NO_HIERARCHY, trans));
+    if (!copy)
+      return FALSE;
+    d->shaders_.InsertLast(copy);
+  }
   if (flags & COPYFLAGS_NO_HIERARCHY)
     return TRUE;
   while (d->GetDown())
@@ -464,6 +487,11 @@ Bool BaseList2D::GetParameter(const DescID& id, GeData& t_data, DESCFLAGS_GET fl
     if (f & DESCFLAGS_GET_PARAM_GET)
       return TRUE;
   }
+  if (id[0].id == ID_USERDATA && id.GetDepth() >= 2)
+  {
+    String name;
+    return host::nodes::GetUserData(this, id[1].id, name, t_data);
+  }
   const GeData* stored = data_.GetDataPointer(id[0].id);
   if (!stored)
   {
@@ -483,7 +511,12 @@ Bool BaseList2D::SetParameter(const DescID& id, const GeData& t_data, DESCFLAGS_
   DESCFLAGS_SET f = flags;
   if (nd && !nd->SetDParameter(this, id, t_data, f))
     return FALSE;
-  if (!(f & DESCFLAGS_SET_PARAM_SET))
+  if (id[0].id == ID_USERDATA && id.GetDepth() >= 2 && !(f & DESCFLAGS_SET_PARAM_SET))
+  {
+    if (!host::nodes::SetUserDataValue(this, id[1].id, t_data))
+      return FALSE;
+  }
+  else if (!(f & DESCFLAGS_SET_PARAM_SET))
   {
     const GeData* stored = data_.GetDataPointer(id[0].id);
     if (id.GetDepth() >= 2 && stored && stored->GetType() == DA_VECTOR && id[1].id >= kVectorX &&
@@ -500,6 +533,91 @@ Bool BaseList2D::SetParameter(const DescID& id, const GeData& t_data, DESCFLAGS_
   }
   Message(MSG_DESCRIPTION_VALIDATE, nullptr);
   return TRUE;
+}
+
+BaseShader* BaseList2D::GetFirstShader() const
+{
+  return static_cast<BaseShader*>(shaders_.GetFirst());
+}
+
+namespace
+{
+// The node that holds n: its parent, else the owner of its list (a document, an object, a shader's owner).
+const GeListNode* HolderOf(const GeListNode* n)
+{
+  if (n->GetUp())
+    return n->GetUp();
+  GeListHead* head = n->GetListHead();
+  return head ? dynamic_cast<const GeListNode*>(head->GetOwner()) : nullptr;
+}
+} // namespace
+
+void BaseList2D::InsertShader(BaseShader* shader, BaseShader* pred)
+{
+  if (!shader || shader == pred)
+    return;
+  // A shader cannot come to hold the node that holds it.
+  for (const GeListNode* n = this; n; n = HolderOf(n))
+    if (n == shader)
+      return;
+  if (pred && pred->GetListHead() == &shaders_)
+    shader->InsertAfter(pred);
+  else
+    shaders_.InsertFirst(shader);
+}
+
+// ---- AliasTrans
+
+void AliasTrans::Add(const BaseList2D* source, BaseList2D* copy)
+{
+  if (source && copy)
+    pairs_.emplace_back(source->GetMarker(), copy->GetMarker());
+}
+
+namespace
+{
+// Points the links of bc (and of its sub-containers) that name a source at its copy.
+void TranslateLinks(BaseContainer& bc, const std::map<LULONG, GeMarker>& copyOf, Bool shadersOnly)
+{
+  for (LONG i = 0; bc.GetIndexId(i) != NOTOK; ++i)
+  {
+    GeData* value = bc.GetIndexData(i);
+    if (BaseContainer* sub = value->GetContainer())
+    {
+      BaseContainer translated = *sub;
+      TranslateLinks(translated, copyOf, shadersOnly);
+      if (translated != *sub)
+        bc.SetData(bc.GetIndexId(i), GeData(translated));
+      continue;
+    }
+    BaseLink* link = value->GetBaseLink();
+    if (!link)
+      continue;
+    auto it = copyOf.find(Key(link->GetTarget()));
+    if (it == copyOf.end())
+      continue;
+    if (shadersOnly)
+    {
+      BaseList2D* target = BaseList2D::FindByMarker(link->GetTarget());
+      if (!target || !target->IsInstanceOf(Xbase))
+        continue;
+    }
+    BaseLink moved;
+    moved.SetTarget(it->second);
+    bc.SetData(bc.GetIndexId(i), GeData(moved));
+  }
+}
+} // namespace
+
+void AliasTrans::Translate(Bool)
+{
+  std::map<LULONG, GeMarker> copyOf;
+  for (const auto& pair : pairs_)
+    copyOf[Key(pair.first)] = pair.second;
+  for (const auto& pair : pairs_)
+    if (BaseList2D* copy = BaseList2D::FindByMarker(pair.second))
+      TranslateLinks(*copy->GetDataInstance(), copyOf, shadersOnly_);
+  pairs_.clear();
 }
 
 // ---- AtomArray

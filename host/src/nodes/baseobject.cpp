@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 #include "c4d_nodedata.h"
+#include "c4d_basematerial.h"
 #include "evaluation/generator_state.h"
 #include "host_builtins.h"
 #include "node_access.h"
@@ -30,6 +31,28 @@ void NodeAccess::ReleaseObjectContents(BaseObject* op)
   host::evaluation::ForgetObject(op);
 }
 
+namespace
+{
+// The objects the renderer traces, with their parameters' defaults.
+BaseObject* AllocRenderPrimitive(LONG type)
+{
+  BaseObject* op = NodeAccess::New<BaseObject>(type);
+  if (!op)
+    return nullptr;
+  BaseContainer* bc = op->GetDataInstance();
+  if (type == Osphere)
+    bc->SetReal(PRIM_SPHERE_RAD, 100.0);
+  else if (type == Oplane)
+  {
+    bc->SetReal(PRIM_PLANE_WIDTH, 400.0);
+    bc->SetReal(PRIM_PLANE_HEIGHT, 400.0);
+  }
+  else
+    bc->SetReal(CAMERAOBJECT_FOV, 0.8);
+  return op;
+}
+} // namespace
+
 BaseObject* BaseObject::Alloc(LONG type)
 {
   switch (type)
@@ -39,6 +62,9 @@ BaseObject* BaseObject::Alloc(LONG type)
     case Oline: return LineObject::Alloc(0, 0);
     case Onull:
     case Oinstance: return NodeAccess::New<BaseObject>(type);
+    case Osphere:
+    case Oplane:
+    case Ocamera: return AllocRenderPrimitive(type);
     default:
       if (host::nodes::FindBuiltinObject(type))
         return NodeAccess::AllocBuiltinObject(type);
@@ -228,7 +254,10 @@ LONG BaseObject::GetInfo() const
     case Ospline: return OBJECT_POINTOBJECT | OBJECT_ISSPLINE;
     case Oline: return OBJECT_POINTOBJECT;
     case Onull:
-    case Oinstance: return 0;
+    case Oinstance:
+    case Osphere:
+    case Oplane:
+    case Ocamera: return 0;
     default:
       if (const host::nodes::BuiltinObject* b = host::nodes::FindBuiltinObject(GetType()))
         return b->info;

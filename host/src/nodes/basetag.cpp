@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include "c4d_baseobject.h"
+#include "c4d_basematerial.h"
 #include "node_access.h"
 
 namespace
@@ -34,6 +35,20 @@ BaseTag* BaseTag::Alloc(LONG type)
   }
   if (type == Trestriction)
     return NodeAccess::New<BaseTag>(type);
+  if (type == Ttexture)
+  {
+    BaseTag* tag = NodeAccess::New<BaseTag>(type);
+    if (!tag)
+      return nullptr;
+    BaseContainer* bc = tag->GetDataInstance();
+    bc->SetLong(TEXTURETAG_PROJECTION, TEXTURETAG_PROJECTION_UVW);
+    bc->SetReal(TEXTURETAG_OFFSETX, 0.0);
+    bc->SetReal(TEXTURETAG_OFFSETY, 0.0);
+    bc->SetReal(TEXTURETAG_LENGTHX, 1.0);
+    bc->SetReal(TEXTURETAG_LENGTHY, 1.0);
+    bc->SetVector(TEXTURETAG_SIZE, Vector(100.0));
+    return tag;
+  }
   return NodeAccess::AllocPluginTag(type);
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <set>
 
+#include "c4d_basematerial.h"
+#include "c4d_description.h"
 #include "c4d_nodedata.h"
 #include "c4d_output.h"
 #include "c4d_registry.h"
@@ -23,8 +25,12 @@ namespace
 {
 const std::vector<std::string> kObjectKeys = {"type",     "name",     "id",        "level",  "matrix", "active",
                                               "enabled",  "data",     "points",    "polygons", "ngons", "segments",
-                                              "tangents", "selection", "hidden",   "obj",    "tags",   "children"};
-const std::vector<std::string> kTagKeys = {"type", "name", "id", "level", "active", "data", "uvw", "values", "selection"};
+                                              "tangents", "selection", "hidden",   "obj",    "tags",   "children",
+                                              "userdata"};
+const std::vector<std::string> kTagKeys = {"type",   "name",   "id",        "level", "active",
+                                           "data",   "uvw",    "values",    "selection", "userdata"};
+const std::vector<std::string> kMaterialKeys = {"type", "name", "id", "level", "data", "userdata", "shaders"};
+const std::vector<std::string> kUserDataKeys = {"name", "type", "value"};
 const std::vector<std::string> kSelectionKeys = {"points", "polygons", "edges"};
 
 // A node made in the first pass, filled in the second.
@@ -89,11 +95,13 @@ public:
   {
     for (BaseObject* root : roots_)
       BaseObject::Free(root);
+    for (BaseMaterial* mat : materials_)
+      BaseMaterial::Free(mat);
   }
 
   void Read(const Json& document, BaseDocument* doc)
   {
-    // "materials" and "render" are read by the render jobs (host_renderjobs.h), "actions" by host_actions.h.
+    // "render" is read by the render jobs (host_renderjobs.h), "actions" by host_actions.h.
     CheckObject(document, "", {"format", "version", "document", "objects", "materials", "render", "actions"},
                 {"format", "version"});
     if (TextFromJson(document["format"], "/format") != kFormatName)
@@ -102,6 +110,8 @@ public:
     if (version < 1 || version > kFormatVersion)
       throw FormatError{"/version", "version " + std::to_string(version) + " is not one this host reads"};
 
+    if (document.contains("materials"))
+      MakeMaterials(document["materials"], "/materials");
     if (document.contains("objects"))
       MakeObjects(document["objects"], "/objects", nullptr);
     for (Pending& p : pending_)
@@ -121,6 +131,15 @@ public:
     }
     std::vector<BaseObject*> roots;
     roots.swap(roots_);
+    BaseMaterial* lastMaterial = doc->GetFirstMaterial();
+    while (lastMaterial && lastMaterial->GetNext())
+      lastMaterial = lastMaterial->GetNext();
+    for (BaseMaterial* mat : materials_)
+    {
+      doc->InsertMaterial(mat, lastMaterial);
+      lastMaterial = mat;
+    }
+    materials_.clear();
     for (BaseObject* op : active_)
       doc->SetActiveObject(op, SELECTION_ADD);
     if (settings.present)
@@ -181,6 +200,52 @@ private:
       op->InsertTag(tag, pred);
       pred = tag;
       Remember(tag, json, at);
+    }
+  }
+
+  // Materials with their shader trees: each shader belongs to the material or shader it is listed under.
+  void MakeMaterials(const Json& list, const std::string& place)
+  {
+    if (!list.is_array())
+      throw FormatError{place, "expected a list of materials"};
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      std::string at = Place(place, i);
+      const Json& json = list[i];
+      CheckObject(json, at, kMaterialKeys, {"type"});
+      LONG type = TypeNumber(json["type"], Place(at, "type"), MaterialTypeOfName);
+      BaseMaterial* mat = BaseMaterial::Alloc(type);
+      if (!mat)
+        throw FormatError{Place(at, "type"), host::plugins::Find(type) ? WhyNotMade(type, "material")
+                                                                       : "unknown material type " + TypeText(type)};
+      materials_.push_back(mat);
+      Remember(mat, json, at);
+      if (json.contains("shaders"))
+        MakeShaders(json["shaders"], Place(at, "shaders"), mat);
+    }
+  }
+
+  void MakeShaders(const Json& list, const std::string& place, BaseList2D* owner)
+  {
+    if (!list.is_array())
+      throw FormatError{place, "expected a list of shaders"};
+    BaseShader* pred = owner->GetFirstShader();
+    while (pred && pred->GetNext())
+      pred = pred->GetNext();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      std::string at = Place(place, i);
+      const Json& json = list[i];
+      CheckObject(json, at, kMaterialKeys, {"type"});
+      LONG type = LongFromJson(json["type"], Place(at, "type"));
+      BaseShader* sh = BaseShader::Alloc(type);
+      if (!sh)
+        throw FormatError{Place(at, "type"), WhyNotMade(type, "shader")};
+      owner->InsertShader(sh, pred);
+      pred = sh;
+      Remember(sh, json, at);
+      if (json.contains("shaders"))
+        MakeShaders(json["shaders"], Place(at, "shaders"), sh);
     }
   }
 
@@ -253,7 +318,14 @@ private:
     LONG level = json.contains("level") ? LongFromJson(json["level"], Place(p.place, "level")) : 0;
     bool active = json.contains("active") && BoolFromJson(json["active"], Place(p.place, "active"));
 
-    if (node->IsInstanceOf(Obase))
+    if (json.contains("userdata"))
+      FillUserData(node, json["userdata"], Place(p.place, "userdata"));
+
+    if (node->IsInstanceOf(Mbase) || node->IsInstanceOf(Xbase))
+    {
+      // Materials and shaders hold no more than their container and user data.
+    }
+    else if (node->IsInstanceOf(Obase))
     {
       BaseObject* op = static_cast<BaseObject*>(node);
       if (json.contains("matrix"))
@@ -274,6 +346,45 @@ private:
     if (NodeData* data = node->GetNodeData())
       if (!data->Read(node, nullptr, level))
         throw FormatError{p.place, "the plug-in refused to read this node at level " + std::to_string(level)};
+    // Derived read-only values follow the stored ones, as after an edit.
+    node->Message(MSG_DESCRIPTION_VALIDATE, nullptr);
+  }
+
+  // User data: [{"name", "type" (real, time, long, string), "value"}], appended in order.
+  void FillUserData(BaseList2D* node, const Json& list, const std::string& place)
+  {
+    if (!list.is_array())
+      throw FormatError{place, "expected a list of user data"};
+    if (node->GetDataInstance()->HasEntry(ID_USERDATA))
+      throw FormatError{place, "user data comes either from \"userdata\" or from the entry " +
+                                   std::to_string(ID_USERDATA) + " of \"data\""};
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      std::string at = Place(place, i);
+      const Json& json = list[i];
+      CheckObject(json, at, kUserDataKeys, kUserDataKeys);
+      std::string name = TextFromJson(json["name"], Place(at, "name"));
+      std::string type = TextFromJson(json["type"], Place(at, "type"));
+      const Json& v = json["value"];
+      std::string va = Place(at, "value");
+      GeData value;
+      if (type == "real")
+        value = GeData(RealFromJson(v, va));
+      else if (type == "long")
+        value = GeData(LongFromJson(v, va));
+      else if (type == "string")
+        value = GeData(String(TextFromJson(v, va)));
+      else if (type == "time")
+      {
+        if (!v.is_array() || v.size() != 2)
+          throw FormatError{va, "expected [numerator, denominator]"};
+        value = GeData(BaseTime(RealFromJson(v[0], Place(va, 0)), RealFromJson(v[1], Place(va, 1))));
+      }
+      else
+        throw FormatError{Place(at, "type"), "user data is of type real, time, long or string"};
+      if (host::nodes::AddUserData(node, String(name), value) == 0)
+        throw FormatError{at, "out of memory for the user data"};
+    }
   }
 
   // Stored values outside their parameters' ranges are brought within them, with a warning at their place.
@@ -669,6 +780,7 @@ private:
   std::string path_;
   std::string folder_;
   std::vector<BaseObject*> roots_;
+  std::vector<BaseMaterial*> materials_;
   std::vector<Pending> pending_;
   std::vector<BaseObject*> active_;
   LinkReader links_;

@@ -15,14 +15,16 @@ struct Named
   const char* name;
 };
 
-const Named kObjects[] = {{Opolygon, "polygon"}, {Ospline, "spline"}, {Oline, "line"}, {Onull, "null"}, {Oinstance, "instance"}};
+const Named kObjects[] = {{Opolygon, "polygon"}, {Ospline, "spline"}, {Oline, "line"},     {Onull, "null"},
+                          {Oinstance, "instance"}, {Osphere, "sphere"}, {Oplane, "plane"}, {Ocamera, "camera"}};
 const Named kTags[] = {{Tuvw, "uvw"},
                        {Tphong, "phong"},
                        {Tvertexmap, "vertexmap"},
                        {Tpointselection, "pointselection"},
                        {Tpolygonselection, "polygonselection"},
                        {Tedgeselection, "edgeselection"},
-                       {Trestriction, "restriction"}};
+                       {Trestriction, "restriction"},
+                       {Ttexture, "texture"}};
 
 template <size_t N>
 LONG TypeOf(const Named (&table)[N], const std::string& name)
@@ -49,6 +51,8 @@ LONG ObjectTypeOfName(const std::string& name)
     return b->type;
   return TypeOf(kObjects, name);
 }
+LONG MaterialTypeOfName(const std::string& name) { return name == "material" ? (LONG)Mmaterial : 0; }
+const char* MaterialTypeName(LONG type) { return type == Mmaterial ? "material" : nullptr; }
 LONG TagTypeOfName(const std::string& name) { return TypeOf(kTags, name); }
 const char* ObjectTypeName(LONG type)
 {

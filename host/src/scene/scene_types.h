@@ -10,6 +10,9 @@ namespace scene
 // The type number of a built-in object or tag name, or 0.
 LONG ObjectTypeOfName(const std::string& name);
 LONG TagTypeOfName(const std::string& name);
+// The standard material is "material"; plug-in materials and shaders are written as their numbers.
+LONG MaterialTypeOfName(const std::string& name);
+const char* MaterialTypeName(LONG type);
 // The name of a built-in object or tag type, or null.
 const char* ObjectTypeName(LONG type);
 const char* TagTypeName(LONG type);

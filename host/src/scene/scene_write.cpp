@@ -1,5 +1,7 @@
 // Writing scene files: every object with its tags and children, depth first, each node with a scene ID
 // that links refer to.
+#include "c4d_basematerial.h"
+#include "c4d_description.h"
 #include "c4d_registry.h"
 #include "host_scene.h"
 #include "scene/scene_json.h"
@@ -33,8 +35,13 @@ public:
   Json Write(const BaseDocument* doc)
   {
     LONG next = 1;
+    for (const BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext())
+      NumberWithShaders(mat, next);
     for (const BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
       Number(op, next);
+    Json materials = Json::array();
+    for (const BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext())
+      materials.push_back(WithShaders(mat, MaterialTypeName(mat->GetType())));
     Json objects = Json::array();
     for (const BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
       objects.push_back(Object(op));
@@ -44,10 +51,34 @@ public:
                      {"maxtime", TimeJson(doc->GetMaxTime())},
                      {"mode", doc->GetMode()},
                      {"data", Data(*doc->GetDataInstance())}};
-    return Json{{"format", kFormatName}, {"version", kFormatVersion}, {"document", settings}, {"objects", objects}};
+    Json out{{"format", kFormatName}, {"version", kFormatVersion}, {"document", settings}};
+    if (!materials.empty())
+      out["materials"] = materials;
+    out["objects"] = objects;
+    return out;
   }
 
 private:
+  void NumberWithShaders(const BaseList2D* node, LONG& next)
+  {
+    links_.idOfMarker[{node->GetMarker().first, node->GetMarker().second}] = next++;
+    for (const BaseShader* sh = node->GetFirstShader(); sh; sh = sh->GetNext())
+      NumberWithShaders(sh, next);
+  }
+
+  // A material or shader with its own shaders.
+  Json WithShaders(const BaseList2D* node, const char* typeName)
+  {
+    Json out = Json::object();
+    Node(node, typeName, out);
+    Json shaders = Json::array();
+    for (const BaseShader* sh = node->GetFirstShader(); sh; sh = sh->GetNext())
+      shaders.push_back(WithShaders(sh, nullptr));
+    if (!shaders.empty())
+      out["shaders"] = shaders;
+    return out;
+  }
+
   void Number(const BaseObject* op, LONG& next)
   {
     links_.idOfMarker[{op->GetMarker().first, op->GetMarker().second}] = next++;
@@ -86,9 +117,39 @@ private:
         out["level"] = registration->diskLevel;
     if (node->GetBit(BIT_ACTIVE))
       out["active"] = true;
-    Json data = Data(*node->GetDataInstance());
+    // User data goes under its own key, the rest of the container under "data".
+    BaseContainer bc = *node->GetDataInstance();
+    Json userData = UserData(node);
+    if (!userData.empty())
+      bc.RemoveData(ID_USERDATA);
+    Json data = Data(bc);
     if (!data.empty())
       out["data"] = data;
+    if (!userData.empty())
+      out["userdata"] = userData;
+  }
+
+  static Json UserData(const BaseList2D* node)
+  {
+    Json list = Json::array();
+    LONG count = host::nodes::UserDataCount(node);
+    for (LONG i = 1; i <= count; ++i)
+    {
+      String name;
+      GeData value;
+      host::nodes::GetUserData(node, i, name, value);
+      Json element{{"name", name.Std()}};
+      switch (value.GetType())
+      {
+        case DA_REAL: element["type"] = "real"; element["value"] = RealToJson(value.GetReal()); break;
+        case DA_LONG: element["type"] = "long"; element["value"] = value.GetLong(); break;
+        case DA_TIME: element["type"] = "time"; element["value"] = TimeJson(value.GetTime()); break;
+        case DA_STRING: element["type"] = "string"; element["value"] = value.GetString().Std(); break;
+        default: return Json::array(); // not user data of this host: kept as a plain container entry
+      }
+      list.push_back(element);
+    }
+    return list;
   }
 
   Json Object(const BaseObject* op)

@@ -1,0 +1,101 @@
+// Materials: the document's material list and the host's standard material, whose channels hold shader trees;
+// texture tags put materials on objects.
+#pragma once
+#include "c4d_shader.h"
+
+// Standard material channels. Channel c (CHANNEL_*) keeps its parameters from MaterialChannelId(c, 0) on: use
+// (Bool), colour (Vector), brightness (Real), shader (link to one of the material's shaders).
+enum
+{
+  MATERIAL_CHANNEL_FIRST = 1000,
+  MATERIAL_CHANNEL_STRIDE = 100,
+  MATERIAL_CHANNEL_USE = 0,
+  MATERIAL_CHANNEL_COLOR = 1,
+  MATERIAL_CHANNEL_BRIGHTNESS = 2,
+  MATERIAL_CHANNEL_SHADER = 3,
+
+  MATERIAL_USE_COLOR = 1000,
+  MATERIAL_COLOR_COLOR = 1001,
+  MATERIAL_COLOR_BRIGHTNESS = 1002,
+  MATERIAL_COLOR_SHADER = 1003,
+};
+
+inline LONG MaterialChannelId(LONG channel, LONG offset)
+{
+  return MATERIAL_CHANNEL_FIRST + channel * MATERIAL_CHANNEL_STRIDE + offset;
+}
+
+// Texture tag parameters. The texture's frame is the object's with its axes scaled by the size; the projection
+// gives (u, v) of a surface point, which the offsets and lengths turn into the channel's texture position
+// ((u - offset) / length per axis).
+enum
+{
+  TEXTURETAG_MATERIAL = 1010,   // link to a material
+  TEXTURETAG_PROJECTION = 1011, // TEXTURETAG_PROJECTION_*
+  TEXTURETAG_OFFSETX = 1012,
+  TEXTURETAG_OFFSETY = 1013,
+  TEXTURETAG_LENGTHX = 1014,
+  TEXTURETAG_LENGTHY = 1015,
+  TEXTURETAG_SIZE = 1016, // Vector: half extent of the texture frame along the object's axes
+
+  TEXTURETAG_PROJECTION_SPHERICAL = 0, // u: longitude around the frame's Y axis, v: from the top (+Y) down
+  TEXTURETAG_PROJECTION_FLAT = 1,      // along the frame's Z axis: u = (x + 1) / 2, v = (1 - y) / 2
+  TEXTURETAG_PROJECTION_UVW = 2,       // the object's own texture coordinates
+};
+
+// Primitive and camera parameters the renderer reads.
+enum
+{
+  PRIM_SPHERE_RAD = 1110,
+  PRIM_PLANE_WIDTH = 1230,  // along the local X axis
+  PRIM_PLANE_HEIGHT = 1231, // along the local Z axis; the plane's normal is its local Y axis
+  CAMERAOBJECT_FOV = 1000,  // horizontal field of view, radians; the camera looks along its Z axis with Y up
+};
+
+// A material node. The standard material (Mmaterial) shades with its channels; between InitRender and FreeRender
+// the channel shaders are resolved and initialised.
+class BaseMaterial : public BaseList2D
+{
+public:
+  // A standard material with the channel defaults (colour channel on, colour 0.8 grey, brightness 1), or null
+  // for another type or when memory runs out.
+  static BaseMaterial* Alloc(LONG type);
+  static void Free(BaseMaterial*& mat);
+
+  BaseMaterial* GetNext() const { return static_cast<BaseMaterial*>(GeListNode::GetNext()); }
+  BaseMaterial* GetPred() const { return static_cast<BaseMaterial*>(GeListNode::GetPred()); }
+
+  // The info bits of the colour channel's shader (0 without one).
+  LONG GetRenderInfo();
+  // Initialises the shaders of the used channels in channel order; on the first failure the shaders initialised
+  // so far, the failing one included, get FreeRender in reverse order and the failure's code is returned.
+  INITRENDERRESULT InitRender(const InitRenderStruct& irs);
+  // FreeRender of the initialised shaders in reverse order.
+  void FreeRender();
+  // The channel's colour at a sample: its shader's sample (after InitRender) or its colour, times its
+  // brightness; black for a channel that is off.
+  Vector SampleChannel(LONG channel, ChannelData* cd);
+
+  ~BaseMaterial() override;
+
+protected:
+  explicit BaseMaterial(LONG type);
+  C4DAtom* AllocEmpty() const override;
+  friend struct NodeAccess;
+
+private:
+  struct RenderChannel;
+  RenderChannel* render_ = nullptr; // one per standard channel while initialised
+  LONG renderCount_ = 0;
+};
+
+// For a node whose parameter linkId takes a shader: on MSG_INITIALCHANNEL (data: InitialChannelData) the
+// offered shader becomes the node's own shader in that link when the link is empty.
+struct InitialChannelData
+{
+  BaseShader* shader = nullptr; // taken over when used
+  Bool used = FALSE;
+};
+void HandleInitialChannel(GeListNode* node, LONG linkId, LONG type, void* data);
+// Passes the message on to ps when ps is one of node's own shaders, so messages reach the whole shader tree.
+void HandleShaderMessage(GeListNode* node, BaseShader* ps, LONG type, void* data);

@@ -1,0 +1,155 @@
+// Materials: the standard material's channels, their shaders' render set-up and samples; the initial-channel
+// and shader-message handling of shader owners.
+#include "c4d_basematerial.h"
+
+#include <new>
+#include "nodes/node_access.h"
+
+namespace
+{
+// The channels of the standard material, in the order their shaders are initialised.
+const LONG kStandardChannels[] = {CHANNEL_COLOR};
+const LONG kStandardChannelCount = (LONG)(sizeof(kStandardChannels) / sizeof(kStandardChannels[0]));
+const Vector kDefaultColor(0.8);
+
+bool OwnsShader(const GeListNode* node, const BaseShader* ps)
+{
+  const BaseList2D* owner = dynamic_cast<const BaseList2D*>(node);
+  if (!owner || !ps)
+    return false;
+  for (BaseShader* sh = owner->GetFirstShader(); sh; sh = sh->GetNext())
+    if (sh == ps)
+      return true;
+  return false;
+}
+} // namespace
+
+struct BaseMaterial::RenderChannel
+{
+  LONG channel = CHANNEL_COLOR;
+  Bool use = FALSE;
+  Vector color;
+  Real brightness = 1.0;
+  BaseShader* shader = nullptr;
+  Bool initialised = FALSE;
+};
+
+BaseMaterial::BaseMaterial(LONG type) : BaseList2D(type) {}
+
+BaseMaterial::~BaseMaterial() { delete[] render_; }
+
+BaseMaterial* BaseMaterial::Alloc(LONG type)
+{
+  if (type != Mmaterial)
+    return nullptr;
+  BaseMaterial* mat = NodeAccess::New<BaseMaterial>(type);
+  if (!mat)
+    return nullptr;
+  BaseContainer* bc = mat->GetDataInstance();
+  for (LONG channel : kStandardChannels)
+  {
+    bc->SetBool(MaterialChannelId(channel, MATERIAL_CHANNEL_USE), channel == CHANNEL_COLOR);
+    bc->SetVector(MaterialChannelId(channel, MATERIAL_CHANNEL_COLOR), kDefaultColor);
+    bc->SetReal(MaterialChannelId(channel, MATERIAL_CHANNEL_BRIGHTNESS), 1.0);
+  }
+  return mat;
+}
+
+void BaseMaterial::Free(BaseMaterial*& mat)
+{
+  if (mat)
+    NodeAccess::Destroy(mat);
+  mat = nullptr;
+}
+
+C4DAtom* BaseMaterial::AllocEmpty() const { return BaseMaterial::Alloc(GetType()); }
+
+LONG BaseMaterial::GetRenderInfo()
+{
+  BaseShader* sh = static_cast<BaseShader*>(
+      GetDataInstance()->GetLink(MaterialChannelId(CHANNEL_COLOR, MATERIAL_CHANNEL_SHADER), nullptr, Xbase));
+  return sh ? sh->GetRenderInfo() : 0;
+}
+
+INITRENDERRESULT BaseMaterial::InitRender(const InitRenderStruct& irs)
+{
+  if (render_)
+    FreeRender();
+  render_ = new (std::nothrow) RenderChannel[kStandardChannelCount];
+  if (!render_)
+    return INITRENDERRESULT_OUTOFMEMORY;
+  renderCount_ = kStandardChannelCount;
+  const BaseContainer* bc = GetDataInstance();
+  for (LONG i = 0; i < kStandardChannelCount; ++i)
+  {
+    RenderChannel& rc = render_[i];
+    rc.channel = kStandardChannels[i];
+    rc.use = bc->GetBool(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_USE));
+    rc.color = bc->GetVector(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_COLOR), kDefaultColor);
+    rc.brightness = bc->GetReal(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_BRIGHTNESS), 1.0);
+    if (!rc.use)
+      continue;
+    rc.shader = static_cast<BaseShader*>(
+        bc->GetLink(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_SHADER), irs.doc, Xbase));
+    if (!rc.shader)
+      continue;
+    rc.initialised = TRUE;
+    INITRENDERRESULT result = rc.shader->InitRender(irs);
+    if (result != INITRENDERRESULT_OK)
+    {
+      FreeRender();
+      return result;
+    }
+  }
+  return INITRENDERRESULT_OK;
+}
+
+void BaseMaterial::FreeRender()
+{
+  for (LONG i = renderCount_ - 1; i >= 0; --i)
+    if (render_[i].initialised)
+      render_[i].shader->FreeRender();
+  delete[] render_;
+  render_ = nullptr;
+  renderCount_ = 0;
+}
+
+Vector BaseMaterial::SampleChannel(LONG channel, ChannelData* cd)
+{
+  for (LONG i = 0; i < renderCount_; ++i)
+  {
+    const RenderChannel& rc = render_[i];
+    if (rc.channel != channel)
+      continue;
+    if (!rc.use)
+      return Vector();
+    return (rc.shader ? rc.shader->Sample(cd) : rc.color) * rc.brightness;
+  }
+  // Not initialised: the plain channel colour.
+  const BaseContainer* bc = GetDataInstance();
+  if (!bc->GetBool(MaterialChannelId(channel, MATERIAL_CHANNEL_USE)))
+    return Vector();
+  return bc->GetVector(MaterialChannelId(channel, MATERIAL_CHANNEL_COLOR), kDefaultColor) *
+         bc->GetReal(MaterialChannelId(channel, MATERIAL_CHANNEL_BRIGHTNESS), 1.0);
+}
+
+void HandleInitialChannel(GeListNode* node, LONG linkId, LONG type, void* data)
+{
+  BaseList2D* owner = dynamic_cast<BaseList2D*>(node);
+  InitialChannelData* offer = static_cast<InitialChannelData*>(data);
+  if (type != MSG_INITIALCHANNEL || !owner || !offer || !offer->shader || offer->used)
+    return;
+  if (owner->GetDataInstance()->GetLink(linkId, nullptr))
+    return;
+  owner->InsertShader(offer->shader, nullptr);
+  if (offer->shader->GetListHead() == nullptr || !OwnsShader(owner, offer->shader))
+    return;
+  owner->GetDataInstance()->SetLink(linkId, offer->shader);
+  offer->used = TRUE;
+}
+
+void HandleShaderMessage(GeListNode* node, BaseShader* ps, LONG type, void* data)
+{
+  if (OwnsShader(node, ps))
+    ps->Message(type, data);
+}
