@@ -107,14 +107,14 @@ bool LoadScene(const std::string& scene, BaseDocument* doc, SceneParts& parts, h
   std::vector<host::Error> warnings;
   bool loaded = host::scene::Load(scene, doc, error, &warnings) &&
                 host::actions::LoadActions(scene, parts.actions, error) &&
-                host::render::LoadRenderJobs(scene, parts.jobs, error, &warnings) &&
+                host::render::LoadRenderJobs(scene, parts.jobs, error, doc) &&
                 CheckOutputNames(scene, parts.actions, parts.jobs, error);
   for (const host::Error& w : warnings)
     std::fprintf(stderr, "warning: %s\n", w.Text().c_str());
   return loaded;
 }
 
-// The renders the scene names, each with a progress line; the shaders are freed before the plug-ins end.
+// The renders the scene names, through its document, each with a progress line.
 bool RenderScene(const std::string& scene, const host::render::RenderJobs& jobs, BaseDocument* doc,
                  const std::string& outFolder, host::Error* error)
 {

@@ -3,6 +3,7 @@
 // whatever the thread count.
 #pragma once
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "c4d_renderdata.h"
@@ -55,18 +56,38 @@ public:
   virtual Vector Sample(ChannelData* cd) = 0;
 };
 
-// A sphere of the given radius around mg.off; mg's axes (unit, orthogonal) orient its texture.
+// A material put on an object by a texture tag: the channel the renderer samples and how the texture lies.
+struct SceneTexture
+{
+  BaseTag* tag = nullptr;
+  Channel* channel = nullptr; // null: the render's own channel
+  LONG projection = 2;        // TEXTURETAG_PROJECTION_*
+  Vector size = Vector(1.0);  // scale of the object's axes that gives the texture frame
+  Real offsetX = 0.0;
+  Real offsetY = 0.0;
+  Real lengthX = 1.0;
+  Real lengthY = 1.0;
+};
+
+// A sphere of the given radius around mg.off; mg's axes (unit, orthogonal) orient its texture. Without textures
+// it is shaded by the render's channel in a texture frame of the unit sphere.
 struct Sphere
 {
   Matrix mg;
   Real radius = 100.0;
+  BaseObject* link = nullptr;
+  std::vector<SceneTexture> textures; // in tag order; the last one shades the surface
 };
 
-// A square of edge size in the local XZ plane, normal along the local Y axis.
+// A rectangle of width (local X) by height (local Z), normal along the local Y axis; without textures its
+// texture frame spans -1..1 across it.
 struct Plane
 {
   Matrix mg;
-  Real size = 1000.0;
+  Real width = 1000.0;
+  Real height = 1000.0;
+  BaseObject* link = nullptr;
+  std::vector<SceneTexture> textures;
 };
 
 // Looks along its Z axis with Y up; fov is the horizontal field of view in radians.
@@ -105,12 +126,20 @@ struct Frame
 // Called from the rendering call's thread with rows done and rows in all.
 typedef std::function<void(LONG done, LONG total)> Progress;
 
+// Called once the scene is set up and before the first sample, with volume data that describe the render (its
+// objects with their textures, its lights, the render thread count); a result other than 0 stops the render.
+typedef std::function<LONG(VolumeData* vd)> Prepare;
+
 // Number of render threads a setting asks for: 0 means one per CPU.
 LONG ThreadCount(const Settings& settings);
 
 // Renders the channel; FALSE for a bad size or sample count.
 Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame,
             const Progress& progress = Progress());
+// Render with a preparation step: INITRENDERRESULT_UNKNOWNERROR for bad settings, else prepare's result when it
+// is not 0 (nothing is rendered then), else 0 once the frame is rendered.
+LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame,
+                    const Progress& progress, const Prepare& prepare);
 
 // The render's set-up data for shaders: time, resolution and colour settings of the render settings.
 InitRenderStruct MakeInitRenderStruct(const Settings& settings, BaseDocument* doc);
@@ -119,6 +148,23 @@ InitRenderStruct MakeInitRenderStruct(const Settings& settings, BaseDocument* do
 // failure nothing is rendered. FALSE-like -102 (INITRENDERRESULT_UNKNOWNERROR) for bad settings or no shader.
 LONG RenderShader(const Settings& settings, const Scene& scene, BaseShader* shader, BaseDocument* doc, Frame& frame,
                   const Progress& progress = Progress());
+
+// What a render of a document shows.
+struct DocumentView
+{
+  std::string material;         // UV-plane mode: the material whose colour channel fills the plane
+  std::string camera;           // ray-traced mode: the camera object's name; empty: the first camera object
+  Vector ambient = Vector(0.15); // ray-traced mode: light that reaches every surface
+};
+
+// Renders a document. Ray traced: its sphere and plane objects with the materials of their texture tags (the last
+// tag shades; an object without one is grey), seen through the camera object (the default view when the document
+// has none), lit by the default light and the ambient term. UV plane: the named material. The materials shown are
+// initialised in the document's order before the first sample (with volume data of the render) and freed after
+// the last, in reverse order. Returns 0, or the code of the first failing InitRender (-102 for bad settings or an
+// unknown name), with the reason in error.
+LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocument* doc, Frame& frame,
+                    const Progress& progress, std::string* error);
 
 // 8-bit picture of the frame (clamped, rounded); converted to sRGB when the render ran in linear workflow.
 Bool FrameToBitmap(const Frame& frame, const Settings& settings, BaseBitmap* bitmap);

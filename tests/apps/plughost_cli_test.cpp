@@ -57,6 +57,12 @@ TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "ID       kind    name             plug-in library\n"
+            "1999021  shader  Test Constant    testplugin\n"
+            "1999022  shader  Test Gradient    testplugin\n"
+            "1999023  shader  Test Checker     testplugin\n"
+            "1999024  shader  Test Stripe      testplugin\n"
+            "1999025  shader  Test Disc        testplugin\n"
+            "1999026  shader  Test Failing     testplugin\n"
             "1999001  object  Test Object      testplugin\n"
             "1999010  object  Test Generator   testplugin\n"
             "1999011  object  Test Input       testplugin\n"

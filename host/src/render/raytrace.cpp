@@ -35,15 +35,8 @@ bool IntersectSphere(const Sphere& s, const Ray& ray, Real maxDist, SurfaceHit& 
   Vector outward = !(hit.p - s.mg.off);
   hit.n = outward * ray.v > 0.0 ? -outward : outward;
   // Longitude phi around the local Y axis gives u, the angle theta from the top gives v.
-  Vector l = ToLocal(s.mg, outward);
-  Real theta = std::acos(ClampValue(l.y, -1.0, 1.0));
-  Real phi = std::atan2(l.z, l.x);
-  if (phi < 0.0)
-    phi += pi2;
-  hit.uvw = Vector(phi / pi2, theta / pi, 0.0);
-  Real st = std::sin(theta), ct = std::cos(theta), sp = std::sin(phi), cp = std::cos(phi);
-  Vector du(-st * sp * pi2, 0.0, st * cp * pi2);
-  Vector dv(ct * cp * pi, -st * pi, ct * sp * pi);
+  Vector du, dv;
+  SphericalUv(ToLocal(s.mg, outward), hit.uvw, du, dv);
   hit.dpdu = (du ^ s.mg) * s.radius;
   hit.dpdv = (dv ^ s.mg) * s.radius;
   return true;
@@ -59,48 +52,93 @@ bool IntersectPlane(const Plane& pl, const Ray& ray, Real maxDist, SurfaceHit& h
   if (t <= kHitEpsilon || t >= maxDist)
     return false;
   Real x = o.x + d.x * t, z = o.z + d.z * t;
-  Real half = 0.5 * pl.size;
-  if (std::fabs(x) > half || std::fabs(z) > half)
+  if (std::fabs(x) > 0.5 * pl.width || std::fabs(z) > 0.5 * pl.height)
     return false;
   hit.dist = t;
   hit.p = ray.p + ray.v * t;
   Vector up = !pl.mg.v2;
   hit.n = up * ray.v > 0.0 ? -up : up;
-  hit.uvw = Vector(x / pl.size + 0.5, z / pl.size + 0.5, 0.0);
-  hit.dpdu = pl.mg.v1 * pl.size;
-  hit.dpdv = pl.mg.v3 * pl.size;
+  hit.uvw = Vector(x / pl.width + 0.5, z / pl.height + 0.5, 0.0);
+  hit.dpdu = pl.mg.v1 * pl.width;
+  hit.dpdv = pl.mg.v3 * pl.height;
   return true;
+}
+
+Matrix TextureFrame(const Matrix& mg, const Vector& size)
+{
+  return Matrix(mg.off, mg.v1 * size.x, mg.v2 * size.y, mg.v3 * size.z);
 }
 } // namespace
 
+void SphericalUv(const Vector& q, Vector& uvw, Vector& dqdu, Vector& dqdv)
+{
+  Real r = Len(q);
+  Vector l = r > 0.0 ? q / r : Vector(0.0, 1.0, 0.0);
+  Real theta = std::acos(ClampValue(l.y, -1.0, 1.0));
+  Real phi = std::atan2(l.z, l.x);
+  if (phi < 0.0)
+    phi += pi2;
+  uvw = Vector(phi / pi2, theta / pi, 0.0);
+  Real st = std::sin(theta), ct = std::cos(theta), sp = std::sin(phi), cp = std::cos(phi);
+  Real scale = r > 0.0 ? r : 1.0;
+  dqdu = Vector(-st * sp * pi2, 0.0, st * cp * pi2) * scale;
+  dqdv = Vector(ct * cp * pi, -st * pi, ct * sp * pi) * scale;
+}
+
 RayScene::RayScene(const Scene& scene) : spheres_(scene.spheres), planes_(scene.planes)
 {
-  // Texture space: the unit sphere, and -1..1 across a plane.
+  // Default texture spaces: the unit sphere, and -1..1 across a plane.
   for (const Sphere& s : spheres_)
-  {
-    TexData tex;
-    tex.m = ScaledAxes(s.mg, s.radius);
-    tex.im = !tex.m;
-    textures_.push_back(tex);
-  }
+    AddObject(s.mg, s.link, s.textures, ScaledAxes(s.mg, s.radius));
   for (const Plane& pl : planes_)
-  {
-    TexData tex;
-    tex.m = ScaledAxes(pl.mg, 0.5 * pl.size);
-    tex.im = !tex.m;
-    textures_.push_back(tex);
-  }
+    AddObject(pl.mg, pl.link, pl.textures,
+              Matrix(pl.mg.off, pl.mg.v1 * (0.5 * pl.width), pl.mg.v2 * (0.5 * pl.width), pl.mg.v3 * (0.5 * pl.height)));
+  // Pointers last: the vectors no longer move.
   texturePointers_.resize(textures_.size());
-  objects_.resize(textures_.size());
   for (size_t i = 0; i < textures_.size(); ++i)
   {
-    texturePointers_[i] = &textures_[i];
-    RayObject& obj = objects_[i];
-    obj.mg = i < spheres_.size() ? spheres_[i].mg : planes_[i - spheres_.size()].mg;
-    obj.img = !obj.mg;
-    obj.texcnt = 1;
-    obj.tex = &texturePointers_[i];
+    for (TexData& tex : textures_[i])
+      texturePointers_[i].push_back(&tex);
+    objects_[i].texcnt = (LONG)texturePointers_[i].size();
+    objects_[i].tex = texturePointers_[i].data();
   }
+}
+
+void RayScene::AddObject(const Matrix& mg, BaseObject* link, const std::vector<SceneTexture>& textures,
+                         const Matrix& defaultTexture)
+{
+  RayObject obj;
+  obj.mg = mg;
+  obj.img = !mg;
+  obj.link = link;
+  objects_.push_back(obj);
+  std::vector<TexData> list;
+  RenderTexture shading;
+  if (textures.empty())
+  {
+    TexData tex;
+    tex.m = defaultTexture;
+    tex.im = !tex.m;
+    list.push_back(tex);
+  }
+  for (const SceneTexture& t : textures)
+  {
+    TexData tex;
+    tex.m = TextureFrame(mg, t.size);
+    tex.im = !tex.m;
+    tex.lenx = t.lengthX;
+    tex.leny = t.lengthY;
+    tex.ox = t.offsetX;
+    tex.oy = t.offsetY;
+    tex.tag = t.tag;
+    list.push_back(tex);
+    shading.scene = &t;
+    shading.channel = t.channel;
+  }
+  if (shading.channel)
+    shading.renderInfo = shading.channel->GetRenderInfo();
+  textures_.push_back(list);
+  shading_.push_back(shading);
 }
 
 bool RayScene::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const

@@ -19,6 +19,18 @@ struct SurfaceHit
   LONG object = -1;
 };
 
+// Texture coordinates of a texture-space point by the spherical projection (u: longitude around Y, v: from the
+// top), with the change of the point per unit of u and v in texture space.
+void SphericalUv(const Vector& q, Vector& uvw, Vector& dqdu, Vector& dqdv);
+
+// What the renderer needs of one texture at a sample.
+struct RenderTexture
+{
+  const SceneTexture* scene = nullptr; // null for the default texture of an object without textures
+  Channel* channel = nullptr;          // null: the render's channel
+  LONG renderInfo = 0;
+};
+
 class RayScene
 {
 public:
@@ -34,13 +46,19 @@ public:
   RayObject* Objects() { return objects_.data(); }
   LONG ObjectCount() const { return (LONG)objects_.size(); }
   RayObject* Object(LONG i) { return &objects_[(size_t)i]; }
-  TexData* Texture(LONG i) { return &textures_[(size_t)i]; }
+  // The texture that shades object i (its last), with its render data.
+  TexData* ShadingTexture(LONG i) { return objects_[(size_t)i].tex[objects_[(size_t)i].texcnt - 1]; }
+  const RenderTexture& ShadingRenderTexture(LONG i) const { return shading_[(size_t)i]; }
 
 private:
+  void AddObject(const Matrix& mg, BaseObject* link, const std::vector<SceneTexture>& textures,
+                 const Matrix& defaultTexture);
+
   std::vector<Sphere> spheres_;
   std::vector<Plane> planes_;
-  std::vector<TexData> textures_;
-  std::vector<TexData*> texturePointers_;
+  std::vector<std::vector<TexData>> textures_;      // per object
+  std::vector<std::vector<TexData*>> texturePointers_;
+  std::vector<RenderTexture> shading_;              // per object
   std::vector<RayObject> objects_;
 };
 } // namespace render

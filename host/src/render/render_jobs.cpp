@@ -1,11 +1,11 @@
 // Render jobs of scene files: reading the materials and render settings, rendering them to PNG files.
 #include "host_renderjobs.h"
 
+#include "c4d_basebitmap.h"
+#include "c4d_basedocument.h"
 #include "c4d_shader.h"
 #include "files/json_file.h"
-#include "host_panel.h"
 #include "host_stop.h"
-#include "host_scene.h"
 #include "scene/scene_json.h"
 
 namespace host
@@ -25,34 +25,6 @@ using files::Place;
 
 const LONG kMaxRenderSide = 8192;
 
-MaterialChannel ReadMaterial(const Json& m, const std::string& place)
-{
-  CheckObject(m, place, {"name", "color"}, {"name", "color"});
-  MaterialChannel channel;
-  channel.name = TextFromJson(m["name"], Place(place, "name"));
-  const Json& color = m["color"];
-  std::string at = Place(place, "color");
-  CheckObject(color, at, {"type", "data"}, {"type"});
-  LONG type = LongFromJson(color["type"], Place(at, "type"));
-  channel.shader = BaseShader::Alloc(type);
-  if (!channel.shader)
-    throw FormatError{Place(at, "type"), "no shader plug-in is registered as " + std::to_string(type)};
-  if (color.contains("data"))
-  {
-    try
-    {
-      scene::MergeContainerFromJson(color["data"], Place(at, "data"), scene::LinkReader(),
-                                    *channel.shader->GetDataInstance());
-    }
-    catch (...)
-    {
-      BaseShader::Free(channel.shader);
-      throw;
-    }
-  }
-  return channel;
-}
-
 LONG ReadSide(const Json& v, const std::string& place)
 {
   LONG side = LongFromJson(v, place);
@@ -61,16 +33,54 @@ LONG ReadSide(const Json& v, const std::string& place)
   return side;
 }
 
-RenderJob ReadJob(const Json& r, const std::string& place, const RenderJobs& jobs)
+bool HasCamera(const BaseObject* op, const std::string& name)
 {
-  CheckObject(r, place, {"material", "output", "size", "mode", "view", "frame", "fps", "samples", "tiles", "linear",
-                         "bump", "threads"},
-              {"material", "output"});
+  for (; op; op = op->GetNext())
+    if ((op->GetType() == Ocamera && op->GetName().Std() == name) || HasCamera(op->GetDown(), name))
+      return true;
+  return false;
+}
+
+// What the picture shows: a material over the UV plane, or the document through a camera.
+void ReadView(const Json& r, const std::string& place, Mode mode, const BaseDocument* doc, DocumentView& view)
+{
+  if (mode == Mode::UvPlane)
+  {
+    if (!r.contains("material"))
+      throw FormatError{place, "a UV-plane render names its \"material\""};
+    for (const char* key : {"camera", "ambient"})
+      if (r.contains(key))
+        throw FormatError{Place(place, key), "a UV-plane render shows a material, not the scene"};
+    view.material = TextFromJson(r["material"], Place(place, "material"));
+    if (doc && !doc->SearchMaterial(String(view.material)))
+      throw FormatError{Place(place, "material"), "no material is named \"" + view.material + "\""};
+    return;
+  }
+  if (r.contains("material"))
+    throw FormatError{Place(place, "material"),
+                      "a ray-traced render shows the scene's objects with the materials of their texture tags"};
+  if (r.contains("camera"))
+  {
+    view.camera = TextFromJson(r["camera"], Place(place, "camera"));
+    if (doc && !HasCamera(doc->GetFirstObject(), view.camera))
+      throw FormatError{Place(place, "camera"), "no camera object is named \"" + view.camera + "\""};
+  }
+  if (r.contains("ambient"))
+  {
+    view.ambient = scene::VectorFromJson(r["ambient"], Place(place, "ambient"));
+    for (int k = 0; k < 3; ++k)
+      if (!(view.ambient[k] >= 0.0 && view.ambient[k] <= 16.0))
+        throw FormatError{Place(place, "ambient"), "the ambient light's components lie in 0..16"};
+  }
+}
+
+RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* doc)
+{
+  CheckObject(r, place, {"material", "camera", "ambient", "output", "size", "mode", "view", "frame", "fps", "samples",
+                         "tiles", "linear", "bump", "threads"},
+              {"output"});
   RenderJob job;
   job.place = place;
-  job.material = TextFromJson(r["material"], Place(place, "material"));
-  if (!jobs.Shader(job.material))
-    throw FormatError{Place(place, "material"), "no material is named \"" + job.material + "\""};
   job.output = TextFromJson(r["output"], Place(place, "output"));
   if (job.output.empty() || job.output.find('/') != std::string::npos || job.output[0] == '.')
     throw FormatError{Place(place, "output"), "the output is a plain file name"};
@@ -90,6 +100,7 @@ RenderJob ReadJob(const Json& r, const std::string& place, const RenderJobs& job
       throw FormatError{Place(place, "mode"), "the mode is \"uv\" or \"raytrace\""};
     s.mode = mode == "uv" ? Mode::UvPlane : Mode::RayTraced;
   }
+  ReadView(r, place, s.mode, doc, job.view);
   if (r.contains("view"))
   {
     std::string view = TextFromJson(r["view"], Place(place, "view"));
@@ -130,90 +141,34 @@ RenderJob ReadJob(const Json& r, const std::string& place, const RenderJobs& job
   return job;
 }
 
-void ReadSections(const Json& document, RenderJobs& jobs)
+void ReadSections(const Json& document, RenderJobs& jobs, const BaseDocument* doc)
 {
-  if (document.contains("materials"))
-  {
-    const Json& list = document["materials"];
-    if (!list.is_array())
-      throw FormatError{"/materials", "expected a list of materials"};
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-      MaterialChannel m = ReadMaterial(list[i], Place("/materials", i));
-      bool duplicate = jobs.Shader(m.name) != nullptr;
-      jobs.materials.push_back(m);
-      if (duplicate)
-        throw FormatError{Place(Place("/materials", i), "name"), "the material name \"" + m.name + "\" is used twice"};
-    }
-  }
   if (document.contains("render"))
   {
     const Json& list = document["render"];
     if (!list.is_array())
       throw FormatError{"/render", "expected a list of renders"};
     for (size_t i = 0; i < list.size(); ++i)
-      jobs.jobs.push_back(ReadJob(list[i], Place("/render", i), jobs));
+      jobs.jobs.push_back(ReadJob(list[i], Place("/render", i), doc));
   }
-}
-// Shader values outside their parameters' ranges are brought within them, as in scene files.
-std::vector<Error> ClampShaderValues(const std::string& path, const Json& document, const RenderJobs& jobs)
-{
-  std::vector<Error> found;
-  for (size_t m = 0; m < jobs.materials.size(); ++m)
-  {
-    std::string place = Place(Place(Place("/materials", m), "color"), "data");
-    const Json& color = document["materials"][m]["color"];
-    for (const resources::ClampedValue& c : resources::ClampToDescription(jobs.materials[m].shader))
-    {
-      std::string at = place;
-      if (color.contains("data"))
-        for (size_t i = 0; i < color["data"].size(); ++i)
-          if (color["data"][i]["id"] == c.id)
-            at = Place(Place(place, i), "value");
-      found.push_back(Error{path, at, resources::DescribeClamp(c)});
-    }
-  }
-  return found;
 }
 } // namespace
 
-RenderJobs::~RenderJobs() { Clear(); }
-
-void RenderJobs::Clear()
+bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error, const BaseDocument* doc)
 {
-  for (MaterialChannel& m : materials)
-    BaseShader::Free(m.shader);
-  materials.clear();
-  jobs.clear();
-}
-
-BaseShader* RenderJobs::Shader(const std::string& material) const
-{
-  for (const MaterialChannel& m : materials)
-    if (m.name == material)
-      return m.shader;
-  return nullptr;
-}
-
-bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error, std::vector<Error>* warnings)
-{
-  jobs.Clear();
+  jobs.jobs.clear();
   Json document;
   if (!files::ReadJsonFile(path, document, error))
     return false;
-  if (!files::ReadChecked(path, error, [&] { ReadSections(document, jobs); }))
-  {
-    jobs.Clear();
-    return false;
-  }
-  scene::ReportWarnings(ClampShaderValues(path, document, jobs), warnings);
-  return true;
+  if (files::ReadChecked(path, error, [&] { ReadSections(document, jobs, doc); }))
+    return true;
+  jobs.jobs.clear();
+  return false;
 }
 
 bool RunRenderJobs(const std::string& path, const RenderJobs& jobs, BaseDocument* doc, const std::string& outDir,
                    const JobProgress& progress, Error* error)
 {
-  Scene scene = DefaultScene();
   for (const RenderJob& job : jobs.jobs)
   {
     if (host::StopRequested())
@@ -222,11 +177,10 @@ bool RunRenderJobs(const std::string& path, const RenderJobs& jobs, BaseDocument
     Progress rows;
     if (progress)
       rows = [&](LONG done, LONG total) { progress(job, done, total); };
-    LONG result = RenderShader(job.settings, scene, jobs.Shader(job.material), doc, frame, rows);
+    std::string reason;
+    if (RenderDocument(job.settings, job.view, doc, frame, rows, &reason) != INITRENDERRESULT_OK)
+      return Fail(error, path, job.place, reason);
     std::string file = outDir + "/" + job.output;
-    if (result != INITRENDERRESULT_OK)
-      return Fail(error, path, job.place,
-                  "the shader of " + job.material + " failed to start its render (" + std::to_string(result) + ")");
     BaseBitmap* bitmap = BaseBitmap::Alloc();
     bool written = !host::StopRequested() && bitmap && FrameToBitmap(frame, job.settings, bitmap) && bitmap->SavePng(file) == IMAGERESULT_OK;
     BaseBitmap::Free(bitmap);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "c4d_basebitmap.h"
+#include "c4d_basematerial.h"
 #include "c4d_color.h"
 #include "host_renderer.h"
 #include "raytrace.h"
@@ -118,10 +119,10 @@ private:
     vd.dist = 1.0;
     vd.tex = &uvTexture_;
     vd.op = &uvObject_;
-    FillChannel(ctx, Vector(du, dv, 0.0));
+    FillChannel(ctx, vd.uvw, Vector(du, dv, 0.0));
     if (settings_.view == View::Color)
       return channel_.Sample(&ctx.cd);
-    return Light(scene_.bumpColor, BumpedNormal(ctx), ctx.ray.v, &kUvViewLight, nullptr);
+    return Light(scene_.bumpColor, BumpedNormal(ctx, channel_, renderInfo_), ctx.ray.v, &kUvViewLight, nullptr);
   }
 
   Vector SampleRay(Real px, Real py, ThreadContext& ctx)
@@ -133,28 +134,62 @@ private:
     VolumeData& vd = ctx.vd;
     vd.p = hit.p;
     vd.n = vd.orign = hit.n;
-    vd.uvw = hit.uvw;
-    vd.bumpu = hit.dpdu;
-    vd.bumpv = hit.dpdv;
     vd.dist = hit.dist;
-    vd.tex = rays_.Texture(hit.object);
+    vd.tex = rays_.ShadingTexture(hit.object);
     vd.op = rays_.Object(hit.object);
+    const RenderTexture& shading = rays_.ShadingRenderTexture(hit.object);
+    Channel& channel = shading.channel ? *shading.channel : channel_;
+    const LONG renderInfo = shading.channel ? shading.renderInfo : renderInfo_;
+    Vector position = Project(hit, shading.scene, *vd.tex, vd.uvw, vd.bumpu, vd.bumpv);
     const Real offsets[3][2] = {{step_, 0.0}, {0.0, step_}, {step_, step_}};
     for (int i = 0; i < 3; ++i)
       vd.neighbour[i] = OnTangentPlane(CameraRay(px + offsets[i][0], py + offsets[i][1]), hit.p, hit.n);
     Real du[2], dv[2];
     for (int i = 0; i < 2; ++i)
-      UvStep(vd.neighbour[i] - hit.p, hit.dpdu, hit.dpdv, du[i], dv[i]);
-    FillChannel(ctx, Vector(std::fmax(std::fabs(du[0]), std::fabs(du[1])),
-                            std::fmax(std::fabs(dv[0]), std::fabs(dv[1])), 0.0));
+      UvStep(vd.neighbour[i] - hit.p, vd.bumpu, vd.bumpv, du[i], dv[i]);
+    FillChannel(ctx, position,
+                Vector(std::fmax(std::fabs(du[0]), std::fabs(du[1])), std::fmax(std::fabs(dv[0]), std::fabs(dv[1])), 0.0));
     if (settings_.view == View::Color)
-      return Light(channel_.Sample(&ctx.cd), hit.n, ctx.ray.v, nullptr, &hit);
-    return Light(scene_.bumpColor, BumpedNormal(ctx), ctx.ray.v, nullptr, &hit);
+      return Light(channel.Sample(&ctx.cd), hit.n, ctx.ray.v, nullptr, &hit);
+    return Light(scene_.bumpColor, BumpedNormal(ctx, channel, renderInfo), ctx.ray.v, nullptr, &hit);
   }
 
-  void FillChannel(ThreadContext& ctx, const Vector& footprint)
+  // The texture coordinates of the hit by the texture's projection (vd.uvw) and, after the texture's offsets and
+  // lengths, the channel's texture position (returned), with the surface's change per unit of it.
+  static Vector Project(const SurfaceHit& hit, const SceneTexture* texture, const TexData& tex, Vector& uvw,
+                        Vector& dpdu, Vector& dpdv)
   {
-    ctx.cd.p = ctx.vd.uvw;
+    LONG projection = texture ? texture->projection : TEXTURETAG_PROJECTION_UVW;
+    if (projection == TEXTURETAG_PROJECTION_SPHERICAL)
+    {
+      Vector dqdu, dqdv;
+      SphericalUv(tex.im * hit.p, uvw, dqdu, dqdv);
+      dpdu = dqdu ^ tex.m;
+      dpdv = dqdv ^ tex.m;
+    }
+    else if (projection == TEXTURETAG_PROJECTION_FLAT)
+    {
+      Vector q = tex.im * hit.p;
+      uvw = Vector(0.5 * (q.x + 1.0), 0.5 * (1.0 - q.y), 0.0);
+      dpdu = tex.m.v1 * 2.0;
+      dpdv = tex.m.v2 * -2.0;
+    }
+    else
+    {
+      uvw = hit.uvw;
+      dpdu = hit.dpdu;
+      dpdv = hit.dpdv;
+    }
+    if (!texture)
+      return uvw;
+    dpdu = dpdu * tex.lenx;
+    dpdv = dpdv * tex.leny;
+    return Vector((uvw.x - tex.ox) / tex.lenx, (uvw.y - tex.oy) / tex.leny, uvw.z);
+  }
+
+  void FillChannel(ThreadContext& ctx, const Vector& position, const Vector& footprint)
+  {
+    ctx.cd.p = position;
     ctx.cd.n = ctx.vd.n;
     ctx.cd.d = footprint;
     ctx.cd.texflag = MakeTexflag(CHANNEL_COLOR);
@@ -171,22 +206,22 @@ private:
   }
 
   // Heights of the four bump samples give the slope along the two surface directions.
-  Vector BumpedNormal(ThreadContext& ctx)
+  Vector BumpedNormal(ThreadContext& ctx, Channel& channel, LONG renderInfo)
   {
     VolumeData& vd = ctx.vd;
     Vector n = vd.n;
     Vector tu = Tangent(vd.bumpu, n), tv = Tangent(vd.bumpv, n);
     Real h[4];
-    if (renderInfo_ & SHADERINFO_BUMP_SUPPORT)
+    if (renderInfo & SHADERINFO_BUMP_SUPPORT)
     {
       for (LONG k = 0; k < 4; ++k)
       {
         ctx.cd.texflag = MakeTexflag(CHANNEL_BUMP, k);
-        h[k] = Luminance(channel_.Sample(&ctx.cd));
+        h[k] = Luminance(channel.Sample(&ctx.cd));
       }
     }
     else
-      HostBumpSamples(ctx, h);
+      HostBumpSamples(ctx, channel, h);
     ctx.cd.texflag = MakeTexflag(CHANNEL_COLOR);
     Real gu = h[BUMP_SAMPLE_PLUS_U] - h[BUMP_SAMPLE_MINUS_U];
     Real gv = h[BUMP_SAMPLE_PLUS_V] - h[BUMP_SAMPLE_MINUS_V];
@@ -195,7 +230,7 @@ private:
   }
 
   // For a channel without bump support the host moves the sample by one footprint itself.
-  void HostBumpSamples(ThreadContext& ctx, Real h[4])
+  void HostBumpSamples(ThreadContext& ctx, Channel& channel, Real h[4])
   {
     VolumeData& vd = ctx.vd;
     const Vector p = vd.p, uvw = ctx.cd.p, d = ctx.cd.d;
@@ -207,7 +242,7 @@ private:
       vd.p = p + worldStep[k / 2] * sign;
       ctx.cd.p = uvw + uvStep[k / 2] * sign;
       Real span = 2.0 * (k < 2 ? d.x : d.y);
-      h[k] = Luminance(channel_.Sample(&ctx.cd)) * (span > 0.0 ? kUvBumpScale / span : 0.0);
+      h[k] = Luminance(channel.Sample(&ctx.cd)) * (span > 0.0 ? kUvBumpScale / span : 0.0);
     }
     vd.p = p;
     ctx.cd.p = uvw;
@@ -276,7 +311,7 @@ Scene DefaultScene()
   scene.spheres.push_back(sphere);
   Plane ground;
   ground.mg.off = Vector(0.0, -100.0, 0.0);
-  ground.size = 1200.0;
+  ground.width = ground.height = 1200.0;
   scene.planes.push_back(ground);
   RayLight key;
   key.dir = !Vector(0.6, -1.0, 0.8);
@@ -295,15 +330,29 @@ LONG ThreadCount(const Settings& settings)
 
 Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame, const Progress& progress)
 {
+  return RenderPrepared(settings, scene, channel, frame, progress, Prepare()) == INITRENDERRESULT_OK;
+}
+
+LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame,
+                    const Progress& progress, const Prepare& prepare)
+{
   if (settings.width <= 0 || settings.height <= 0 || settings.width > kMaxSide || settings.height > kMaxSide ||
       settings.samples < 1 || settings.samples > kMaxSamples || settings.tiles < 1)
-    return FALSE;
+    return INITRENDERRESULT_UNKNOWNERROR;
+  FrameRenderer renderer(settings, scene, channel);
+  const LONG threadCount = std::min(ThreadCount(settings), settings.height);
+  if (prepare)
+  {
+    ThreadContext setup;
+    renderer.PrepareThread(setup, 0, threadCount);
+    LONG result = prepare(&setup.vd);
+    if (result != INITRENDERRESULT_OK)
+      return result;
+  }
   frame.width = settings.width;
   frame.height = settings.height;
   frame.pixels.assign((size_t)settings.width * settings.height, Vector());
 
-  FrameRenderer renderer(settings, scene, channel);
-  const LONG threadCount = std::min(ThreadCount(settings), settings.height);
   std::atomic<LONG> nextRow(0), doneRows(0);
   std::mutex mutex;
   std::condition_variable rowDone;
@@ -344,7 +393,7 @@ Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Fram
     t.join();
   if (progress)
     progress(settings.height, settings.height);
-  return TRUE;
+  return INITRENDERRESULT_OK;
 }
 
 Bool FrameToBitmap(const Frame& frame, const Settings& settings, BaseBitmap* bitmap)

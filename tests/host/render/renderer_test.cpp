@@ -210,9 +210,9 @@ TEST(Renderer, RayTracedSamplesCarryConsistentSurfaceData)
     {
       ++groundHits;
       EXPECT_NEAR(vd.p.y, ground.mg.off.y, 1e-6);
-      EXPECT_NEAR(vd.uvw.x, vd.p.x / ground.size + 0.5, 1e-9);
-      EXPECT_NEAR(vd.uvw.y, vd.p.z / ground.size + 0.5, 1e-9);
-      EXPECT_NEAR(texPoint.x, vd.p.x / (0.5 * ground.size), 1e-9);
+      EXPECT_NEAR(vd.uvw.x, vd.p.x / ground.width + 0.5, 1e-9);
+      EXPECT_NEAR(vd.uvw.y, vd.p.z / ground.height + 0.5, 1e-9);
+      EXPECT_NEAR(texPoint.x, vd.p.x / (0.5 * ground.width), 1e-9);
     }
     // Neighbours lie on the tangent plane, about a pixel's span away, and the footprint follows them.
     for (int i = 0; i < 3; ++i)

@@ -2,6 +2,7 @@
 
 #include "c4d.h"
 #include "host_renderjobs.h"
+#include "host_scene.h"
 #include "temp_folder.h"
 
 namespace
@@ -34,9 +35,14 @@ std::string Scene(const std::string& sections)
   return "{\"format\": \"plughost-scene\", \"version\": 1" + sections + "}";
 }
 
-const char* kMaterials =
-  ", \"materials\": [{\"name\": \"red\", \"color\": {\"type\": 990101, \"data\": "
-  "[{\"id\": 1, \"type\": \"vector\", \"value\": [1, 0, 0]}]}}, {\"name\": \"grey\", \"color\": {\"type\": 990101}}]";
+// A red and a grey material (flat shaders in their colour channels), a sphere wearing the red one, a camera.
+const char* kDocument =
+  ", \"materials\": [{\"type\": \"material\", \"name\": \"red\", \"id\": 1, \"data\": [{\"id\": 1003, \"type\": \"link\", "
+  "\"value\": 2}], \"shaders\": [{\"type\": 990101, \"id\": 2, \"data\": [{\"id\": 1, \"type\": \"vector\", \"value\": [1, 0, 0]}]}]},"
+  " {\"type\": \"material\", \"name\": \"grey\", \"id\": 3, \"data\": [{\"id\": 1003, \"type\": \"link\", \"value\": 4}], "
+  "\"shaders\": [{\"type\": 990101, \"id\": 4}]}],"
+  " \"objects\": [{\"type\": \"sphere\", \"tags\": [{\"type\": \"texture\", \"data\": [{\"id\": 1010, \"type\": \"link\", "
+  "\"value\": 1}]}]}, {\"type\": \"camera\", \"name\": \"cam\", \"matrix\": [[0, 0, -400], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}]";
 
 class RenderJobsTest : public ::testing::Test
 {
@@ -51,18 +57,21 @@ protected:
 };
 } // namespace
 
-TEST_F(RenderJobsTest, ReadsMaterialsAndSettingsAndWritesPictures)
+TEST_F(RenderJobsTest, ReadsSettingsAndRendersTheDocument)
 {
-  std::string path = temp.Write("scene.json", Scene(std::string(kMaterials) +
-    ", \"render\": [{\"material\": \"red\", \"output\": \"red.png\", \"size\": [20, 10], \"mode\": \"raytrace\","
+  std::string path = temp.Write("scene.json", Scene(std::string(kDocument) +
+    ", \"render\": [{\"camera\": \"cam\", \"output\": \"red.png\", \"size\": [20, 10], \"mode\": \"raytrace\","
     " \"view\": \"bump\", \"frame\": 3, \"fps\": 24, \"samples\": 2, \"tiles\": 2, \"linear\": true, \"bump\": 2.5,"
-    " \"threads\": 3}, {\"material\": \"grey\", \"output\": \"grey.png\"}]"));
+    " \"threads\": 3, \"ambient\": [0.5, 0.25, 0]}, {\"material\": \"grey\", \"output\": \"grey.png\"},"
+    " {\"output\": \"sphere.png\", \"mode\": \"raytrace\", \"size\": [40, 40], \"ambient\": [1, 1, 1]}]"));
   host::memory::Watch watch;
   {
-    host::render::RenderJobs jobs;
+    BaseDocument* doc = BaseDocument::Alloc();
     host::Error error;
-    ASSERT_TRUE(host::render::LoadRenderJobs(path, jobs, &error)) << error;
-    ASSERT_EQ(jobs.jobs.size(), 2u);
+    ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
+    host::render::RenderJobs jobs;
+    ASSERT_TRUE(host::render::LoadRenderJobs(path, jobs, &error, doc)) << error;
+    ASSERT_EQ(jobs.jobs.size(), 3u);
     const host::render::Settings& s = jobs.jobs[0].settings;
     EXPECT_EQ(s.width, 20);
     EXPECT_EQ(s.height, 10);
@@ -75,28 +84,37 @@ TEST_F(RenderJobsTest, ReadsMaterialsAndSettingsAndWritesPictures)
     EXPECT_TRUE(s.linearWorkflow);
     EXPECT_EQ(s.bumpHeight, 2.5);
     EXPECT_EQ(s.threads, 3);
+    EXPECT_EQ(jobs.jobs[0].view.camera, "cam");
+    EXPECT_EQ(jobs.jobs[0].view.ambient, Vector(0.5, 0.25, 0.0));
     EXPECT_EQ(jobs.jobs[1].settings.mode, host::render::Mode::UvPlane); // defaults
     EXPECT_EQ(jobs.jobs[1].settings.width, 256);
-    EXPECT_EQ(jobs.Shader("red")->GetDataInstance()->GetVector(1), Vector(1, 0, 0));
+    EXPECT_EQ(jobs.jobs[1].view.material, "grey");
 
     std::vector<std::pair<std::string, LONG>> calls;
-    ASSERT_TRUE(host::render::RunRenderJobs(path, jobs, nullptr, temp.path,
+    ASSERT_TRUE(host::render::RunRenderJobs(path, jobs, doc, temp.path,
                                             [&](const host::render::RenderJob& job, LONG done, LONG) {
                                               calls.push_back({job.output, done});
                                             },
                                             &error))
       << error;
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), std::make_pair(std::string("grey.png"), (LONG)256));
+    EXPECT_EQ(calls.back(), std::make_pair(std::string("sphere.png"), (LONG)40));
     BaseBitmap* bm = BaseBitmap::Alloc();
     ASSERT_EQ(bm->InitFromPng(temp.path + "/grey.png"), IMAGERESULT_OK);
     EXPECT_EQ(bm->GetBw(), 256);
     UWORD r, g, b;
     bm->GetPixel(100, 100, &r, &g, &b);
-    EXPECT_EQ(r, 128); // 0.5 as it stands: the second job is not in linear workflow
+    EXPECT_EQ(r, 128); // 0.5 as it stands: the job is not in linear workflow
     ASSERT_EQ(bm->InitFromPng(temp.path + "/red.png"), IMAGERESULT_OK);
     EXPECT_EQ(bm->GetBw(), 20);
+    // Full ambient light: the sphere in the middle shows its material's red at full strength or more.
+    ASSERT_EQ(bm->InitFromPng(temp.path + "/sphere.png"), IMAGERESULT_OK);
+    bm->GetPixel(20, 20, &r, &g, &b);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(b, 0);
     BaseBitmap::Free(bm);
+    BaseDocument::Free(doc);
   }
   EXPECT_EQ(watch.LeakedBlocks(), 0);
 }
@@ -108,15 +126,16 @@ TEST_F(RenderJobsTest, BadSectionsAreRefusedWithTheirPlace)
     std::string sections;
     const char* place;
   };
-  const std::string m = kMaterials;
+  const std::string m = kDocument;
   const Case cases[] = {
-    {", \"materials\": {}", "/materials"},
-    {", \"materials\": [{\"name\": \"x\", \"color\": {\"type\": 4242}}]", "/materials/0/color/type"},
-    {", \"materials\": [{\"name\": \"x\"}]", "/materials/0"},
+    {m + ", \"render\": {}", "/render"},
     {m + ", \"materials2\": []", ""},
-    {", \"materials\": [{\"name\": \"red\", \"color\": {\"type\": 990101}}, {\"name\": \"red\", \"color\": {\"type\": 990101}}]",
-     "/materials/1/name"},
     {m + ", \"render\": [{\"material\": \"blue\", \"output\": \"a.png\"}]", "/render/0/material"},
+    {m + ", \"render\": [{\"output\": \"a.png\"}]", "/render/0"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"camera\": \"cam\"}]", "/render/0/camera"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"mode\": \"raytrace\"}]", "/render/0/material"},
+    {m + ", \"render\": [{\"camera\": \"nobody\", \"output\": \"a.png\", \"mode\": \"raytrace\"}]", "/render/0/camera"},
+    {m + ", \"render\": [{\"output\": \"a.png\", \"mode\": \"raytrace\", \"ambient\": [1, -1, 0]}]", "/render/0/ambient"},
     {m + ", \"render\": [{\"material\": \"red\", \"output\": \"../a.png\"}]", "/render/0/output"},
     {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"size\": [0, 10]}]", "/render/0/size/0"},
     {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"size\": [10]}]", "/render/0/size"},
@@ -130,19 +149,23 @@ TEST_F(RenderJobsTest, BadSectionsAreRefusedWithTheirPlace)
   for (const Case& c : cases)
   {
     std::string path = temp.Write("bad.json", Scene(c.sections));
-    host::render::RenderJobs jobs;
+    BaseDocument* doc = BaseDocument::Alloc();
     host::Error error;
+    ASSERT_TRUE(host::scene::Load(temp.Write("doc.json", Scene(m)), doc, &error)) << error;
+    host::render::RenderJobs jobs;
     if (std::string(c.place).empty())
     {
       // Keys the render jobs do not know are left to the scene reader.
-      EXPECT_TRUE(host::render::LoadRenderJobs(path, jobs, &error)) << c.sections;
-      continue;
+      EXPECT_TRUE(host::render::LoadRenderJobs(path, jobs, &error, doc)) << c.sections;
     }
-    EXPECT_FALSE(host::render::LoadRenderJobs(path, jobs, &error)) << c.sections;
-    EXPECT_NE(error.Text().find(path), std::string::npos) << error;
-    EXPECT_NE(error.Text().find(std::string("at ") + c.place + ":"), std::string::npos) << error;
-    EXPECT_TRUE(jobs.materials.empty());
-    EXPECT_TRUE(jobs.jobs.empty());
+    else
+    {
+      EXPECT_FALSE(host::render::LoadRenderJobs(path, jobs, &error, doc)) << c.sections;
+      EXPECT_NE(error.Text().find(path), std::string::npos) << error;
+      EXPECT_NE(error.Text().find(std::string("at ") + c.place + ":"), std::string::npos) << error;
+      EXPECT_TRUE(jobs.jobs.empty());
+    }
+    BaseDocument::Free(doc);
   }
   EXPECT_EQ(watch.LeakedBlocks(), 0);
 }

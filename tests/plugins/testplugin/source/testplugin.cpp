@@ -7,6 +7,7 @@
 
 #include "c4d.h"
 #include "testplugin_calls.h"
+#include "testshaders.h"
 
 namespace
 {
@@ -228,6 +229,10 @@ Bool PluginStart()
   String name = GeLoadString(1000);
   if (!name.Content())
     return TRUE;
+#ifdef TESTPLUGIN_SHADERS
+  if (!RegisterTestShaders())
+    return FALSE;
+#endif
   return RegisterObjectPlugin(TESTPLUGIN_ID, name, 0, TestObjectData::Alloc, String("Otestplugin"), String(), kDiskLevel) &&
          RegisterEvaluationObjects();
 }

@@ -1,0 +1,226 @@
+// Rendering a document: its spheres and planes with the materials of their texture tags, its camera, and the
+// materials' render set-up around the frame.
+#include <cmath>
+#include <memory>
+
+#include "c4d_basedocument.h"
+#include "c4d_basematerial.h"
+#include "host_renderer.h"
+
+namespace host
+{
+namespace render
+{
+namespace
+{
+const Vector kDefaultSurface(0.8); // objects without a material
+
+class MaterialChannel : public Channel
+{
+public:
+  explicit MaterialChannel(BaseMaterial* material) : material_(material) {}
+  LONG GetRenderInfo() override { return material_->GetRenderInfo(); }
+  Vector Sample(ChannelData* cd) override { return material_->SampleChannel(CHANNEL_COLOR, cd); }
+  BaseMaterial* Material() const { return material_; }
+
+private:
+  BaseMaterial* material_;
+};
+
+class ConstantChannel : public Channel
+{
+public:
+  explicit ConstantChannel(const Vector& color) : color_(color) {}
+  LONG GetRenderInfo() override { return 0; }
+  Vector Sample(ChannelData*) override { return color_; }
+
+private:
+  Vector color_;
+};
+
+// The matrix with unit axes and the lengths of its axes.
+Matrix Normalised(const Matrix& m, Vector& scale)
+{
+  scale = Vector(Len(m.v1), Len(m.v2), Len(m.v3));
+  return Matrix(m.off, !m.v1, !m.v2, !m.v3);
+}
+
+// A usable tile length: zero or not finite reads as 1.
+Real TileLength(Real length) { return std::isfinite(length) && length != 0.0 ? length : 1.0; }
+
+class SceneBuilder
+{
+public:
+  SceneBuilder(BaseDocument* doc) : doc_(doc) {}
+
+  // The channel of a material, made once; the materials in the order of first use.
+  Channel* ChannelOf(BaseMaterial* mat)
+  {
+    for (const auto& c : channels_)
+      if (c->Material() == mat)
+        return c.get();
+    channels_.emplace_back(new MaterialChannel(mat));
+    return channels_.back().get();
+  }
+
+  void AddObjects(BaseObject* op, Scene& scene)
+  {
+    for (; op; op = op->GetNext())
+    {
+      if (op->GetType() == Osphere || op->GetType() == Oplane)
+        AddSurface(op, scene);
+      AddObjects(op->GetDown(), scene);
+    }
+  }
+
+  std::vector<SceneTexture> Textures(BaseObject* op)
+  {
+    std::vector<SceneTexture> textures;
+    for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+    {
+      if (!tag->IsInstanceOf(Ttexture))
+        continue;
+      const BaseContainer* bc = tag->GetDataInstance();
+      BaseMaterial* mat = static_cast<BaseMaterial*>(bc->GetLink(TEXTURETAG_MATERIAL, doc_, Mbase));
+      if (!mat)
+        continue;
+      SceneTexture t;
+      t.tag = tag;
+      t.channel = ChannelOf(mat);
+      t.projection = bc->GetLong(TEXTURETAG_PROJECTION, TEXTURETAG_PROJECTION_UVW);
+      t.size = bc->GetVector(TEXTURETAG_SIZE, Vector(1.0));
+      t.offsetX = bc->GetReal(TEXTURETAG_OFFSETX);
+      t.offsetY = bc->GetReal(TEXTURETAG_OFFSETY);
+      t.lengthX = TileLength(bc->GetReal(TEXTURETAG_LENGTHX, 1.0));
+      t.lengthY = TileLength(bc->GetReal(TEXTURETAG_LENGTHY, 1.0));
+      textures.push_back(t);
+    }
+    return textures;
+  }
+
+  void AddSurface(BaseObject* op, Scene& scene)
+  {
+    Vector scale;
+    Matrix mg = Normalised(op->GetMg(), scale);
+    const BaseContainer* bc = op->GetDataInstance();
+    if (op->GetType() == Osphere)
+    {
+      Sphere s;
+      s.mg = mg;
+      s.radius = std::fabs(bc->GetReal(PRIM_SPHERE_RAD)) * scale.x;
+      s.link = op;
+      s.textures = Textures(op);
+      scene.spheres.push_back(s);
+    }
+    else
+    {
+      Plane p;
+      p.mg = mg;
+      p.width = std::fabs(bc->GetReal(PRIM_PLANE_WIDTH)) * scale.x;
+      p.height = std::fabs(bc->GetReal(PRIM_PLANE_HEIGHT)) * scale.z;
+      p.link = op;
+      p.textures = Textures(op);
+      scene.planes.push_back(p);
+    }
+  }
+
+  // The materials to initialise: those in use, in the document's order.
+  std::vector<BaseMaterial*> UsedMaterials() const
+  {
+    std::vector<BaseMaterial*> used;
+    for (BaseMaterial* mat = doc_->GetFirstMaterial(); mat; mat = mat->GetNext())
+      for (const auto& c : channels_)
+        if (c->Material() == mat)
+          used.push_back(mat);
+    return used;
+  }
+
+private:
+  BaseDocument* doc_;
+  std::vector<std::unique_ptr<MaterialChannel>> channels_;
+};
+
+BaseObject* FindCamera(BaseObject* op, const std::string& name)
+{
+  for (; op; op = op->GetNext())
+  {
+    if (op->GetType() == Ocamera && (name.empty() || op->GetName().Std() == name))
+      return op;
+    if (BaseObject* inside = FindCamera(op->GetDown(), name))
+      return inside;
+  }
+  return nullptr;
+}
+
+bool Fail(std::string* error, const std::string& reason)
+{
+  if (error)
+    *error = reason;
+  return false;
+}
+} // namespace
+
+LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocument* doc, Frame& frame,
+                    const Progress& progress, std::string* error)
+{
+  if (!doc)
+    return Fail(error, "no document to render"), INITRENDERRESULT_UNKNOWNERROR;
+  SceneBuilder builder(doc);
+  Scene scene = DefaultScene();
+  scene.spheres.clear();
+  scene.planes.clear();
+  scene.ambient = view.ambient;
+  ConstantChannel grey(kDefaultSurface);
+  Channel* channel = &grey;
+  if (settings.mode == Mode::UvPlane)
+  {
+    BaseMaterial* mat = doc->SearchMaterial(String(view.material));
+    if (!mat)
+      return Fail(error, "no material is named \"" + view.material + "\""), INITRENDERRESULT_UNKNOWNERROR;
+    channel = builder.ChannelOf(mat);
+  }
+  else
+  {
+    builder.AddObjects(doc->GetFirstObject(), scene);
+    BaseObject* camera = FindCamera(doc->GetFirstObject(), view.camera);
+    if (!camera && !view.camera.empty())
+      return Fail(error, "no camera object is named \"" + view.camera + "\""), INITRENDERRESULT_UNKNOWNERROR;
+    if (camera)
+    {
+      Vector scale;
+      scene.camera.mg = Normalised(camera->GetMg(), scale);
+      Real fov = camera->GetDataInstance()->GetReal(CAMERAOBJECT_FOV, 0.8);
+      scene.camera.fov = std::isfinite(fov) ? ClampValue(fov, 1e-3, pi - 1e-3) : 0.8;
+    }
+  }
+
+  std::vector<BaseMaterial*> materials = builder.UsedMaterials();
+  LONG started = 0;
+  BaseMaterial* failed = nullptr;
+  InitRenderStruct irs = MakeInitRenderStruct(settings, doc);
+  auto initialise = [&](VolumeData* vd) -> LONG {
+    irs.vd = vd;
+    for (BaseMaterial* mat : materials)
+    {
+      LONG result = mat->InitRender(irs);
+      if (result != INITRENDERRESULT_OK)
+      {
+        failed = mat;
+        return result;
+      }
+      ++started;
+    }
+    return INITRENDERRESULT_OK;
+  };
+  LONG result = RenderPrepared(settings, scene, *channel, frame, progress, initialise);
+  for (LONG i = started - 1; i >= 0; --i)
+    materials[(size_t)i]->FreeRender();
+  if (failed)
+    Fail(error, "the material \"" + failed->GetName().Std() + "\" failed to start its render (" +
+                    std::to_string(result) + ")");
+  else if (result != INITRENDERRESULT_OK)
+    Fail(error, "the render settings are out of range");
+  return result;
+}
+} // namespace render
+} // namespace host
