@@ -76,7 +76,7 @@ TEST_F(RenderNodesFileTest, MaterialsShadersUserDataAndCurvesRoundTrip)
   LONG nodes = host::nodes::LiveNodeCount();
   {
     BaseDocument* doc = BaseDocument::Alloc();
-    std::string error;
+    host::Error error;
     ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
     BaseMaterial* mat = doc->GetFirstMaterial();
     ASSERT_NE(mat, nullptr);
@@ -159,9 +159,9 @@ TEST_F(RenderNodesFileTest, BadMaterialsShadersAndUserDataAreRefusedWithTheirPla
     std::string path = folder.Write("bad.json", std::string(R"({"format": "plughost-scene", "version": 1, )") +
                                                     c.sections + "}");
     BaseDocument* doc = BaseDocument::Alloc();
-    std::string error;
+    host::Error error;
     EXPECT_FALSE(host::scene::Load(path, doc, &error)) << c.sections;
-    EXPECT_NE(error.find(std::string("at ") + c.place + ":"), std::string::npos) << error;
+    EXPECT_NE(error.Text().find(std::string("at ") + c.place + ":"), std::string::npos) << error;
     EXPECT_EQ(doc->GetFirstMaterial(), nullptr);
     BaseDocument::Free(doc);
   }
