@@ -43,8 +43,6 @@ enum
   Opolygon = 5100,
   Ospline = 5101,
   Ocamera = 5103,
-  Osphere = 5160,
-  Oplane = 5168,
   Oinstance = 5126,
   Oline = 5137,
   Onull = 5140,

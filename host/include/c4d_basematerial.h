@@ -43,13 +43,10 @@ enum
   TEXTURETAG_PROJECTION_UVW = 2,       // the object's own texture coordinates
 };
 
-// Primitive and camera parameters the renderer reads.
+// The camera object's parameter.
 enum
 {
-  PRIM_SPHERE_RAD = 1110,
-  PRIM_PLANE_WIDTH = 1230,  // along the local X axis
-  PRIM_PLANE_HEIGHT = 1231, // along the local Z axis; the plane's normal is its local Y axis
-  CAMERAOBJECT_FOV = 1000,  // horizontal field of view, radians; the camera looks along its Z axis with Y up
+  CAMERAOBJECT_FOV = 1000, // horizontal field of view, radians; the camera looks along its Z axis with Y up
 };
 
 // A material node. The standard material (Mmaterial) shades with its channels; between InitRender and FreeRender

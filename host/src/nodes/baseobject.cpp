@@ -33,22 +33,12 @@ void NodeAccess::ReleaseObjectContents(BaseObject* op)
 
 namespace
 {
-// The objects the renderer traces, with their parameters' defaults.
-BaseObject* AllocRenderPrimitive(LONG type)
+// The camera the renderer looks through, with its field of view's default.
+BaseObject* AllocCamera()
 {
-  BaseObject* op = NodeAccess::New<BaseObject>(type);
-  if (!op)
-    return nullptr;
-  BaseContainer* bc = op->GetDataInstance();
-  if (type == Osphere)
-    bc->SetReal(PRIM_SPHERE_RAD, 100.0);
-  else if (type == Oplane)
-  {
-    bc->SetReal(PRIM_PLANE_WIDTH, 400.0);
-    bc->SetReal(PRIM_PLANE_HEIGHT, 400.0);
-  }
-  else
-    bc->SetReal(CAMERAOBJECT_FOV, 0.8);
+  BaseObject* op = NodeAccess::New<BaseObject>(Ocamera);
+  if (op)
+    op->GetDataInstance()->SetReal(CAMERAOBJECT_FOV, 0.8);
   return op;
 }
 } // namespace
@@ -62,9 +52,7 @@ BaseObject* BaseObject::Alloc(LONG type)
     case Oline: return LineObject::Alloc(0, 0);
     case Onull:
     case Oinstance: return NodeAccess::New<BaseObject>(type);
-    case Osphere:
-    case Oplane:
-    case Ocamera: return AllocRenderPrimitive(type);
+    case Ocamera: return AllocCamera();
     default:
       if (host::nodes::FindBuiltinObject(type))
         return NodeAccess::AllocBuiltinObject(type);
@@ -255,8 +243,6 @@ LONG BaseObject::GetInfo() const
     case Oline: return OBJECT_POINTOBJECT;
     case Onull:
     case Oinstance:
-    case Osphere:
-    case Oplane:
     case Ocamera: return 0;
     default:
       if (const host::nodes::BuiltinObject* b = host::nodes::FindBuiltinObject(GetType()))

@@ -5,6 +5,7 @@
 
 #include "c4d_basedocument.h"
 #include "c4d_basematerial.h"
+#include "c4d_primitives.h"
 #include "host_renderer.h"
 
 namespace host
@@ -107,7 +108,7 @@ public:
     {
       Sphere s;
       s.mg = mg;
-      s.radius = std::fabs(bc->GetReal(PRIM_SPHERE_RAD)) * scale.x;
+      s.radius = std::fabs(bc->GetReal(PRIMITIVE_SPHERE_RADIUS)) * scale.x;
       s.link = op;
       s.textures = Textures(op);
       scene.spheres.push_back(s);
@@ -116,8 +117,8 @@ public:
     {
       Plane p;
       p.mg = mg;
-      p.width = std::fabs(bc->GetReal(PRIM_PLANE_WIDTH)) * scale.x;
-      p.height = std::fabs(bc->GetReal(PRIM_PLANE_HEIGHT)) * scale.z;
+      p.width = std::fabs(bc->GetReal(PRIMITIVE_PLANE_WIDTH)) * scale.x;
+      p.height = std::fabs(bc->GetReal(PRIMITIVE_PLANE_DEPTH)) * scale.z;
       p.link = op;
       p.textures = Textures(op);
       scene.planes.push_back(p);

@@ -16,7 +16,7 @@ struct Named
 };
 
 const Named kObjects[] = {{Opolygon, "polygon"}, {Ospline, "spline"}, {Oline, "line"},     {Onull, "null"},
-                          {Oinstance, "instance"}, {Osphere, "sphere"}, {Oplane, "plane"}, {Ocamera, "camera"}};
+                          {Oinstance, "instance"}, {Ocamera, "camera"}};
 const Named kTags[] = {{Tuvw, "uvw"},
                        {Tphong, "phong"},
                        {Tvertexmap, "vertexmap"},
