@@ -64,7 +64,7 @@ TEST(PlughostHostile, ARefusedSceneWritesNothing)
   };
   const Case cases[] = {
       {R"(, "render": [{"material": "none", "output": "a.png"}])", "at /render/0/material: no material is named"},
-      {R"(, "render": [{"material": "none", "output": "a.png", "size": [0, 0]}])", "at /render/0/material"},
+      {R"(, "render": [{"material": "none", "output": "a.png", "size": [0, 0]}])", "at /render/0/size/0: a picture side"},
       {R"(, "actions": [{"snapshot": "scene.json"}])", "at /actions/0/snapshot: the output name \"scene.json\" is kept"},
       {R"(, "actions": [{"snapshot": "Cube.OBJ"}])", "at /actions/0/snapshot: the output name \"Cube.OBJ\" is kept"},
       {R"(, "actions": [{"snapshot": "v.png"}, {"snapshot": "v.png"}])",
