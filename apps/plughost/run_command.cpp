@@ -145,7 +145,7 @@ bool RenderScene(const std::string& scene, const host::render::RenderJobs& jobs,
   return true;
 }
 
-// The scene's actions (commands, snapshots) after the first evaluation; false with the reason in error.
+// The scene's actions (commands, snapshots, previews) after the first evaluation; false with the reason in error.
 bool RunSceneActions(const std::string& scene, const std::vector<host::actions::Action>& actions, BaseDocument* doc,
                      const std::string& outFolder, host::Error* error)
 {
@@ -153,7 +153,7 @@ bool RunSceneActions(const std::string& scene, const std::vector<host::actions::
   if (!host::actions::RunActions(scene, actions, doc, outFolder, &pictures, error))
     return false;
   for (const std::string& p : pictures)
-    std::printf("%s: snapshot %s written to %s\n", scene.c_str(), p.c_str(), outFolder.c_str());
+    std::printf("%s: picture %s written to %s\n", scene.c_str(), p.c_str(), outFolder.c_str());
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "c4d.h"
 #include "c4d_splinedata.h"
+#include "host_actions.h"
 #include "host_loader.h"
 #include "host_panel.h"
 #include "host_scene.h"
@@ -501,4 +502,48 @@ TEST(WexlorPlugin, OutOfMemoryLeavesThePointsAndLeaksNothing)
     BaseObject* free = copy;
     BaseObject::Free(free);
   }
+}
+
+TEST(WexlorPlugin, ExampleSceneWritesItsSnapshotsAndThePreview)
+{
+  LoadedWexlor w;
+  const std::string scene = std::string(PLUGHOST_SOURCE_DIR) + "/examples/wexlor.json";
+  host::Error error;
+  ASSERT_TRUE(host::scene::Load(scene, w.doc, &error)) << error.Text();
+  std::vector<host::actions::Action> actions;
+  ASSERT_TRUE(host::actions::LoadActions(scene, actions, &error)) << error.Text();
+  TempFolder out;
+  std::vector<std::string> written;
+  ASSERT_TRUE(host::actions::RunActions(scene, actions, w.doc, out.path, &written, &error)) << error.Text();
+  ASSERT_EQ(written.size(), 3u);
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  ASSERT_EQ(bmp->InitFromPng(out.path + "/wexlor_preview.png"), IMAGERESULT_OK);
+  EXPECT_EQ(bmp->GetBw(), 256);
+  EXPECT_EQ(bmp->GetBh(), 128);
+  BaseBitmap::Free(bmp);
+  // The grid rises inside the falloff and stays flat outside it.
+  PointObject* grid = static_cast<PointObject*>(w.doc->SearchObject(String("Grid")));
+  std::vector<Vector> before = PointsOf(grid), after = Deformed(grid);
+  ASSERT_EQ(before.size(), after.size());
+  Real insideRise = 0.0;
+  for (size_t i = 0; i < before.size(); ++i)
+  {
+    Real r = Len(before[i] - Vector(20, 0, -10));
+    if (r >= 110.0)
+      EXPECT_EQ(after[i].y, before[i].y) << i;
+    else if (r < 40.0)
+      insideRise = std::max(insideRise, after[i].y - before[i].y);
+  }
+  EXPECT_GT(insideRise, 10.0);
+
+  // A preview of an object that draws none is an error naming it.
+  std::string bad = out.Write("bad.json", "{\"format\": \"plughost-scene\", \"version\": 1, \"objects\": [{\"type\": "
+                                          "\"null\", \"name\": \"Empty\"}], \"actions\": [{\"preview\": \"x.png\", "
+                                          "\"object\": \"Empty\", \"parameter\": 3002}]}");
+  BaseDocument* doc = BaseDocument::Alloc();
+  ASSERT_TRUE(host::scene::Load(bad, doc, &error)) << error.Text();
+  ASSERT_TRUE(host::actions::LoadActions(bad, actions, &error)) << error.Text();
+  EXPECT_FALSE(host::actions::RunActions(bad, actions, doc, out.path, &written, &error));
+  EXPECT_NE(error.Text().find("Empty"), std::string::npos) << error.Text();
+  BaseDocument::Free(doc);
 }
