@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "c4d_output.h"
 #include "ge_memory.h"
@@ -427,4 +428,148 @@ Bool SolveSparseMatrix(const SparseMatrix& matrix, const Real* b, Real* x, Bool 
 {
   return SolveSparseSystem(matrix.GetRowCount(), matrix.columns, matrix.rowStarts.data, matrix.columnIndices.data,
                            matrix.values.data, b, x, pivotFlag);
+}
+
+// The factors and what solving with them needs. The system is factorised as dgssv does it for a
+// compressed-row matrix: the transposed compressed-column view, its column ordering, then dgstrf;
+// solves run dgstrs on the transpose, one right-hand side after another.
+struct SparseFactorsStore
+{
+  LONG rows = 0;
+  int* permR = nullptr;
+  int* permC = nullptr;
+  SuperMatrix L, U;
+  SuperLUStat_t statistics;
+  bool statisticsStarted = false;
+
+  SparseFactorsStore()
+  {
+    std::memset(&L, 0, sizeof(L));
+    std::memset(&U, 0, sizeof(U));
+  }
+  ~SparseFactorsStore()
+  {
+    SolverFree(permR);
+    SolverFree(permC);
+    DestroyFactors(L, U);
+    if (statisticsStarted)
+      StatFree(&statistics);
+  }
+  SparseFactorsStore(const SparseFactorsStore&) = delete;
+  SparseFactorsStore& operator=(const SparseFactorsStore&) = delete;
+};
+
+namespace
+{
+const LONG kFactorsStoreLine = 214;
+const LONG kEliminationTreeLine = 215;
+
+// The transposed compressed-column header over the caller's compressed-row arrays.
+void MakeTransposedColumnView(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
+                              const Real* values, NCformat& store, SuperMatrix& view)
+{
+  store.nnz = rowStarts[rows];
+  store.nzval = (void*)values;
+  store.rowind = (int*)columnIndices;
+  store.colptr = (int*)rowStarts;
+  view.Stype = SLU_NC;
+  view.Dtype = SLU_D;
+  view.Mtype = SLU_GE;
+  view.nrow = columns;
+  view.ncol = rows;
+  view.Store = &store;
+}
+
+Bool FactoriseInto(SparseFactorsStore& f, const SparseMatrix& matrix, Bool pivotFlag)
+{
+  LONG n = matrix.GetRowCount();
+  superlu_options_t options;
+  SetSolverOptions(options, pivotFlag);
+  StatInit(&f.statistics);
+  f.statisticsStarted = true;
+  NCformat store;
+  SuperMatrix view;
+  MakeTransposedColumnView(n, matrix.columns, matrix.rowStarts.data, matrix.columnIndices.data, matrix.values.data,
+                           store, view);
+  get_perm_c(options.ColPerm, &view, f.permC);
+  int* eliminationTree = AllocateIntegers(n);
+  if (!eliminationTree)
+  {
+    ReportAllocationFailure("Malloc fails for etree[].", kEliminationTreeLine);
+    return FALSE;
+  }
+  SuperMatrix permuted;
+  sp_preorder(&options, &view, f.permC, eliminationTree, &permuted);
+  GlobalLU_t globalLU;
+  int info = 0;
+  dgstrf(&options, &permuted, sp_ienv(2), sp_ienv(1), eliminationTree, nullptr, 0, f.permC, f.permR, &f.L, &f.U,
+         &globalLU, &f.statistics, &info);
+  SolverFree(eliminationTree);
+  Destroy_CompCol_Permuted(&permuted);
+  return ReportSolveResult(info, matrix.columns);
+}
+} // namespace
+
+Bool SparseFactors::Factorise(const SparseMatrix& matrix, Bool pivotFlag)
+{
+  Release();
+  LONG rows = matrix.GetRowCount();
+  const LONG* rowStarts = matrix.rowStarts.data;
+  const LONG* columnIndices = matrix.columnIndices.data;
+  void* block = SolverMalloc(sizeof(SparseFactorsStore));
+  if (!block)
+  {
+    ReportAllocationFailure("Malloc fails for factors.", kFactorsStoreLine);
+    return FALSE;
+  }
+  store = new (block) SparseFactorsStore;
+  store->rows = rows;
+  if (rows == 0 && matrix.columns == 0)
+    return TRUE;
+  Bool factorised = FALSE;
+  if (rows == matrix.columns &&
+      IsSolvableStructure(rows, matrix.columns, rowStarts, columnIndices, matrix.values.data) &&
+      PassesStructuralSingularity(rows, matrix.columns, rowStarts, columnIndices, factorised))
+  {
+    store->permR = AllocateIntegers(rows);
+    store->permC = AllocateIntegers(rows);
+    if (!store->permR || !store->permC)
+      ReportAllocationFailure(store->permR ? "Malloc fails for perm_c[]." : "Malloc fails for perm_r[].",
+                              store->permR ? kPermCLine : kPermRLine);
+    else
+      factorised = FactoriseInto(*store, matrix, pivotFlag);
+  }
+  if (!factorised)
+    Release();
+  return factorised;
+}
+
+Bool SparseFactors::Solve(Real* x, LONG columns)
+{
+  if (!store || columns < 0 || (!x && columns > 0 && store->rows > 0))
+    return FALSE;
+  if (store->rows == 0 || columns == 0)
+    return TRUE;
+  DNformat dense;
+  dense.lda = store->rows;
+  dense.nzval = x;
+  SuperMatrix B;
+  B.Stype = SLU_DN;
+  B.Dtype = SLU_D;
+  B.Mtype = SLU_GE;
+  B.nrow = store->rows;
+  B.ncol = columns;
+  B.Store = &dense;
+  int info = 0;
+  dgstrs(TRANS, &store->L, &store->U, store->permC, store->permR, &B, &store->statistics, &info);
+  return info == 0;
+}
+
+void SparseFactors::Release()
+{
+  if (!store)
+    return;
+  store->~SparseFactorsStore();
+  SolverFree(store);
+  store = nullptr;
 }

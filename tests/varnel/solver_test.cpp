@@ -133,10 +133,10 @@ TEST(SparseSolver, SingularMatrixIsReportedOnTheDebugOutputAndLeavesXUntouched)
     std::vector<double> values;
   };
   const Case cases[] = {
-      {{0, 2, 2}, {0, 1}, {1.0, 2.0}},
-      {{0, 1, 2}, {0, 0}, {1.0, 2.0}},                 // a column without entries
-      {{0, 2, 4}, {0, 1, 0, 1}, {1.0, 2.0, 2.0, 4.0}}, // dependent rows
-      {{0, 1, 2}, {0, 1}, {3.0, 0.0}},                 // a stored zero pivot
+    {{0, 2, 2}, {0, 1}, {1.0, 2.0}},
+    {{0, 1, 2}, {0, 0}, {1.0, 2.0}},                 // a column without entries
+    {{0, 2, 4}, {0, 1, 0, 1}, {1.0, 2.0, 2.0, 4.0}}, // dependent rows
+    {{0, 1, 2}, {0, 1}, {3.0, 0.0}},                 // a stored zero pivot
   };
   for (const Case& c : cases)
   {
@@ -248,12 +248,12 @@ TEST(SparseSolver, ResultCodesMapToMessages)
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {0, TRUE, {}},
-      {-2, FALSE, {}},
-      {1, FALSE, {"SuperLU Error: Matrix is singular"}},
-      {5, FALSE, {"SuperLU Error: Matrix is singular"}},
-      {6, FALSE, {"SuperLU Error: Out of Memory ( 6 bytes needed )"}},
-      {1005, FALSE, {"SuperLU Error: Out of Memory ( 1005 bytes needed )"}},
+    {0, TRUE, {}},
+    {-2, FALSE, {}},
+    {1, FALSE, {"SuperLU Error: Matrix is singular"}},
+    {5, FALSE, {"SuperLU Error: Matrix is singular"}},
+    {6, FALSE, {"SuperLU Error: Out of Memory ( 6 bytes needed )"}},
+    {1005, FALSE, {"SuperLU Error: Out of Memory ( 1005 bytes needed )"}},
   };
   for (const Case& c : cases)
   {
@@ -270,11 +270,11 @@ TEST(SparseSolver, HostAllocationFailuresAreReportedAndLeaveNothingBehind)
   const SparseMatrix& A = system.A;
   const std::vector<double>& b = system.b;
   const char* const messages[] = {
-      "Malloc fails for perm_r[]. at line 205 in file mydirectsolverwrapper\n",
-      "Malloc fails for perm_c[]. at line 206 in file mydirectsolverwrapper\n",
-      "Malloc fails for rhs[]. at line 207 in file mydirectsolverwrapper\n",
-      "SUPERLU_MALLOC fails for A->Store at line 142 in file mydirectsolverwrapper\n",
-      "SUPERLU_MALLOC fails for X->Store at line 176 in file mydirectsolverwrapper\n",
+    "Malloc fails for perm_r[]. at line 205 in file mydirectsolverwrapper\n",
+    "Malloc fails for perm_c[]. at line 206 in file mydirectsolverwrapper\n",
+    "Malloc fails for rhs[]. at line 207 in file mydirectsolverwrapper\n",
+    "SUPERLU_MALLOC fails for A->Store at line 142 in file mydirectsolverwrapper\n",
+    "SUPERLU_MALLOC fails for X->Store at line 176 in file mydirectsolverwrapper\n",
   };
   VLONG n = 1;
   for (; n <= 5; ++n)
@@ -341,4 +341,97 @@ TEST(SparseSolver, DebugBreakIsRecorded)
   VLONG before = mem::DebugBreakCount();
   SolverDebugBreak();
   EXPECT_EQ(mem::DebugBreakCount(), before + 1);
+}
+
+TEST(SparseFactors, SeveralRightHandSidesGiveTheSingleSolvesBitForBit)
+{
+  std::mt19937 rng(31);
+  for (Bool pivot : {TRUE, FALSE})
+    for (int n : {1, 7, 60, 300})
+    {
+      DominantSystem system(n, n < 10 ? 0.5 : 0.03, rng);
+      std::vector<double> columns;
+      std::vector<double> single;
+      for (int k = 0; k < 3; ++k)
+      {
+        std::vector<double> b = RandomVector(n, rng), x(n);
+        ASSERT_TRUE(SolveSparseMatrix(system.A, b.data(), x.data(), pivot));
+        columns.insert(columns.end(), b.begin(), b.end());
+        single.insert(single.end(), x.begin(), x.end());
+      }
+      mem::Watch watch;
+      {
+        SparseFactors factors;
+        ASSERT_TRUE(factors.Factorise(system.A, pivot)) << n;
+        std::vector<double> all = columns;
+        ASSERT_TRUE(factors.Solve(all.data(), 3));
+        EXPECT_EQ(all, single) << "n " << n << " pivot " << pivot;
+        // The factors serve again, one column at a time.
+        std::vector<double> again(columns.begin() + n, columns.begin() + 2 * n);
+        ASSERT_TRUE(factors.Solve(again.data(), 1));
+        EXPECT_EQ(again, std::vector<double>(single.begin() + n, single.begin() + 2 * n));
+      }
+      EXPECT_EQ(watch.LeakedBlocks(), 0);
+    }
+}
+
+TEST(SparseFactors, UnsolvableSystemsHoldNoFactorsAndEmptyOnesSolveNothing)
+{
+  SparseMatrix empty, singular, wide;
+  ASSERT_TRUE(empty.Reset(0, 0));
+  Dense dependent(2, 2);
+  dependent.at(0, 0) = 1.0;
+  dependent.at(0, 1) = 2.0;
+  dependent.at(1, 0) = 2.0;
+  dependent.at(1, 1) = 4.0;
+  ASSERT_TRUE(FromDense(dependent, singular));
+  Dense twoByThree(2, 3);
+  twoByThree.at(0, 0) = twoByThree.at(1, 1) = 1.0;
+  ASSERT_TRUE(FromDense(twoByThree, wide));
+
+  mem::Watch watch;
+  SparseFactors factors;
+  double x = 42.0;
+  EXPECT_TRUE(factors.Factorise(empty, TRUE));
+  EXPECT_TRUE(factors.Solve(&x, 1));
+  EXPECT_EQ(x, 42.0);
+
+  Capture debug(Channel::Debug);
+  EXPECT_FALSE(factors.Factorise(singular, TRUE));
+  EXPECT_EQ(debug.Lines(), std::vector<std::string>{"SuperLU Error: Matrix is singular"});
+  EXPECT_FALSE(factors.IsFactorised());
+  EXPECT_FALSE(factors.Solve(&x, 1));
+  EXPECT_FALSE(factors.Factorise(wide, TRUE));
+  EXPECT_EQ(watch.LeakedBlocks(), 0);
+}
+
+TEST(SparseFactors, HostAllocationFailuresLeaveNothingBehind)
+{
+  std::mt19937 rng(32);
+  DominantSystem system(9, 0.4, rng);
+  int failures = 0;
+  for (VLONG n = 1;; ++n)
+  {
+    mem::Watch watch;
+    VLONG before = mem::AllocationCount();
+    mem::FailNthAllocation(n);
+    testing::internal::CaptureStderr();
+    Bool ok;
+    {
+      SparseFactors factors;
+      ok = factors.Factorise(system.A, TRUE);
+      EXPECT_EQ(ok, factors.IsFactorised());
+    }
+    testing::internal::GetCapturedStderr();
+    mem::ClearFailures();
+    EXPECT_EQ(watch.LeakedBlocks(), 0) << n;
+    if (mem::AllocationCount() - before < n)
+    {
+      EXPECT_TRUE(ok);
+      break;
+    }
+    EXPECT_FALSE(ok) << n;
+    ++failures;
+  }
+  EXPECT_EQ(failures, 4); // the record, both permutations and the elimination tree
 }
