@@ -2,7 +2,9 @@
 #include "smoothoperator.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "geometryinlines.h"
 #include "mydirectsolverwrapper.h"
@@ -22,7 +24,10 @@ struct OperatorSums
   ContainerArray<Real> edgeWeights; // W: one per edge index
 };
 
-Bool IsOutside(const LONG* marks, LONG point) { return marks[point] == SMOOTH_MARK_OUTSIDE; }
+Bool IsOutside(const LONG* marks, LONG point)
+{
+  return marks[point] == SMOOTH_MARK_OUTSIDE;
+}
 
 Bool IsTouching(const CPolygon& polygon, const LONG* marks)
 {
@@ -178,6 +183,23 @@ Bool HasConsistentArrays(const SmoothSystem* system)
   return system->points != nullptr || system->pointCount == 0;
 }
 
+// b of point i's row: its value, plus s v times the value of every fixed neighbour, in slot order.
+Real RightHandSideOfRow(const SmoothSystem* system, Real step, const SparseMatrix& L, const Real* source, LONG stride,
+                        LONG i)
+{
+  const LONG* marks = system->marks.data;
+  const SReal* weights = system->weights.count > 0 ? system->weights.data : nullptr;
+  Real value = source[(VLONG)i * stride];
+  Real s = (weights ? (Real)weights[i] : 1.0) * step;
+  for (LONG slot = L.rowStarts.data[i]; slot < L.rowStarts.data[i + 1]; ++slot)
+  {
+    LONG e = L.columnIndices.data[slot];
+    if (e >= 0 && marks[e] == SMOOTH_MARK_FIXED)
+      value += s * L.values.data[slot] * source[(VLONG)e * stride];
+  }
+  return value;
+}
+
 Bool BuildIterationOperator(const SmoothSystem* system, LONG scheme, Bool squared, SparseMatrix& L)
 {
   if (!squared)
@@ -186,8 +208,60 @@ Bool BuildIterationOperator(const SmoothSystem* system, LONG scheme, Bool square
   return BuildSmoothingOperator(system, scheme, single) && SparseMatrix::Multiply(single, single, L);
 }
 
-// Solves every coordinate, then writes all of them back: an iteration applies fully or not at all.
-Bool RunOneIteration(SmoothSystem* system, SReal* values, LONG scheme, Bool squared, Real step)
+// The factors of the last system factorised, kept with the matrix they came from.
+struct KeptFactors
+{
+  SparseMatrix matrix;
+  SparseFactors factors;
+};
+
+Bool IsSameMatrix(const SparseMatrix& a, const SparseMatrix& b)
+{
+  if (a.columns != b.columns || a.rowStarts.count != b.rowStarts.count || a.values.count != b.values.count ||
+      a.columnIndices.count != b.columnIndices.count)
+    return FALSE;
+  return std::memcmp(a.rowStarts.data, b.rowStarts.data, (size_t)a.rowStarts.count * sizeof(LONG)) == 0 &&
+         std::memcmp(a.columnIndices.data, b.columnIndices.data, (size_t)a.columnIndices.count * sizeof(LONG)) == 0 &&
+         std::memcmp(a.values.data, b.values.data, (size_t)a.values.count * sizeof(Real)) == 0;
+}
+
+// Factors for A: the kept ones when A is bit for bit the matrix they came from, else A's own.
+Bool FactoriseUnlessKept(SparseMatrix& A, KeptFactors& kept)
+{
+  if (kept.factors.IsFactorised() && IsSameMatrix(A, kept.matrix))
+    return TRUE;
+  kept.matrix.Free();
+  if (!kept.factors.Factorise(A, kSolverPivotFlag))
+    return FALSE;
+  std::swap(kept.matrix.columns, A.columns);
+  std::swap(kept.matrix.values, A.values);
+  std::swap(kept.matrix.columnIndices, A.columnIndices);
+  std::swap(kept.matrix.rowStarts, A.rowStarts);
+  return TRUE;
+}
+
+// Fills column k of x (n values from k * n) with coordinate k's right-hand side; the first coordinate
+// also makes A, which is the same for all of them.
+Bool AssembleCoordinate(SmoothSystem* system, const Real* source, LONG stride, Real step, const SparseMatrix& L, LONG k,
+                        SparseMatrix& A, ContainerArray<Real>& b, ContainerArray<Real>& x)
+{
+  if (k == 0)
+  {
+    if (!AssembleSmoothingSystem(system, step, L, source, stride, A, b))
+      return FALSE;
+    A.SortAllRows();
+  }
+  else if (!AssembleSmoothingRightHandSide(system, step, L, source, stride, b))
+    return FALSE;
+  LONG n = system->unknownCount;
+  if (n > 0)
+    std::memcpy(x.data + (VLONG)k * n, b.data, (size_t)n * sizeof(Real));
+  return TRUE;
+}
+
+// Solves every coordinate with one factorisation, then writes all of them back: an iteration applies
+// fully or not at all.
+Bool RunOneIteration(SmoothSystem* system, SReal* values, LONG scheme, Bool squared, Real step, KeptFactors& kept)
 {
   SparseMatrix L;
   if (!BuildIterationOperator(system, scheme, squared, L))
@@ -199,30 +273,24 @@ Bool RunOneIteration(SmoothSystem* system, SReal* values, LONG scheme, Bool squa
   ContainerArray<Real> b, x;
   if (!b.Resize(n) || !b.IsValid() || !x.Resize(n * coordinates) || !x.IsValid())
     return FALSE;
-  b.Fill(0, n - 1, 0.0);
-  x.Fill(0, n * coordinates - 1, 0.0);
 
+  DynamicArray<Real> widened;
+  if (values)
+  {
+    if (!widened.SetCount(system->pointCount, 0.0, TRUE))
+      return FALSE;
+    for (LONG i = 0; i < system->pointCount; ++i)
+      widened.data[i] = (Real)values[i];
+  }
+  SparseMatrix A;
   for (LONG k = 0; k < coordinates; ++k)
   {
-    DynamicArray<Real> widened;
-    const Real* source = reinterpret_cast<const Real*>(system->points) + k;
-    LONG stride = 3;
-    if (values)
-    {
-      if (!widened.SetCount(system->pointCount, 0.0, TRUE))
-        return FALSE;
-      for (LONG i = 0; i < system->pointCount; ++i)
-        widened.data[i] = (Real)values[i];
-      source = widened.data;
-      stride = 1;
-    }
-    SparseMatrix A;
-    if (!AssembleSmoothingSystem(system, step, L, source, stride, A, b))
-      return FALSE;
-    A.SortAllRows();
-    if (!SolveSparseMatrix(A, b.data, x.data + (VLONG)k * n, kSolverPivotFlag))
+    const Real* source = values ? widened.data : reinterpret_cast<const Real*>(system->points) + k;
+    if (!AssembleCoordinate(system, source, values ? 1 : 3, step, L, k, A, b, x))
       return FALSE;
   }
+  if (!FactoriseUnlessKept(A, kept) || !kept.factors.Solve(x.data, coordinates))
+    return FALSE;
 
   // A solution that overflowed is no smoothing: the iteration fails and the values stay as they were.
   const Real limit = values ? (Real)std::numeric_limits<SReal>::max() : std::numeric_limits<Real>::max();
@@ -382,7 +450,7 @@ Bool AssembleSmoothingSystem(const SmoothSystem* system, Real step, const Sparse
     LONG m = marks[i];
     if (m < 0)
       continue;
-    b.data[m] = source[(VLONG)i * stride];
+    b.data[m] = RightHandSideOfRow(system, step, L, source, stride, i);
     Real s = (weights ? (Real)weights[i] : 1.0) * step;
     Bool diagonal = FALSE;
     for (LONG slot = L.rowStarts.data[i]; slot < L.rowStarts.data[i + 1]; ++slot)
@@ -392,11 +460,9 @@ Bool AssembleSmoothingSystem(const SmoothSystem* system, Real step, const Sparse
         continue;
       Real v = L.values.data[slot];
       LONG me = marks[e];
-      if (me == SMOOTH_MARK_OUTSIDE)
+      if (me == SMOOTH_MARK_OUTSIDE || me == SMOOTH_MARK_FIXED)
         continue;
-      if (me == SMOOTH_MARK_FIXED)
-        b.data[m] += s * v * source[(VLONG)e * stride];
-      else if (e == i)
+      if (e == i)
       {
         A.AddEntry(m, m, 1.0 - s * v);
         diagonal = TRUE;
@@ -411,15 +477,30 @@ Bool AssembleSmoothingSystem(const SmoothSystem* system, Real step, const Sparse
   return TRUE;
 }
 
+Bool AssembleSmoothingRightHandSide(const SmoothSystem* system, Real step, const SparseMatrix& L, const Real* source,
+                                    LONG stride, ContainerArray<Real>& b)
+{
+  if (!HasConsistentArrays(system) || L.GetRowCount() != system->pointCount)
+    return FALSE;
+  if (!b.Resize(system->unknownCount) || !b.IsValid())
+    return FALSE;
+  const LONG* marks = system->marks.data;
+  for (LONG i = 0; i < system->pointCount; ++i)
+    if (marks[i] >= 0)
+      b.data[marks[i]] = RightHandSideOfRow(system, step, L, source, stride, i);
+  return TRUE;
+}
+
 void RunSmoothingIterations(SmoothSystem* system, SReal* values, Real strength, LONG scheme, LONG iterations,
                             BaseThread* thread, Bool squared)
 {
   if (iterations < 1 || !IsSmoothingScheme(scheme) || !HasConsistentArrays(system))
     return;
   Real step = -(strength / iterations);
+  KeptFactors kept;
   for (LONG iteration = 0; iteration < iterations; ++iteration)
   {
-    if (!RunOneIteration(system, values, scheme, squared, step))
+    if (!RunOneIteration(system, values, scheme, squared, step, kept))
       return;
     if (BaseThread::TestBreak(thread))
       return;

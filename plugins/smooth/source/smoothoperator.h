@@ -1,6 +1,8 @@
 // The numerical core of smoothing: a discrete Laplace operator L over the points with one of five
-// weight schemes, and implicit (backward Euler) diffusion of the free points, one sparse solve per
-// coordinate and iteration: (I + (S / n) diag(w) L) x_new = x_old, fixed neighbours on the right.
+// weight schemes, and implicit (backward Euler) diffusion of the free points, one sparse system per
+// iteration solved for every coordinate: (I + (S / n) diag(w) L) x_new = x_old, fixed neighbours on the
+// right. The matrix is the same for every coordinate, so it is factorised once per iteration, and not
+// again while it stays the same from one iteration to the next.
 #pragma once
 #include "c4d.h"
 #include "mycontainersarray.h"
@@ -37,3 +39,6 @@ void CotangentWeights(const Vector& a, const Vector& b, const Vector& c, Real co
 // A free point without any operator entry gets the identity row (it keeps its value).
 Bool AssembleSmoothingSystem(const SmoothSystem* system, Real step, const SparseMatrix& L, const Real* source,
                              LONG stride, SparseMatrix& A, ContainerArray<Real>& b);
+// Fills only b, as AssembleSmoothingSystem does: the right-hand side of another coordinate of the same system.
+Bool AssembleSmoothingRightHandSide(const SmoothSystem* system, Real step, const SparseMatrix& L, const Real* source,
+                                    LONG stride, ContainerArray<Real>& b);

@@ -11,6 +11,7 @@
 #include "c4d_output.h"
 #include "ge_memory.h"
 #include "meshes.h"
+#include "mydirectsolverwrapper.h"
 #include "oracle.h"
 #include "smoothoperator.h"
 
@@ -462,4 +463,56 @@ TEST(SmoothOperator, AllocationFailuresLeaveWholeIterationsAndNoLeaks)
       }
       EXPECT_GE(failures, 10);
     }
+}
+
+namespace
+{
+// The run as it was first built: every coordinate of every iteration assembled and solved on its own.
+std::vector<Vector> PerCoordinateRun(const Mesh& m, const RunSettings& r)
+{
+  ObjectPtr op = MakeObject(m);
+  SmoothSystem s;
+  EXPECT_TRUE(PrepareSmoothSystem(&s, op.get(), nullptr, SchemeNeedsTriangles(r.scheme), r.keepBorder, r.rings));
+  Real step = -(r.strength / r.iterations);
+  LONG n = s.unknownCount;
+  for (LONG iteration = 0; iteration < r.iterations; ++iteration)
+  {
+    SparseMatrix L, single;
+    EXPECT_TRUE(r.squared ? BuildSmoothingOperator(&s, r.scheme, single) && SparseMatrix::Multiply(single, single, L)
+                          : BuildSmoothingOperator(&s, r.scheme, L));
+    std::vector<Real> x((size_t)n * 3);
+    for (LONG k = 0; k < 3; ++k)
+    {
+      SparseMatrix A;
+      ContainerArray<Real> b;
+      EXPECT_TRUE(AssembleSmoothingSystem(&s, step, L, &s.points[0].x + k, 3, A, b));
+      A.SortAllRows();
+      EXPECT_TRUE(SolveSparseMatrix(A, b.data, &x[(size_t)k * n], TRUE));
+    }
+    for (LONG i = 0; i < s.pointCount; ++i)
+      if (s.marks.data[i] >= 0)
+        for (LONG k = 0; k < 3; ++k)
+          s.points[i][k] = x[(size_t)k * n + s.marks.data[i]];
+  }
+  ReleaseSmoothSystem(&s);
+  return Points(op.get());
+}
+} // namespace
+
+TEST(SmoothOperator, OneFactorisationPerIterationGivesThePerCoordinateSolves)
+{
+  // The benchmark's meshes at a test's size. Uniform weights keep the matrix from one iteration to the
+  // next (its factors are kept); the other schemes change it every iteration.
+  const Mesh meshes[] = {Grid(30, 24, false, 0.25, 3), Sphere(20, 24, 0.02, 4)};
+  for (const Mesh& m : meshes)
+    for (LONG scheme : kSchemes)
+      for (Bool squared : {FALSE, TRUE})
+      {
+        RunSettings r;
+        r.scheme = scheme;
+        r.squared = squared;
+        r.iterations = 3;
+        r.strength = SmoothingStrength(0.7, scheme, squared);
+        EXPECT_EQ(RunOn(m, r), PerCoordinateRun(m, r)) << "scheme " << scheme << " squared " << squared;
+      }
 }
