@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds with, when any is missing.
 set -euo pipefail
+# libopenblas0-serial: an optimised single-threaded BLAS for SuperLU (in place of the reference one), so
+# the smoothing solves run faster and stay deterministic on a machine.
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsuperlu-dev libblas-dev nlohmann-json3-dev libtinyobjloader-dev libcli11-dev
+  libsuperlu-dev libblas-dev libopenblas0-serial nlohmann-json3-dev libtinyobjloader-dev libcli11-dev
   libpng-dev libeigen3-dev libnoise-dev clang-format
   clang libclang-rt-14-dev
 )

@@ -1,18 +1,17 @@
-// Smoothing runs timed per phase (prepare, operator, assembly, solve) on noisy grids and a noisy sphere,
-// with the same systems solved again by Eigen's SparseLU and SimplicialLDLT as a reference: the counters
-// give each phase's time, our solve time over the reference's, and the largest difference of the results.
+// Smoothing runs of the plug-in on noisy grids up to 512 x 512 and a noisy sphere, against a reference run in
+// the same process: the same steps with one Eigen SimplicialLDLT factorisation per iteration solving the three
+// coordinates. Prints each run's time, the reference's, their ratio and the largest difference of the results.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/OrderingMethods>
 #include <Eigen/SparseCholesky>
-#include <Eigen/SparseLU>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <queue>
 #include <vector>
 
 #include "meshes.h"
-#include "mydirectsolverwrapper.h"
 #include "smoothoperator.h"
 
 namespace
@@ -20,7 +19,10 @@ namespace
 typedef std::chrono::steady_clock Clock;
 typedef Eigen::SparseMatrix<double, Eigen::ColMajor, int> EigenMatrix;
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Seconds(Clock::time_point start)
+{
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 enum MeshKind
 {
@@ -101,12 +103,13 @@ std::vector<double> SymmetrisingScales(const EigenMatrix& A)
   return scale;
 }
 
-struct PhaseTimes
+struct RunTimes
 {
-  double prepare = 0, op = 0, assembly = 0, solve = 0, lu = 0, ldlt = 0;
-  double luDifference = 0, ldltDifference = 0;
-  // Normwise relative residuals |A x - b| / (|A| |x| + |b|) of our solutions and of SparseLU's.
-  double residual = 0, luResidual = 0;
+  double run = 0;                           // the plug-in's RunSmoothingIterations, preparation excluded
+  double prepare = 0, op = 0, assembly = 0; // the reference's own phases, our code
+  double ldlt = 0;                          // the reference's factorisations and solves
+  double difference = 0;                    // largest coordinate difference of the two results
+  double residual = 0;                      // normwise relative residual of the reference's last solves
   long unknowns = 0, nonZeros = 0;
 };
 
@@ -125,53 +128,37 @@ double RelativeResidual(const EigenMatrix& a, const Eigen::VectorXd& x, const Ei
   return r / (normA * x.cwiseAbs().maxCoeff() + b.cwiseAbs().maxCoeff());
 }
 
-double LargestDifference(const Eigen::VectorXd& reference, const Real* x)
+bool Prepare(meshtest::ObjectPtr& op, LONG scheme, Bool squared, SmoothSystem& system)
 {
-  double largest = 0.0;
-  for (Eigen::Index i = 0; i < reference.size(); ++i)
-    largest = std::fmax(largest, std::fabs(reference[i] - x[i]));
-  return largest;
+  return PrepareSmoothSystem(&system, op.get(), nullptr, SchemeNeedsTriangles(scheme), TRUE, squared ? 2 : 1);
 }
 
-void SolveWithEigen(const SparseMatrix& A, const ContainerArray<Real>& b, const Real* x, PhaseTimes& t)
+// The plug-in's run as a caller makes it.
+bool TimedPluginRun(meshtest::ObjectPtr& op, LONG scheme, LONG iterations, Bool squared, RunTimes& t)
 {
-  EigenMatrix a = ToEigen(A);
-  Eigen::VectorXd rhs = Eigen::Map<const Eigen::VectorXd>(b.data, b.count);
-  Eigen::VectorXd ours = Eigen::Map<const Eigen::VectorXd>(x, b.count);
-  t.residual = std::fmax(t.residual, RelativeResidual(a, ours, rhs));
-
+  SmoothSystem system;
+  if (!Prepare(op, scheme, squared, system))
+    return false;
   Clock::time_point start = Clock::now();
-  Eigen::SparseLU<EigenMatrix, Eigen::COLAMDOrdering<int>> lu;
-  lu.analyzePattern(a);
-  lu.factorize(a);
-  Eigen::VectorXd luSolution = lu.solve(rhs);
-  t.lu += Seconds(start);
-  t.luDifference = std::fmax(t.luDifference, LargestDifference(luSolution, x));
-  t.luResidual = std::fmax(t.luResidual, RelativeResidual(a, luSolution, rhs));
-
-  std::vector<double> scale = SymmetrisingScales(a);
-  EigenMatrix symmetric = Eigen::Map<const Eigen::VectorXd>(scale.data(), (Eigen::Index)scale.size()).asDiagonal() * a;
-  Eigen::VectorXd scaledRhs = rhs.cwiseProduct(Eigen::Map<const Eigen::VectorXd>(scale.data(), (Eigen::Index)scale.size()));
-  start = Clock::now();
-  Eigen::SimplicialLDLT<EigenMatrix, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt;
-  ldlt.compute(symmetric);
-  Eigen::VectorXd ldltSolution = ldlt.solve(scaledRhs);
-  t.ldlt += Seconds(start);
-  t.ldltDifference = std::fmax(t.ldltDifference, LargestDifference(ldltSolution, x));
+  RunSmoothingIterations(&system, nullptr, SmoothingStrength(1.0, scheme, squared), scheme, iterations, nullptr,
+                         squared);
+  t.run = Seconds(start);
+  ReleaseSmoothSystem(&system);
+  return true;
 }
 
-// One smoothing run as RunSmoothingIterations does it, with each phase timed and each solve repeated by Eigen.
-bool TimedRun(meshtest::ObjectPtr& op, LONG scheme, LONG iterations, Bool squared, PhaseTimes& t)
+// The reference: the same steps (our operator and assembly) with one SimplicialLDLT factorisation of the
+// symmetrised matrix per iteration and the three coordinates solved with it.
+bool TimedReferenceRun(meshtest::ObjectPtr& op, LONG scheme, LONG iterations, Bool squared, RunTimes& t)
 {
-  Real strength = SmoothingStrength(1.0, scheme, squared);
+  Real step = -(SmoothingStrength(1.0, scheme, squared) / iterations);
   Clock::time_point start = Clock::now();
   SmoothSystem system;
-  if (!PrepareSmoothSystem(&system, op.get(), nullptr, SchemeNeedsTriangles(scheme), TRUE, squared ? 2 : 1))
+  if (!Prepare(op, scheme, squared, system))
     return false;
   t.prepare += Seconds(start);
   LONG n = system.unknownCount;
   t.unknowns = n;
-  Real step = -(strength / iterations);
   for (LONG iteration = 0; iteration < iterations; ++iteration)
   {
     start = Clock::now();
@@ -180,27 +167,35 @@ bool TimedRun(meshtest::ObjectPtr& op, LONG scheme, LONG iterations, Bool square
                 : !BuildSmoothingOperator(&system, scheme, L))
       return false;
     t.op += Seconds(start);
-    std::vector<Real> solutions((size_t)n * 3);
-    for (LONG k = 0; k < 3; ++k)
-    {
-      start = Clock::now();
-      SparseMatrix A;
-      ContainerArray<Real> b;
-      if (!AssembleSmoothingSystem(&system, step, L, &system.points[0].x + k, 3, A, b))
-        return false;
-      A.SortAllRows();
-      t.assembly += Seconds(start);
-      t.nonZeros = A.rowStarts.data[n];
-      start = Clock::now();
-      if (!SolveSparseMatrix(A, b.data, &solutions[(size_t)k * n], TRUE))
-        return false;
-      t.solve += Seconds(start);
-      SolveWithEigen(A, b, &solutions[(size_t)k * n], t);
-    }
+    start = Clock::now();
+    SparseMatrix A;
+    ContainerArray<Real> b[3];
+    if (!AssembleSmoothingSystem(&system, step, L, &system.points[0].x, 3, A, b[0]) ||
+        !AssembleSmoothingRightHandSide(&system, step, L, &system.points[0].y, 3, b[1]) ||
+        !AssembleSmoothingRightHandSide(&system, step, L, &system.points[0].z, 3, b[2]))
+      return false;
+    A.SortAllRows();
+    t.assembly += Seconds(start);
+    t.nonZeros = A.rowStarts.data[n];
+
+    EigenMatrix a = ToEigen(A);
+    std::vector<double> scale = SymmetrisingScales(a);
+    Eigen::Map<const Eigen::VectorXd> scales(scale.data(), (Eigen::Index)scale.size());
+    EigenMatrix symmetric = scales.asDiagonal() * a;
+    Eigen::VectorXd solutions[3];
+    start = Clock::now();
+    Eigen::SimplicialLDLT<EigenMatrix, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt;
+    ldlt.compute(symmetric);
+    for (int k = 0; k < 3; ++k)
+      solutions[k] = ldlt.solve(Eigen::Map<const Eigen::VectorXd>(b[k].data, n).cwiseProduct(scales));
+    t.ldlt += Seconds(start);
+    for (int k = 0; k < 3; ++k)
+      t.residual =
+        std::fmax(t.residual, RelativeResidual(a, solutions[k], Eigen::Map<const Eigen::VectorXd>(b[k].data, n)));
     for (LONG i = 0; i < system.pointCount; ++i)
       if (system.marks.data[i] >= 0)
         for (LONG k = 0; k < 3; ++k)
-          system.points[i][k] = solutions[(size_t)k * n + system.marks.data[i]];
+          system.points[i][k] = solutions[k][system.marks.data[i]];
   }
   ReleaseSmoothSystem(&system);
   return true;
@@ -213,44 +208,52 @@ void BM_Smoothing(benchmark::State& state)
   LONG iterations = (LONG)state.range(2);
   Bool squared = (Bool)state.range(3);
   const meshtest::Mesh& mesh = MeshOf(kind);
-  PhaseTimes t;
+  RunTimes t;
   for (auto _ : state)
   {
-    meshtest::ObjectPtr op = meshtest::MakeObject(mesh);
-    PhaseTimes run;
-    if (!TimedRun(op, scheme, iterations, squared, run))
+    meshtest::ObjectPtr ours = meshtest::MakeObject(mesh);
+    meshtest::ObjectPtr reference = meshtest::MakeObject(mesh);
+    RunTimes run;
+    if (!TimedPluginRun(ours, scheme, iterations, squared, run) ||
+        !TimedReferenceRun(reference, scheme, iterations, squared, run))
     {
       state.SkipWithError("smoothing run failed");
       return;
     }
-    state.SetIterationTime(run.prepare + run.op + run.assembly + run.solve);
+    state.SetIterationTime(run.run);
+    std::vector<Vector> a = meshtest::Points(ours.get()), b = meshtest::Points(reference.get());
+    for (size_t i = 0; i < a.size(); ++i)
+      for (int k = 0; k < 3; ++k)
+        run.difference = std::fmax(run.difference, std::fabs(a[i][k] - b[i][k]));
     t = run;
   }
+  double reference = t.op + t.assembly + t.ldlt;
   state.SetLabel(MeshName(kind));
   state.counters["points"] = (double)mesh.points.size();
   state.counters["unknowns"] = (double)t.unknowns;
   state.counters["nnz"] = (double)t.nonZeros;
-  state.counters["prepare_ms"] = t.prepare * 1e3;
-  state.counters["operator_ms"] = t.op * 1e3;
-  state.counters["assembly_ms"] = t.assembly * 1e3;
-  state.counters["solve_ms"] = t.solve * 1e3;
-  state.counters["eigenLU_ms"] = t.lu * 1e3;
-  state.counters["eigenLDLT_ms"] = t.ldlt * 1e3;
-  state.counters["ratioLU"] = t.solve / t.lu;
-  state.counters["ratioLDLT"] = t.solve / t.ldlt;
-  state.counters["diffLU"] = t.luDifference;
-  state.counters["diffLDLT"] = t.ldltDifference;
-  state.counters["residual"] = t.residual;
-  state.counters["residualLU"] = t.luResidual;
+  state.counters["run_ms"] = t.run * 1e3;
+  state.counters["ref_ms"] = reference * 1e3;
+  state.counters["ref_operator_ms"] = t.op * 1e3;
+  state.counters["ref_assembly_ms"] = t.assembly * 1e3;
+  state.counters["ref_LDLT_ms"] = t.ldlt * 1e3;
+  state.counters["ratioLDLT"] = t.run / reference;
+  state.counters["difference"] = t.difference;
+  state.counters["residualLDLT"] = t.residual;
+  std::printf("%s scheme %ld%s, %ld iterations: run %.0f ms, SimplicialLDLT run %.0f ms, ratio %.2f\n", MeshName(kind),
+              (long)scheme, squared ? " squared" : "", (long)iterations, t.run * 1e3, reference * 1e3,
+              t.run / reference);
 }
 
+// Three iterations of every mesh with the uniform and both cotangent schemes; the squared operator on the
+// smaller meshes.
 void Arguments(benchmark::internal::Benchmark* b)
 {
   for (int kind : {kGrid128, kGrid256, kGrid512, kSphere})
-    for (int scheme : {SMOOTH_SCHEME_UNIFORM, SMOOTH_SCHEME_COTANGENT_AREA})
-      for (int iterations : {1, 4})
-        for (int squared : {0, 1})
-          b->Args({kind, scheme, iterations, squared});
+    for (int scheme : {SMOOTH_SCHEME_UNIFORM, SMOOTH_SCHEME_COTANGENT_AREA, SMOOTH_SCHEME_COTANGENT_SUM})
+      for (int squared : {0, 1})
+        if (!squared || kind == kGrid128 || kind == kSphere)
+          b->Args({kind, scheme, 3, squared});
   b->ArgNames({"mesh", "scheme", "iterations", "squared"});
 }
 } // namespace
