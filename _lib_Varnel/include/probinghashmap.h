@@ -23,6 +23,21 @@ struct ProbingEntry
   ULONG hash;
 };
 
+// Reserve size for a map that takes count entries without doubling (it doubles at half full).
+inline LONG ProbingSizeHolding(LONG count)
+{
+  if (count <= 0)
+    return 0;
+  return count >= 0x20000000 ? (LONG)varnel::kProbingMaximumCapacity : 2 * count + 1;
+}
+
+// Reserve size for the edge table of polygons with the given number of sides: an inner edge is met by two
+// sides, and an eighth more leaves room for the border edges, met by one.
+inline LONG ProbingEdgeTableSize(LONG sides)
+{
+  return ProbingSizeHolding(sides / 2 + sides / 8 + 4);
+}
+
 // V's default value is the instance's initial value on insert.
 template <class K, class V>
 class ProbingHashMap

@@ -39,7 +39,8 @@ void ProbingEdgeTable(benchmark::State& state)
   LONG edges = 0;
   for (auto _ : state)
   {
-    ProbingHashMap<EdgeKey, EdgeValue> table((LONG)quads.size());
+    // Sized from the sides before filling, as the smoothing preparation sizes its edge table.
+    ProbingHashMap<EdgeKey, EdgeValue> table(ProbingEdgeTableSize((LONG)quads.size() * 4));
     edges = 0;
     for (const CPolygon& q : quads)
       for (int s = 0; s < 4; ++s)

@@ -29,7 +29,10 @@ struct EdgeUse
 
 typedef ProbingHashMap<EdgeKey, EdgeUse> EdgeTable;
 
-EdgeKey KeyOfSide(LONG p, LONG q) { return p < q ? EdgeKey{p, q} : EdgeKey{q, p}; }
+EdgeKey KeyOfSide(LONG p, LONG q)
+{
+  return p < q ? EdgeKey{p, q} : EdgeKey{q, p};
+}
 
 // Calls visit(index) for every selected index below limit, ascending. Ranges past the polygons
 // are clipped, so a selection never indexes outside them.
@@ -119,9 +122,8 @@ Bool GrowRegion(SmoothSystem* system, BaseSelect* selection)
 LONG CountOutputPolygons(const SmoothSystem* system, const BaseSelect* selection)
 {
   LONG total = 0;
-  ForEachSelected(selection, system->polygonCount, [&](LONG p) {
-    total += (system->triangulate && !IsTrianglePolygon(system->polygons[p])) ? 2 : 1;
-  });
+  ForEachSelected(selection, system->polygonCount,
+                  [&](LONG p) { total += (system->triangulate && !IsTrianglePolygon(system->polygons[p])) ? 2 : 1; });
   return total;
 }
 
@@ -152,6 +154,17 @@ Bool CompactPolygons(SmoothSystem* system, BaseSelect* selection, LONG outputCou
   if (compact.count > 0)
     selection->SelectAll(0, compact.count - 1);
   return TRUE;
+}
+
+// Sides of the selected polygons that can carry an edge, to size the edge table before it is filled.
+LONG CountSelectedSides(const SmoothSystem* system, const BaseSelect* selection)
+{
+  LONG sides = 0;
+  ForEachSelected(selection, system->polygonCount, [&](LONG p) {
+    if (sides < MAXLONGl - 4)
+      sides += IsTrianglePolygon(system->polygons[p]) ? 3 : 4;
+  });
+  return sides;
 }
 
 // Numbers every edge of the selected polygons once; the first polygon to meet an edge owns it.
@@ -248,8 +261,8 @@ Bool ShouldCompact(const SmoothSystem* system, Bool hasWeights, LONG outputCount
 }
 } // namespace
 
-Bool PrepareSmoothSystem(SmoothSystem* system, PolygonObject* object, SReal* weights, Bool triangulate,
-                         Bool keepBorder, LONG rings)
+Bool PrepareSmoothSystem(SmoothSystem* system, PolygonObject* object, SReal* weights, Bool triangulate, Bool keepBorder,
+                         LONG rings)
 {
   if (!system || !object)
   {
@@ -303,7 +316,8 @@ Bool PrepareSmoothSystem(SmoothSystem* system, PolygonObject* object, SReal* wei
     return AbandonPreparation(system, selection);
 
   EdgeTable table;
-  if (!table.Reserve(system->polygonCount) || !NumberEdges(system, selection, table))
+  if (!table.Reserve(ProbingEdgeTableSize(CountSelectedSides(system, selection))) ||
+      !NumberEdges(system, selection, table))
     return AbandonPreparation(system, selection);
   if (system->keepBorder)
     FixBorderPoints(system, selection, table);
