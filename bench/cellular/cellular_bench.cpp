@@ -1,5 +1,6 @@
-// Samples per second of the pruned cell search against an unpruned search of the same cells, and of the two
-// cellular shaders' Output at 1 and 8 octaves. Prints the speed-up of the pruning at the end.
+// Samples per second of the pruned cell searches against plain searches of every cell in 3D and 4D for every
+// metric (Minkowski with p = 1.5), and of the two cellular shaders' Output at 1 and 8 octaves. Prints the
+// speed-up of the pruning at the end, with whether both searches give identical results on the benchmark's points.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -37,13 +38,16 @@ const std::vector<Vector>& Points()
   return points;
 }
 
-// Every feature point of the 27 cells, no pruning: the baseline the pruned search is measured against.
-void UnprunedSearch3D(const Vector& point, Real, const CellDomain& domain, WorleyFeatures& out)
+// Every feature point of every neighbour cell, no pruning: the plain searches the pruned ones are measured
+// against, in 3D (27 cells, 3 points each) and 4D (81 cells, 4 points each).
+template <int Axes>
+void PlainSearch(const Vector& point, Real time, const CellDomain& domain, WorleyFeatures& out)
 {
-  LONG c[3];
-  Real f[3];
-  const Real coords[3] = {point.x, point.y, point.z};
-  for (int a = 0; a < 3; ++a)
+  const Real coords[4] = {point.x, point.y, point.z, time};
+  const LONG periods[4] = {domain.periodX, domain.periodY, domain.periodZ, domain.periodT};
+  LONG c[4];
+  Real f[4];
+  for (int a = 0; a < Axes; ++a)
   {
     c[a] = (LONG)std::floor(coords[a]);
     f[a] = coords[a] - c[a];
@@ -51,16 +55,25 @@ void UnprunedSearch3D(const Vector& point, Real, const CellDomain& domain, Worle
   Real F1 = kCellFarDistance, F2 = kCellFarDistance, F3 = kCellFarDistance;
   LONG id = 0;
   Random rng;
-  for (const CellOffset3& o : cellNeighbours3)
+  const int cells = Axes == 3 ? 27 : 81;
+  for (int i = 0; i < cells; ++i)
   {
-    LONG wx = WrapCell(c[0] + o.dx, domain.periodX), wy = WrapCell(c[1] + o.dy, domain.periodY);
-    LONG wz = WrapCell(c[2] + o.dz, domain.periodZ);
-    LONG s = cellPermutation[(wx + cellPermutation[(wy + cellPermutation[wz]) & 1023]) & 1023];
+    const CellOffset4& o = cellNeighbours4[i];
+    const LONG offset[4] = {o.dx, o.dy, o.dz, o.dw};
+    LONG w[4];
+    for (int a = 0; a < Axes; ++a)
+      w[a] = WrapCell(c[a] + offset[a], periods[a]);
+    LONG s = cellPermutation[(w[0] + cellPermutation[(w[1] + cellPermutation[w[2]]) & 1023]) & 1023];
+    if (Axes == 4)
+      s = cellPermutation[(w[3] + s) & 1023];
     rng.Init(s);
-    for (LONG k = 0; k < 3; ++k)
+    for (LONG k = 0; k < Axes; ++k)
     {
-      Real r1 = rng.Get01(), r2 = rng.Get01(), r3 = rng.Get01();
-      Real e = CellDistance(o.dx + r1 - f[0], o.dy + r2 - f[1], o.dz + r3 - f[2], domain.metric, domain.exponent);
+      Real d[4];
+      for (int a = 0; a < Axes; ++a)
+        d[a] = offset[a] + rng.Get01() - f[a];
+      Real e = Axes == 3 ? CellDistance(d[0], d[1], d[2], domain.metric, domain.exponent)
+                         : CellDistance(d[0], d[1], d[2], d[3], domain.metric, domain.exponent);
       if (e < F1)
       {
         F3 = F2;
@@ -77,35 +90,81 @@ void UnprunedSearch3D(const Vector& point, Real, const CellDomain& domain, Worle
         F3 = e;
     }
   }
+  // The searches' finishing: sums scaled, Minkowski below 1 raised.
+  Real F[3] = {F1, F2, F3};
+  for (Real& v : F)
+  {
+    if (domain.metric == kCellMetricSum)
+      v = Axes == 3 ? v / 1.4 : v * 0.5;
+    else if (domain.metric == kCellMetricMinkowski && domain.exponent < 1.0)
+      v = domain.exponent * std::pow(v, domain.exponent);
+  }
   out.id1 = id / 1024.0;
-  out.F1 = F1;
-  out.F2 = F2;
-  out.F3 = F3;
+  out.F1 = F[0];
+  out.F2 = F[1];
+  out.F3 = F[2];
+}
+
+const Real kBenchExponent = 1.5;
+
+CellDomain DomainOf(LONG metric)
+{
+  CellDomain domain;
+  domain.metric = metric;
+  domain.exponent = kBenchExponent;
+  return domain;
+}
+
+// The pruned and the plain search agree bit for bit on every benchmark point (time: the point's x / 7).
+bool SameResults(CellSearchFunction pruned, CellSearchFunction plain, LONG metric)
+{
+  CellDomain domain = DomainOf(metric);
+  for (const Vector& p : Points())
+  {
+    WorleyFeatures a, b;
+    pruned(p, p.x / 7.0, domain, a);
+    plain(p, p.x / 7.0, domain, b);
+    if (a.F1 != b.F1 || a.F2 != b.F2 || a.F3 != b.F3 || a.id1 != b.id1)
+      return false;
+  }
+  return true;
 }
 
 void RunSearch(benchmark::State& state, CellSearchFunction search)
 {
-  CellDomain domain;
-  domain.metric = (LONG)state.range(0);
-  domain.exponent = 1.5;
+  CellDomain domain = DomainOf((LONG)state.range(0));
   const std::vector<Vector>& points = Points();
   size_t i = 0;
   WorleyFeatures f;
   for (auto _ : state)
   {
-    search(points[i], 0.25, domain, f);
+    search(points[i], points[i].x / 7.0, domain, f);
     benchmark::DoNotOptimize(f);
     i = (i + 1) % points.size();
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_CellSearch3D(benchmark::State& state) { RunSearch(state, CellSearch3D); }
-void BM_UnprunedSearch3D(benchmark::State& state) { RunSearch(state, UnprunedSearch3D); }
-void BM_CellSearch4D(benchmark::State& state) { RunSearch(state, CellSearch4D); }
+void BM_CellSearch3D(benchmark::State& state)
+{
+  RunSearch(state, CellSearch3D);
+}
+void BM_PlainSearch3D(benchmark::State& state)
+{
+  RunSearch(state, PlainSearch<3>);
+}
+void BM_CellSearch4D(benchmark::State& state)
+{
+  RunSearch(state, CellSearch4D);
+}
+void BM_PlainSearch4D(benchmark::State& state)
+{
+  RunSearch(state, PlainSearch<4>);
+}
 BENCHMARK(BM_CellSearch3D)->DenseRange(0, 3)->ArgName("metric");
-BENCHMARK(BM_UnprunedSearch3D)->DenseRange(0, 3)->ArgName("metric");
-BENCHMARK(BM_CellSearch4D)->Arg(0)->ArgName("metric");
+BENCHMARK(BM_PlainSearch3D)->DenseRange(0, 3)->ArgName("metric");
+BENCHMARK(BM_CellSearch4D)->DenseRange(0, 3)->ArgName("metric");
+BENCHMARK(BM_PlainSearch4D)->DenseRange(0, 3)->ArgName("metric");
 
 // A shader of the plug-in, fractal with the given octave count, ready to sample in UVW space.
 struct ShaderUnderTest
@@ -152,8 +211,14 @@ void RunOutput(benchmark::State& state, LONG type)
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_GradShaderOutput(benchmark::State& state) { RunOutput(state, ID_GRADSHADER); }
-void BM_SolidShaderOutput(benchmark::State& state) { RunOutput(state, ID_SOLIDSHADER); }
+void BM_GradShaderOutput(benchmark::State& state)
+{
+  RunOutput(state, ID_GRADSHADER);
+}
+void BM_SolidShaderOutput(benchmark::State& state)
+{
+  RunOutput(state, ID_SOLIDSHADER);
+}
 BENCHMARK(BM_GradShaderOutput)->Arg(1)->Arg(8)->ArgName("octaves");
 BENCHMARK(BM_SolidShaderOutput)->Arg(1)->Arg(8)->ArgName("octaves");
 
@@ -184,15 +249,20 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "the cellular shaders did not register; their benchmarks are skipped\n");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (int metric = 0; metric <= 3; ++metric)
-  {
-    std::string suffix = "/metric:" + std::to_string(metric);
-    auto pruned = reporter.rates.find("BM_CellSearch3D" + suffix);
-    auto brute = reporter.rates.find("BM_UnprunedSearch3D" + suffix);
-    if (pruned != reporter.rates.end() && brute != reporter.rates.end() && brute->second > 0.0)
-      std::printf("metric %d: pruned search %.0f samples/s, unpruned %.0f samples/s, ratio %.2f\n", metric,
-                  pruned->second, brute->second, pruned->second / brute->second);
-  }
+  for (int axes : {3, 4})
+    for (int metric = 0; metric <= 3; ++metric)
+    {
+      std::string suffix = std::to_string(axes) + "D/metric:" + std::to_string(metric);
+      auto pruned = reporter.rates.find("BM_CellSearch" + suffix);
+      auto plain = reporter.rates.find("BM_PlainSearch" + suffix);
+      if (pruned == reporter.rates.end() || plain == reporter.rates.end() || plain->second <= 0.0)
+        continue;
+      bool same = axes == 3 ? SameResults(CellSearch3D, PlainSearch<3>, metric)
+                            : SameResults(CellSearch4D, PlainSearch<4>, metric);
+      std::printf("%dD metric %d: pruned search %.0f samples/s, plain %.0f samples/s, speed-up %.2f, results %s\n",
+                  axes, metric, pruned->second, plain->second, pruned->second / plain->second,
+                  same ? "identical" : "DIFFERENT");
+    }
   for (const char* shader : {"BM_GradShaderOutput", "BM_SolidShaderOutput"})
   {
     auto one = reporter.rates.find(std::string(shader) + "/octaves:1");
