@@ -1,5 +1,7 @@
 // Writing scene files: every object with its tags and children, depth first, each node with a scene ID
 // that links refer to.
+#include <utility>
+
 #include "c4d_basematerial.h"
 #include "c4d_description.h"
 #include "c4d_registry.h"
@@ -18,7 +20,10 @@ struct WriteFailure
   std::string reason;
 };
 
-Json TypeJson(LONG type, const char* name) { return name ? Json(name) : Json(type); }
+Json TypeJson(LONG type, const char* name)
+{
+  return name ? Json(name) : Json(type);
+}
 
 Json Ranges(const BaseSelect* select, LONG count)
 {
@@ -53,8 +58,8 @@ public:
                      {"data", Data(*doc->GetDataInstance())}};
     Json out{{"format", kFormatName}, {"version", kFormatVersion}, {"document", settings}};
     if (!materials.empty())
-      out["materials"] = materials;
-    out["objects"] = objects;
+      out["materials"] = std::move(materials);
+    out["objects"] = std::move(objects);
     return out;
   }
 
@@ -75,7 +80,7 @@ private:
     for (const BaseShader* sh = node->GetFirstShader(); sh; sh = sh->GetNext())
       shaders.push_back(WithShaders(sh, nullptr));
     if (!shaders.empty())
-      out["shaders"] = shaders;
+      out["shaders"] = std::move(shaders);
     return out;
   }
 
@@ -89,7 +94,10 @@ private:
       Number(child, next);
   }
 
-  static Json TimeJson(const BaseTime& t) { return Json::array({RealToJson(t.GetNumerator()), RealToJson(t.GetDenominator())}); }
+  static Json TimeJson(const BaseTime& t)
+  {
+    return Json::array({RealToJson(t.GetNumerator()), RealToJson(t.GetDenominator())});
+  }
 
   Json Data(const BaseContainer& bc)
   {
@@ -124,9 +132,9 @@ private:
       bc.RemoveData(ID_USERDATA);
     Json data = Data(bc);
     if (!data.empty())
-      out["data"] = data;
+      out["data"] = std::move(data);
     if (!userData.empty())
-      out["userdata"] = userData;
+      out["userdata"] = std::move(userData);
   }
 
   static Json UserData(const BaseList2D* node)
@@ -141,13 +149,25 @@ private:
       Json element{{"name", name.Std()}};
       switch (value.GetType())
       {
-        case DA_REAL: element["type"] = "real"; element["value"] = RealToJson(value.GetReal()); break;
-        case DA_LONG: element["type"] = "long"; element["value"] = value.GetLong(); break;
-        case DA_TIME: element["type"] = "time"; element["value"] = TimeJson(value.GetTime()); break;
-        case DA_STRING: element["type"] = "string"; element["value"] = value.GetString().Std(); break;
+        case DA_REAL:
+          element["type"] = "real";
+          element["value"] = RealToJson(value.GetReal());
+          break;
+        case DA_LONG:
+          element["type"] = "long";
+          element["value"] = value.GetLong();
+          break;
+        case DA_TIME:
+          element["type"] = "time";
+          element["value"] = TimeJson(value.GetTime());
+          break;
+        case DA_STRING:
+          element["type"] = "string";
+          element["value"] = value.GetString().Std();
+          break;
         default: return Json::array(); // not user data of this host: kept as a plain container entry
       }
-      list.push_back(element);
+      list.push_back(std::move(element));
     }
     return list;
   }
@@ -166,12 +186,12 @@ private:
       if (!IsGeometryTag(tag->GetType()))
         tags.push_back(Tag(tag));
     if (!tags.empty())
-      out["tags"] = tags;
+      out["tags"] = std::move(tags);
     Json children = Json::array();
     for (const BaseObject* child = op->GetDown(); child; child = child->GetNext())
       children.push_back(Object(child));
     if (!children.empty())
-      out["children"] = children;
+      out["children"] = std::move(children);
     return out;
   }
 
@@ -181,12 +201,12 @@ private:
     const Vector* p = op->GetPointR();
     for (LONG i = 0; i < op->GetPointCount(); ++i)
       points.push_back(VectorToJson(p[i]));
-    out["points"] = points;
+    out["points"] = std::move(points);
     Json selection = Json::object(), hidden = Json::object();
     auto addRanges = [](Json& target, const char* key, const BaseSelect* select, LONG count) {
       Json ranges = Ranges(select, count);
       if (!ranges.empty())
-        target[key] = ranges;
+        target[key] = std::move(ranges);
     };
     addRanges(selection, "points", op->GetPointS(), op->GetPointCount());
     addRanges(hidden, "points", op->GetPointH(), op->GetPointCount());
@@ -196,8 +216,9 @@ private:
       Json polygons = Json::array();
       const CPolygon* v = poly->GetPolygonR();
       for (LONG i = 0; i < poly->GetPolygonCount(); ++i)
-        polygons.push_back(v[i].c == v[i].d ? Json::array({v[i].a, v[i].b, v[i].c}) : Json::array({v[i].a, v[i].b, v[i].c, v[i].d}));
-      out["polygons"] = polygons;
+        polygons.push_back(v[i].c == v[i].d ? Json::array({v[i].a, v[i].b, v[i].c})
+                                            : Json::array({v[i].a, v[i].b, v[i].c, v[i].d}));
+      out["polygons"] = std::move(polygons);
       if (poly->GetNgonCount() > 0)
       {
         Json ngons = Json::array();
@@ -207,9 +228,9 @@ private:
           Json entries = Json::array();
           for (LONG k = 0; k < pgons[i].GetCount(); ++k)
             entries.push_back(pgons[i].GetEdge(k));
-          ngons.push_back(entries);
+          ngons.push_back(std::move(entries));
         }
-        out["ngons"] = ngons;
+        out["ngons"] = std::move(ngons);
       }
       LONG count = poly->GetPolygonCount();
       addRanges(selection, "polygons", poly->GetPolygonS(), count);
@@ -230,7 +251,7 @@ private:
         for (LONG i = 0; i < spline->GetTangentCount(); ++i)
           tangents.push_back(Json::array({RealToJson(t[i].vl.x), RealToJson(t[i].vl.y), RealToJson(t[i].vl.z),
                                           RealToJson(t[i].vr.x), RealToJson(t[i].vr.y), RealToJson(t[i].vr.z)}));
-        out["tangents"] = tangents;
+        out["tangents"] = std::move(tangents);
       }
     }
     else if (op->IsInstanceOf(Oline))
@@ -244,12 +265,12 @@ private:
       Json list = Json::array();
       for (LONG i = 0; i < segmentCount; ++i)
         list.push_back(Json::array({segments[i].cnt, segments[i].closed ? true : false}));
-      out["segments"] = list;
+      out["segments"] = std::move(list);
     }
     if (!selection.empty())
-      out["selection"] = selection;
+      out["selection"] = std::move(selection);
     if (!hidden.empty())
-      out["hidden"] = hidden;
+      out["hidden"] = std::move(hidden);
   }
 
   Json Tag(const BaseTag* tag)
@@ -268,9 +289,9 @@ private:
         for (const Vector* v : {&s.a, &s.b, &s.c, &s.d})
           for (int k = 0; k < 3; ++k)
             r.push_back(RealToJson((*v)[k]));
-        records.push_back(r);
+        records.push_back(std::move(r));
       }
-      out["uvw"] = records;
+      out["uvw"] = std::move(records);
     }
     else if (tag->IsInstanceOf(Tvertexmap))
     {
@@ -279,9 +300,10 @@ private:
       Json list = Json::array();
       for (LONG i = 0; i < map->GetDataCount(); ++i)
         list.push_back(RealToJson((Real)values[i]));
-      out["values"] = list;
+      out["values"] = std::move(list);
     }
-    else if (tag->IsInstanceOf(Tpointselection) || tag->IsInstanceOf(Tpolygonselection) || tag->IsInstanceOf(Tedgeselection))
+    else if (tag->IsInstanceOf(Tpointselection) || tag->IsInstanceOf(Tpolygonselection) ||
+             tag->IsInstanceOf(Tedgeselection))
       out["selection"] = Ranges(static_cast<const SelectionTag*>(tag)->GetBaseSelect(), MAXLONGl);
     return out;
   }
