@@ -125,6 +125,8 @@ BaseObject* CloneStandIn(const BaseObject* op, LONG flags)
     return nullptr;
   if (base != op)
   {
+    // A line object or deform cache stands where its object stands.
+    clone->SetMl(op->GetMl());
     clone->SetName(op->GetName());
     if (clone->GetDeformMode() != op->GetDeformMode())
       clone->SetDeformMode(op->GetDeformMode());

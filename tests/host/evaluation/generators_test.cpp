@@ -142,13 +142,21 @@ TEST_F(Generators, EachEditRebuildsOnce)
     std::function<void()> apply;
   };
   const std::vector<Edit> edits = {
-    {"child point", [&] { a->GetPointW()[0] = Vector(0, 0, -3); a->Message(MSG_UPDATE); }},
+    {"child point",
+     [&] {
+       a->GetPointW()[0] = Vector(0, 0, -3);
+       a->Message(MSG_UPDATE);
+     }},
     {"child matrix", [&] { a->SetMl(At(Vector(0, 2, 0))); }},
     {"child container", [&] { a->GetDataInstance()->SetLong(77, 1); }},
     {"generator parameter", [&] { gen->GetDataInstance()->SetVector(kGeneratorOffset, Vector(0, 0, 9)); }},
     {"new child", [&] { Add(Quad("C", Vector(3, 3, 3)), gen); }},
     {"child disabled", [&] { a->SetDeformMode(FALSE); }},
-    {"child removed", [&] { BaseObject* c = gen->GetDownLast(); BaseObject::Free(c); }},
+    {"child removed",
+     [&] {
+       BaseObject* c = gen->GetDownLast();
+       BaseObject::Free(c);
+     }},
   };
   ASSERT_TRUE(host::Evaluate(doc));
   for (const Edit& e : edits)
@@ -269,13 +277,25 @@ TEST_F(Generators, ASplineUnderAGeneratorArrivesAsItsLineObjectOrAsASpline)
     SplineObject* sp = Spline(SPLINETYPE_LINEAR, {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0)}, {{3, TRUE}});
     Add(sp, gen, "Path");
     Add(BaseObject::Alloc(kLineShift), sp, "Shift");
+    // A spline without a modifier arrives as its line object (ASLINE), placed where the spline stands.
+    const Matrix moved(Vector(5, 6, 7), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, 0, 1));
+    SplineObject* bare = Spline(SPLINETYPE_LINEAR, {Vector(0, 0, 0), Vector(2, 0, 0)}, {});
+    Add(bare, gen, "Bare");
+    bare->SetMl(moved);
+    sp->SetMl(moved);
     ASSERT_TRUE(host::Evaluate(doc));
     BaseObject* clone = gen->GetCache()->GetDown();
     ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone->GetNext(), nullptr);
     EXPECT_EQ(clone->GetType(), flags == HIERARCHYCLONEFLAGS_ASLINE ? Oline : Ospline);
     EXPECT_EQ(clone->GetDown(), nullptr) << "the modifier's work is in the clone; the modifier is not";
     const PointObject* po = static_cast<const PointObject*>(clone);
     EXPECT_EQ(po->GetPointR()[2], Vector(1, 11, 0)) << "the deformed line object";
+    for (BaseObject* c = clone; c; c = c->GetNext())
+    {
+      EXPECT_TRUE(c->GetMl() == moved) << c->GetName().Std();
+      EXPECT_EQ(c->GetType(), flags == HIERARCHYCLONEFLAGS_ASLINE ? Oline : Ospline) << c->GetName().Std();
+    }
     BaseObject::Free(gen);
   }
 }
@@ -283,9 +303,9 @@ TEST_F(Generators, ASplineUnderAGeneratorArrivesAsItsLineObjectOrAsASpline)
 TEST_F(Generators, ClosedAndOpenSegmentsAreWrittenAsLines)
 {
   TempFolder folder;
-  SplineObject* sp = Spline(SPLINETYPE_LINEAR,
-                            {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(5, 0, 0), Vector(6, 0, 0)},
-                            {{3, TRUE}, {2, FALSE}});
+  SplineObject* sp =
+    Spline(SPLINETYPE_LINEAR, {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(5, 0, 0), Vector(6, 0, 0)},
+           {{3, TRUE}, {2, FALSE}});
   Add(sp, nullptr, "Two");
   ASSERT_TRUE(host::Evaluate(doc));
   LineObject* line = sp->GetLineCache();
