@@ -1,0 +1,20 @@
+// Entry hooks of the spline connector plug-in.
+#include "c4d.h"
+#include "pexwold.h"
+
+Bool PluginStart()
+{
+  return RegisterPexwold();
+}
+
+void PluginEnd() {}
+
+Bool PluginMessage(LONG id, void*)
+{
+  switch (id)
+  {
+    case 0: return TRUE;
+    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    default: return FALSE;
+  }
+}
