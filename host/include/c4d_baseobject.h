@@ -222,6 +222,8 @@ public:
   // Edges are numbered 4 * polygon + side (side 0 a-b, 1 b-c, 2 c-d, 3 d-a).
   BaseSelect* GetEdgeS() const { return edgeS_; }
   BaseSelect* GetEdgeH() const { return edgeH_; }
+  // Edges (same numbering) across which Phong shading is not smoothed; its edits count as data changes.
+  BaseSelect* GetPhongBreak() const { return phongBreak_; }
   // Sets point and polygon counts; per-point and per-polygon tags follow. With ncnt > 0 the n-gon base is
   // made when missing and sized to ncnt; with ncnt == 0 an existing base is emptied; ncnt < 0 leaves n-gons alone.
   Bool ResizeObject(LONG pcnt, LONG vcnt, LONG ncnt = -1);
@@ -251,6 +253,7 @@ private:
   BaseSelect* polyH_ = nullptr;
   BaseSelect* edgeS_ = nullptr;
   BaseSelect* edgeH_ = nullptr;
+  BaseSelect* phongBreak_ = nullptr;
 };
 
 // A spline: points (tag 5600), segments (tag 5672, none means one open segment), tangents (tag 5617).

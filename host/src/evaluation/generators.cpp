@@ -136,6 +136,23 @@ BaseObject* CloneStandIn(const BaseObject* op, LONG flags)
 
 BaseObject* CloneEvaluated(const BaseObject* op, LONG flags);
 
+// A generator's tags apply to what it generates: copies of them (geometry tags aside) go after the clone's own.
+Bool CopyGeneratorTags(const BaseObject* op, BaseObject* clone)
+{
+  BaseTag* pred = clone->GetLastTag();
+  for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+  {
+    if (tag->IsInstanceOf(Tvariable))
+      continue;
+    BaseTag* copy = static_cast<BaseTag*>(tag->GetClone(COPYFLAGS_0, nullptr));
+    if (!copy)
+      return FALSE;
+    clone->InsertTag(copy, pred);
+    pred = copy;
+  }
+  return TRUE;
+}
+
 Bool CloneChildren(const BaseObject* op, BaseObject* clone, LONG flags, bool shownByCache)
 {
   for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
@@ -163,7 +180,7 @@ BaseObject* CloneEvaluated(const BaseObject* op, LONG flags)
     clone->SetMl(op->GetMl() * cache->GetMl());
     clone->SetName(op->GetName());
   }
-  if (!CloneChildren(op, clone, flags, cache != nullptr))
+  if ((cache && !CopyGeneratorTags(op, clone)) || !CloneChildren(op, clone, flags, cache != nullptr))
   {
     BaseObject::Free(clone);
     return nullptr;

@@ -525,7 +525,8 @@ Bool PolygonObject::InitGeometry(LONG pcnt)
   polyH_ = BaseSelect::Alloc();
   edgeS_ = BaseSelect::Alloc();
   edgeH_ = BaseSelect::Alloc();
-  if (!polyS_ || !polyH_ || !edgeS_ || !edgeH_)
+  phongBreak_ = BaseSelect::Alloc();
+  if (!polyS_ || !polyH_ || !edgeS_ || !edgeH_ || !phongBreak_)
     return FALSE;
   return PointObject::InitGeometry(pcnt);
 }
@@ -537,6 +538,7 @@ PolygonObject::~PolygonObject()
   BaseSelect::Free(polyH_);
   BaseSelect::Free(edgeS_);
   BaseSelect::Free(edgeH_);
+  BaseSelect::Free(phongBreak_);
 }
 
 const CPolygon* PolygonObject::GetPolygonR() const
@@ -611,6 +613,8 @@ LONG PolygonObject::GetDirty(LONG flags) const
   if (flags & DIRTYFLAGS_SELECT)
     dirty += (ULONG)polyS_->GetDirty() + (ULONG)polyH_->GetDirty() + (ULONG)edgeS_->GetDirty() +
              (ULONG)edgeH_->GetDirty();
+  if (flags & DIRTYFLAGS_DATA)
+    dirty += (ULONG)phongBreak_->GetDirty();
   return (LONG)dirty;
 }
 
@@ -620,7 +624,7 @@ Bool PolygonObject::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) cons
     return FALSE;
   PolygonObject* d = static_cast<PolygonObject*>(dst);
   if (!polyS_->CopyTo(d->polyS_) || !polyH_->CopyTo(d->polyH_) || !edgeS_->CopyTo(d->edgeS_) ||
-      !edgeH_->CopyTo(d->edgeH_))
+      !edgeH_->CopyTo(d->edgeH_) || !phongBreak_->CopyTo(d->phongBreak_))
     return FALSE;
   NgonBase* ngons = ngons_ ? ngons_->GetClone() : nullptr;
   if (ngons_ && !ngons)

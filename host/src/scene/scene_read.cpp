@@ -25,7 +25,7 @@ namespace
 {
 const std::vector<std::string> kObjectKeys = {"type",     "name",     "id",        "level",  "matrix", "active",
                                               "enabled",  "data",     "points",    "polygons", "ngons", "segments",
-                                              "tangents", "selection", "hidden",   "obj",    "tags",   "children",
+                                              "tangents", "selection", "hidden",   "phongbreak", "obj", "tags", "children",
                                               "userdata"};
 const std::vector<std::string> kTagKeys = {"type",   "name",   "id",        "level", "active",
                                            "data",   "uvw",    "values",    "selection", "userdata"};
@@ -411,12 +411,13 @@ private:
     bool isPolygon = op->IsInstanceOf(Opolygon) != 0;
     bool isSpline = op->IsInstanceOf(Ospline) != 0;
     bool isLine = op->IsInstanceOf(Oline) != 0;
-    for (const char* key : {"points", "polygons", "ngons", "segments", "tangents", "obj", "selection", "hidden"})
+    for (const char* key :
+         {"points", "polygons", "ngons", "segments", "tangents", "obj", "selection", "hidden", "phongbreak"})
       if (json.contains(key))
       {
         std::string k = key;
         bool ok = (k == "points" || k == "selection" || k == "hidden") ? op->IsInstanceOf(Opoint) != 0
-                  : (k == "polygons" || k == "ngons" || k == "obj")    ? isPolygon
+                  : (k == "polygons" || k == "ngons" || k == "obj" || k == "phongbreak") ? isPolygon
                   : k == "segments"                                   ? (isSpline || isLine)
                                                                       : isSpline;
         Require(ok, Place(place, key), k, op);
@@ -439,6 +440,8 @@ private:
       if (json.contains("hidden"))
         FillSelections(po, json["hidden"], Place(place, "hidden"), false);
     }
+    if (json.contains("phongbreak"))
+      FillPhongBreak(static_cast<PolygonObject*>(op), json["phongbreak"], Place(place, "phongbreak"));
   }
 
   std::vector<Vector> ReadPoints(const Json& json, const std::string& place)
@@ -653,6 +656,14 @@ private:
       if (!select->SelectAll(first, last))
         throw FormatError{at, "out of memory for the selection"};
     }
+  }
+
+  void FillPhongBreak(PolygonObject* op, const Json& json, const std::string& place)
+  {
+    LONG count = op->GetPolygonCount();
+    if (count > MAXLONGl / 4)
+      throw FormatError{place, "too many polygons for edge numbers"};
+    FillRanges(op->GetPhongBreak(), json, place, 4 * count);
   }
 
   void FillSelections(PointObject* op, const Json& json, const std::string& place, bool selected)

@@ -237,6 +237,9 @@ private:
       addRanges(hidden, "polygons", poly->GetPolygonH(), count);
       addRanges(selection, "edges", poly->GetEdgeS(), 4 * count);
       addRanges(hidden, "edges", poly->GetEdgeH(), 4 * count);
+      Json breaks = Ranges(poly->GetPhongBreak(), 4 * count);
+      if (!breaks.empty())
+        out["phongbreak"] = breaks;
     }
     const Segment* segments = nullptr;
     LONG segmentCount = 0;

@@ -102,6 +102,7 @@ BaseDocument* RichDocument(const std::vector<Real>& reals)
   mesh->GetPointH()->Select(4);
   mesh->GetPolygonS()->Select(1);
   mesh->GetEdgeS()->Select(6);
+  mesh->GetPhongBreak()->SelectAll(1, 2);
   UVWTag* uvw = static_cast<UVWTag*>(mesh->MakeVariableTag(Tuvw, 2));
   uvw->Set(0, UVWStruct(nextVector(), nextVector(), nextVector()));
   uvw->Set(1, UVWStruct(nextVector(), nextVector(), nextVector(), nextVector()));
@@ -280,6 +281,8 @@ TEST(SceneFile, WhatIsSavedIsWhatIsLoadedBitForBit)
         static_cast<const SReal*>(static_cast<VariableTag*>(original->GetTag(Tvertexmap))->GetDataAddressR());
     EXPECT_EQ(std::memcmp(values, originalValues, 5 * sizeof(SReal)), 0);
     EXPECT_TRUE(mesh->GetTag(Tphong)->GetDataInstance()->GetBool(PHONGTAG_PHONG_ANGLELIMIT));
+    EXPECT_EQ(mesh->GetPhongBreak()->GetCount(), 2);
+    EXPECT_TRUE(mesh->GetPhongBreak()->IsSelected(1) && mesh->GetPhongBreak()->IsSelected(2));
     BaseTag* pointTag = mesh->GetTag(Tpointselection);
     EXPECT_TRUE(pointTag->GetBit(BIT_ACTIVE));
     EXPECT_EQ(static_cast<SelectionTag*>(pointTag)->GetBaseSelect()->GetCount(), 3);
@@ -363,6 +366,10 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
        ": at /objects/0/segments: the segments hold 3 points, the object has 2"},
       {Scene(R"({"type": "polygon", "points": [[0,0,0]], "selection": {"points": [[0, 1]]}})"),
        ": at /objects/0/selection/points/0: the range [0, 1] does not lie within 0 .. 0"},
+      {Scene(tri + R"(, {"type": "null", "phongbreak": [[0, 1]]})"),
+       ": at /objects/1/phongbreak: an object of type 5140 has no phongbreak"},
+      {Scene(tri + R"(, {"type": "polygon", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0, 1, 2]], "phongbreak": [[2, 4]]})"),
+       ": at /objects/1/phongbreak/0: the range [2, 4] does not lie within 0 .. 3"},
       {Scene(tri + R"(, {"type": "polygon", "points": [[0,0,0]], "tags": [{"type": "vertexmap", "values": [0.5, 1]}]})"),
        ": at /objects/1/tags/0/values: a vertex map holds one value per point of its object (1)"},
       {Scene(R"({"type": "null", "points": [[0, 0, 0]]})"), ": at /objects/0/points: an object of type 5140 has no points"},
