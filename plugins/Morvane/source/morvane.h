@@ -62,12 +62,12 @@ enum
 };
 
 // Init values and read defaults that differ between the places that read them.
-const Real kRectSizeInit = 200.0;              // also the transform's read default
-const Real kHandleSizeReadDefault = 1.0;       // sizes read by the handles and by validation
+const Real kRectSizeInit = 200.0;        // also the transform's read default
+const Real kHandleSizeReadDefault = 1.0; // sizes read by the handles and by validation
 const Real kProportionalSizeReadDefault = 100.0;
 const Real kHeightScaleInit = 1.0;
-const Real kHeightScaleValidateDefault = 0.0;  // validation reads a missing height scale as 0
-const LONG kOrientationInit = 1;               // surface normals
+const Real kHeightScaleValidateDefault = 0.0; // validation reads a missing height scale as 0
+const LONG kOrientationInit = 1;              // surface normals
 const Vector kDirectionInit = Vector(0.0, 1.0, 0.0);
 
 // Start values of a UV bounding box and of the display rectangle: 9e18 as a single-precision value, widened.
@@ -117,6 +117,7 @@ public:
   LONG GetHandleCount(BaseObject* op) override;
   void GetHandle(BaseObject* op, LONG i, HandleInfo& info) override;
   void SetHandle(BaseObject* op, LONG i, Vector p, const HandleInfo& info) override;
+  BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
 
   // State, in the order the generator keeps it.
   MapperLink* mappers;
