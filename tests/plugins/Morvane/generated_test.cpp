@@ -278,6 +278,7 @@ TEST(MorvaneGeneratedObjects, EvaluationsThatRunOutOfMemoryLeakNothing)
 {
   Loaded plugin;
   bool completed = false;
+  VLONG failedRuns = 0;
   for (VLONG n = 1; n < 2000 && !completed; n += (n < 200 ? 1 : 7))
   {
     host::memory::Watch watch;
@@ -291,8 +292,10 @@ TEST(MorvaneGeneratedObjects, EvaluationsThatRunOutOfMemoryLeakNothing)
       host::Evaluate(s.doc);
       host::memory::ClearFailures();
       completed = host::memory::RefusedAllocations() == refused;
+      failedRuns += !completed;
     }
     EXPECT_EQ(watch.LeakedBlocks(), 0) << n;
   }
   EXPECT_TRUE(completed);
+  EXPECT_GT(failedRuns, 30); // links, frames, records, clones and the Null all failed in turn
 }
