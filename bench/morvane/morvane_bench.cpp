@@ -212,7 +212,8 @@ int main(int argc, char** argv)
   bool same = SameResults();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto grid = reporter.rates.find("BM_PlaceThroughGrid"), scan = reporter.rates.find("BM_PlaceByScanningEveryPolygon");
+  auto grid = reporter.rates.find("BM_PlaceThroughGrid"),
+       scan = reporter.rates.find("BM_PlaceByScanningEveryPolygon/iterations:1");
   if (grid != reporter.rates.end() && scan != reporter.rates.end() && scan->second > 0.0)
     std::printf("grid against a scan of all %d polygons: %.0f against %.0f points per second, speed-up %.1f\n",
                 2 * kCells * kCells, grid->second, scan->second, grid->second / scan->second);
