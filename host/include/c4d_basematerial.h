@@ -4,7 +4,8 @@
 #include "c4d_shader.h"
 
 // Standard material channels. Channel c (CHANNEL_*) keeps its parameters from MaterialChannelId(c, 0) on: use
-// (Bool), colour (Vector), brightness (Real), shader (link to one of the material's shaders).
+// (Bool), colour (Vector), brightness (Real), shader (link to one of the material's shaders), and the footprint
+// its shader sees: ChannelData::off and scale (Real, 0 by default: the sample's own footprint d).
 enum
 {
   MATERIAL_CHANNEL_FIRST = 1000,
@@ -13,11 +14,15 @@ enum
   MATERIAL_CHANNEL_COLOR = 1,
   MATERIAL_CHANNEL_BRIGHTNESS = 2,
   MATERIAL_CHANNEL_SHADER = 3,
+  MATERIAL_CHANNEL_BLUR_OFFSET = 4,
+  MATERIAL_CHANNEL_BLUR_SCALE = 5,
 
   MATERIAL_USE_COLOR = 1000,
   MATERIAL_COLOR_COLOR = 1001,
   MATERIAL_COLOR_BRIGHTNESS = 1002,
   MATERIAL_COLOR_SHADER = 1003,
+  MATERIAL_COLOR_BLUR_OFFSET = 1004,
+  MATERIAL_COLOR_BLUR_SCALE = 1005,
 };
 
 inline LONG MaterialChannelId(LONG channel, LONG offset)

@@ -29,7 +29,14 @@ enum
   CHANNEL_DIFFUSION = 9,
 };
 
-// Layout of texflag: bits 4-5 pick the bump sample, bits 6-9 hold the channel.
+// Layout of texflag: bits 0-3 are flags, bits 4-5 pick the bump sample, bits 6-9 hold the channel.
+enum
+{
+  TEX_TILE = 1,   // the texture repeats
+  TEX_MIRROR = 2, // every second tile is mirrored
+  TEX_ALPHA = 4,  // the sample asks for the shader's alpha (the alpha view), not its colour
+  TEX_BUMP = 8,   // the sample is one of a bump channel's four samples
+};
 const LONG TEXFLAG_BUMP_DIRECTION_SHIFT = 4;
 const LONG TEXFLAG_BUMP_DIRECTION_MASK = 0x30;
 const LONG TEXFLAG_CHANNEL_SHIFT = 6;

@@ -27,6 +27,7 @@ enum class View
 {
   Color, // the channel's colour, lit in the ray-traced mode
   Bump,  // a grey surface whose normal the channel bumps
+  Alpha, // the channel's alpha (samples with TEX_ALPHA) as unlit grey; white for channels without alpha
 };
 
 struct Settings

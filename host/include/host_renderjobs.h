@@ -1,7 +1,7 @@
 // Renders named in a scene file: render settings per picture, rendered through the scene's document.
 //
 //   "render": [{"output": "cells.png", "size": [256, 256], "mode": "uv" | "raytrace", "material": "cells" (uv),
-//               "camera": "name" (raytrace), "ambient": [r, g, b] (raytrace), "view": "color" | "bump",
+//               "camera": "name" (raytrace), "ambient": [r, g, b] (raytrace), "view": "color" | "bump" | "alpha",
 //               "frame": 0, "fps": 30, "samples": 1, "tiles": 1, "linear": false, "bump": 4.0, "threads": 0}]
 #pragma once
 #include <functional>

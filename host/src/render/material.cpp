@@ -32,7 +32,24 @@ struct BaseMaterial::RenderChannel
   Real brightness = 1.0;
   BaseShader* shader = nullptr;
   Bool initialised = FALSE;
+  Real blurOffset = 0.0;
+  Real blurScale = 0.0;
 };
+
+namespace
+{
+// The channel's footprint offset and scale for its shader's samples; the caller's values come back after.
+Vector SampleWithFootprint(BaseShader* shader, Real offset, Real scale, ChannelData* cd)
+{
+  const Real off = cd->off, sc = cd->scale;
+  cd->off = offset;
+  cd->scale = scale;
+  Vector color = shader->Sample(cd);
+  cd->off = off;
+  cd->scale = sc;
+  return color;
+}
+} // namespace
 
 BaseMaterial::BaseMaterial(LONG type) : BaseList2D(type) {}
 
@@ -87,6 +104,8 @@ INITRENDERRESULT BaseMaterial::InitRender(const InitRenderStruct& irs)
     rc.use = bc->GetBool(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_USE));
     rc.color = bc->GetVector(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_COLOR), kDefaultColor);
     rc.brightness = bc->GetReal(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_BRIGHTNESS), 1.0);
+    rc.blurOffset = bc->GetReal(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_BLUR_OFFSET));
+    rc.blurScale = bc->GetReal(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_BLUR_SCALE));
     if (!rc.use)
       continue;
     rc.shader = static_cast<BaseShader*>(
@@ -123,7 +142,9 @@ Vector BaseMaterial::SampleChannel(LONG channel, ChannelData* cd)
       continue;
     if (!rc.use)
       return Vector();
-    return (rc.shader ? rc.shader->Sample(cd) : rc.color) * rc.brightness;
+    if (!rc.shader)
+      return rc.color * rc.brightness;
+    return SampleWithFootprint(rc.shader, rc.blurOffset, rc.blurScale, cd) * rc.brightness;
   }
   // Not initialised: the plain channel colour.
   const BaseContainer* bc = GetDataInstance();

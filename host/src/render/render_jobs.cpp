@@ -74,6 +74,17 @@ void ReadView(const Json& r, const std::string& place, Mode mode, const BaseDocu
   }
 }
 
+View ViewFromName(const std::string& name, const std::string& place)
+{
+  if (name == "color")
+    return View::Color;
+  if (name == "bump")
+    return View::Bump;
+  if (name == "alpha")
+    return View::Alpha;
+  throw FormatError{place, "the view is \"color\", \"bump\" or \"alpha\""};
+}
+
 RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* doc)
 {
   CheckObject(r, place, {"material", "camera", "ambient", "output", "size", "mode", "view", "frame", "fps", "samples",
@@ -104,9 +115,7 @@ RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* d
   if (r.contains("view"))
   {
     std::string view = TextFromJson(r["view"], Place(place, "view"));
-    if (view != "color" && view != "bump")
-      throw FormatError{Place(place, "view"), "the view is \"color\" or \"bump\""};
-    s.view = view == "color" ? View::Color : View::Bump;
+    s.view = ViewFromName(view, Place(place, "view"));
   }
   if (r.contains("frame"))
     s.frame = RealFromJson(r["frame"], Place(place, "frame"));

@@ -122,6 +122,8 @@ private:
     FillChannel(ctx, vd.uvw, Vector(du, dv, 0.0));
     if (settings_.view == View::Color)
       return channel_.Sample(&ctx.cd);
+    if (settings_.view == View::Alpha)
+      return Alpha(ctx, channel_, renderInfo_);
     return Light(scene_.bumpColor, BumpedNormal(ctx, channel_, renderInfo_), ctx.ray.v, &kUvViewLight, nullptr);
   }
 
@@ -130,7 +132,7 @@ private:
     ctx.ray = CameraRay(px, py);
     SurfaceHit hit;
     if (!rays_.Intersect(ctx.ray, 1e30, hit))
-      return scene_.background;
+      return settings_.view == View::Alpha ? Vector() : scene_.background;
     VolumeData& vd = ctx.vd;
     vd.p = hit.p;
     vd.n = vd.orign = hit.n;
@@ -151,6 +153,8 @@ private:
                 Vector(std::fmax(std::fabs(du[0]), std::fabs(du[1])), std::fmax(std::fabs(dv[0]), std::fabs(dv[1])), 0.0));
     if (settings_.view == View::Color)
       return Light(channel.Sample(&ctx.cd), hit.n, ctx.ray.v, nullptr, &hit);
+    if (settings_.view == View::Alpha)
+      return Alpha(ctx, channel, renderInfo);
     return Light(scene_.bumpColor, BumpedNormal(ctx, channel, renderInfo), ctx.ray.v, nullptr, &hit);
   }
 
@@ -205,6 +209,17 @@ private:
     return Ray{cam.off, !(cam.v3 + cam.v1 * x + cam.v2 * y)};
   }
 
+  // The channel's alpha as grey, unlit: asked with TEX_ALPHA of shaders that support it, opaque for others.
+  static Vector Alpha(ThreadContext& ctx, Channel& channel, LONG renderInfo)
+  {
+    if (!(renderInfo & SHADERINFO_ALPHA_SUPPORT))
+      return Vector(1.0);
+    ctx.cd.texflag |= TEX_ALPHA;
+    Vector a = channel.Sample(&ctx.cd);
+    ctx.cd.texflag &= ~TEX_ALPHA;
+    return Vector(ClampValue(Luminance(a), 0.0, 1.0));
+  }
+
   // Heights of the four bump samples give the slope along the two surface directions.
   Vector BumpedNormal(ThreadContext& ctx, Channel& channel, LONG renderInfo)
   {
@@ -216,7 +231,7 @@ private:
     {
       for (LONG k = 0; k < 4; ++k)
       {
-        ctx.cd.texflag = MakeTexflag(CHANNEL_BUMP, k);
+        ctx.cd.texflag = MakeTexflag(CHANNEL_BUMP, k) | TEX_BUMP;
         h[k] = Luminance(channel.Sample(&ctx.cd));
       }
     }

@@ -2,6 +2,7 @@
 #include "c4d_shader.h"
 
 #include "c4d_registry.h"
+#include "host_shaders.h"
 #include "nodes/node_access.h"
 
 LONG ShaderData::GetRenderInfo(BaseShader*) { return 0; }
@@ -14,11 +15,34 @@ Vector ShaderData::Output(BaseShader*, ChannelData*) { return Vector(); }
 
 BaseShader::BaseShader(LONG type) : BaseList2D(type) {}
 
+namespace
+{
+// A shader of a built-in type with its host ShaderData initialised; null when memory runs out or Init fails.
+BaseShader* AllocBuiltin(LONG type, DataAllocator* allocator)
+{
+  BaseShader* sh = NodeAccess::New<BaseShader>(type);
+  if (!sh)
+    return nullptr;
+  NodeData* data = allocator();
+  if (data)
+    NodeAccess::AttachNodeData(sh, data);
+  if (!data || !data->Init(sh))
+  {
+    NodeAccess::Destroy(sh);
+    return nullptr;
+  }
+  return sh;
+}
+} // namespace
+
 BaseShader* BaseShader::Alloc(LONG type)
 {
   const host::plugins::Registration* reg = host::plugins::Find(type);
   if (!reg || reg->kind != host::plugins::Kind::Shader)
-    return nullptr;
+  {
+    DataAllocator* builtin = host::render::FindBuiltinShader(type);
+    return builtin ? AllocBuiltin(type, builtin) : nullptr;
+  }
   BaseShader* sh = NodeAccess::New<BaseShader>(type);
   if (sh && !host::plugins::InstantiateNodeData(sh))
   {

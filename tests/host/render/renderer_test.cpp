@@ -300,7 +300,8 @@ TEST(Renderer, BumpViewTiltsTheNormalByTheBumpSamples)
     Frame frame;
     ASSERT_TRUE(Render(s, Scene(), channel, frame));
     brightness[i] = frame.At(10, 10).x;
-    EXPECT_EQ(channel.flags, (std::set<LONG>{0x180, 0x190, 0x1A0, 0x1B0}));
+    // The bump channel (6) in bits 6-9, the sample in bits 4-5, and TEX_BUMP (8).
+    EXPECT_EQ(channel.flags, (std::set<LONG>{0x188, 0x198, 0x1A8, 0x1B8}));
   }
   EXPECT_LT(brightness[0], brightness[1]);
   EXPECT_GT(brightness[2], brightness[1]);
