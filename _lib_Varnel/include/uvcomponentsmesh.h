@@ -39,11 +39,11 @@ enum : ULONG
 {
   kSourcePolygonMask = 0x1FFFFFFF,
   kQuadSplitMask = 0xE0000000,
-  kWholeTriangle = 0,           // the source polygon is this triangle
-  kSplitACFirst = 0x20000000,   // a b c of a quad split along a-c
-  kSplitACSecond = 0x40000000,  // c d a
-  kSplitBDFirst = 0x60000000,   // a b d of a quad split along b-d
-  kSplitBDSecond = 0x80000000,  // b c d
+  kWholeTriangle = 0,          // the source polygon is this triangle
+  kSplitACFirst = 0x20000000,  // a b c of a quad split along a-c
+  kSplitACSecond = 0x40000000, // c d a
+  kSplitBDFirst = 0x60000000,  // a b d of a quad split along b-d
+  kSplitBDSecond = 0x80000000, // b c d
 };
 
 // Vertex flags of a component vertex; a vertex without 2 and 4 is an inner vertex.
@@ -57,9 +57,9 @@ enum : UCHAR
 // Report bits of a FlaggedSelection.
 enum : ULONG
 {
-  kReportInvalidPolygon = 1,   // a corner outside the points, or a repeated corner
-  kReportDegenerate = 2,       // a sliver triangle, or a quad without an acceptable split
-  kReportNonManifoldEdge = 4,  // on an edge used by more than two polygons
+  kReportInvalidPolygon = 1,      // a corner outside the points, or a repeated corner
+  kReportDegenerate = 2,          // a sliver triangle, or a quad without an acceptable split
+  kReportNonManifoldEdge = 4,     // on an edge used by more than two polygons
   kReportFewBoundaryVertices = 8, // in a component with fewer than three boundary vertices
 };
 
@@ -162,8 +162,7 @@ Bool EdgeUVsMatch(const UVWStruct& uvwA, const CPolygon& polygonA, LONG sideA, c
 void GetSideUVs(LONG side, const UVWStruct& uvw, Bool triangle, Vector* start, Vector* end);
 Vector GetCornerVector(LONG corner, const UVWStruct& uvw);
 Bool ChooseQuadDiagonal(LONG a, LONG b, LONG c, LONG d, const PolyInfo* info, const Vector* points,
-                        const UCHAR* flagBytes, CPolygon* first, CPolygon* second, ULONG* firstCode,
-                        ULONG* secondCode);
+                        const UCHAR* flagBytes, CPolygon* first, CPolygon* second, ULONG* firstCode, ULONG* secondCode);
 void WalkVertexFan(CPolygon* records, const CPolygon* polygons, LONG position, LONG corner, const UVIndexMaps* maps,
                    UCHAR* flagBytes, const Neighbor* neighbor, LONG value, UCHAR* flag);
 

@@ -129,9 +129,7 @@ void WriteTriangleUVs(const UVCoordinate& uv0, const UVCoordinate& uv1, const UV
   };
   switch (code)
   {
-    case kWholeTriangle:
-      write(uvw->a, uv0), write(uvw->b, uv1), write(uvw->c, uv2), write(uvw->d, uv3);
-      break;
+    case kWholeTriangle: write(uvw->a, uv0), write(uvw->b, uv1), write(uvw->c, uv2), write(uvw->d, uv3); break;
     case kSplitACFirst: write(uvw->a, uv0), write(uvw->b, uv1), write(uvw->c, uv2); break;
     case kSplitACSecond: write(uvw->d, uv1); break;
     case kSplitBDFirst: write(uvw->a, uv0), write(uvw->b, uv1), write(uvw->d, uv2); break;

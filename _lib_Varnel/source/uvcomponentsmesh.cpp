@@ -59,8 +59,8 @@ Bool Fail(CPolygon** splitPolygons, Vector** splitUVs, LONG* vertexCount)
 }
 
 // New vertices around one point, in the adjacency's polygon order; returns the updated counter.
-LONG SplitAroundPoint(LONG point, const LONG* around, LONG aroundCount, const CPolygon* polygons,
-                      LONG polygonCount, const UVWStruct* uvws, CPolygon* split, LONG n)
+LONG SplitAroundPoint(LONG point, const LONG* around, LONG aroundCount, const CPolygon* polygons, LONG polygonCount,
+                      const UVWStruct* uvws, CPolygon* split, LONG n)
 {
   for (LONG j = 0; j < aroundCount; ++j)
   {
@@ -103,7 +103,8 @@ Bool BuildUVSplitMesh(const CPolygon* polygons, const UVWTag* uvwTag, LONG polyg
   if (!uvws)
     return Fail(splitPolygons, splitUVs, vertexCount);
 
-  CPolygon* split = (CPolygon*)GeAllocTagged((VLONG)polygonCount * (VLONG)sizeof(CPolygon), kSplitPolygonsLine, kTagFile);
+  CPolygon* split =
+    (CPolygon*)GeAllocTagged((VLONG)polygonCount * (VLONG)sizeof(CPolygon), kSplitPolygonsLine, kTagFile);
   if (!split)
     return Fail(splitPolygons, splitUVs, vertexCount);
   *splitPolygons = split;

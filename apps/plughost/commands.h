@@ -26,6 +26,9 @@ int ListPlugins(const Options& options);
 // Loads the plug-ins and the scene, evaluates it, writes its polygon objects as OBJ and the scene as JSON.
 int RunScene(const Options& options, const std::string& scene, const std::string& outFolder);
 
+// Lets scenes use the "uvislands" action (the author library compiled into this program).
+void EnableUVIslandsAction();
+
 // Loader problems (a library that cannot be opened or started) as warnings on the error stream.
 void ReportProblems(const std::vector<std::string>& problems);
 } // namespace plughost

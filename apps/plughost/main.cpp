@@ -37,6 +37,7 @@ int main(int argc, char** argv)
 {
   plughost::Options options;
   options.pluginFolder = DefaultPluginFolder();
+  plughost::EnableUVIslandsAction();
   std::string scene, out;
 
   CLI::App app{"plughost: loads plug-in libraries through c4d_main and runs scene files headless."};

@@ -45,6 +45,7 @@ struct Action
     SetParameter, // "set": parameters of an object or its tag through SetParameter, so validation runs
     MoveHandle,   // "handle": an object's handle moved to a position, within its constraint
     MenuPrepare,  // "menuprepare": the message a node gets when a user creates it from the menu
+    UVIslands,    // "uvislands": the UV components of an object exported as flat objects
   };
   Kind kind = Kind::Command;
   std::string place; // where the action stands in its scene file ("/actions/2")
@@ -77,7 +78,15 @@ struct Action
   BaseContainer values; // parameters to set, in order
   LONG id = 0;          // the handle's index
   Vector position;      // the handle's new position in the object's space
+
+  bool innerFirst = false; // "uvislands": inner vertices numbered first
 };
+
+// The export behind the "uvislands" action: the UV components of op (a polygon object with a UVW tag) added
+// to doc as flat objects. The author library does the work, so the program that compiles it in sets this;
+// without it the action fails.
+using UVIslandsExport = bool (*)(BaseDocument* doc, BaseObject* op, bool innerFirst, std::string* error);
+void SetUVIslandsExport(UVIslandsExport run);
 
 // Reads the "actions" section of a scene file (none when absent); false with the file and the place named.
 bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* error);

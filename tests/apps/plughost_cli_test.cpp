@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -159,4 +160,38 @@ TEST(PlughostCli, RunWritesSplinesAsLinesAndGeneratorsByTheirCaches)
   EXPECT_TRUE(std::filesystem::exists(folder.path + "/gen/Gen_Quad.obj"));
   EXPECT_FALSE(std::filesystem::exists(folder.path + "/gen/Quad.obj")) << "the touched input is left out";
   EXPECT_FALSE(std::filesystem::exists(folder.path + "/gen/Path.obj"));
+}
+
+// The UV islands example: the cube's cross layout is one component, exported flat at UV x 100 with its
+// triangles; a mesh the builder refuses names the reason.
+TEST(PlughostCli, UVIslandsActionExportsEachComponentFlat)
+{
+  TempFolder folder;
+  std::string out = folder.path + "/islands";
+  Result r = RunPlughost("run " + std::string(PLUGHOST_SOURCE_DIR) + "/examples/uvislands.json --out " + out + " " +
+                         kTestPlugins);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string flat = ReadFile(out + "/Cube-comp0.obj");
+  size_t vertices = 0, faces = 0;
+  std::istringstream lines(flat);
+  for (std::string line; std::getline(lines, line);)
+  {
+    vertices += line.rfind("v ", 0) == 0;
+    faces += line.rfind("f ", 0) == 0;
+  }
+  EXPECT_EQ(vertices, 14u); // a cube's cross net
+  EXPECT_EQ(faces, 12u);
+  EXPECT_NE(flat.find("v 25 0 0\n"), std::string::npos) << flat;
+  EXPECT_FALSE(std::filesystem::exists(out + "/Cube-comp1.obj"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/flat.png"));
+
+  std::string scene = folder.Write("fin.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "polygon", "name": "Fin", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, -1, 0], [0, 0, 1]],
+     "polygons": [[0, 1, 2], [1, 0, 3], [0, 1, 4]],
+     "tags": [{"type": "uvw", "uvw": [[0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0], [1, 0, 0, 0, 0, 0, 0, -1, 0, 0, -1, 0],
+                                     [0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 2, 0]]}]}],
+    "actions": [{"uvislands": "Fin"}]})");
+  r = RunPlughost("run " + scene + " --out " + folder.path + "/fin " + kTestPlugins);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("edges of more than two polygons"), std::string::npos) << r.err;
 }

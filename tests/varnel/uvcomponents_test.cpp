@@ -280,7 +280,7 @@ TEST(UVComponents, CutEdgesOnBothSidesSplitThePlane)
 
 TEST(UVComponents, MarkedEdgesFlagTheVerticesWhereTheirSideStarts)
 {
-  Flat f = Grid(2, 1); // points 0 1 2 / 3 4 5, quads (0 1 4 3) and (1 2 5 4)
+  Flat f = Grid(2, 1);                            // points 0 1 2 / 3 4 5, quads (0 1 4 3) and (1 2 5 4)
   SelectionPtr marked(NewSelection({0 * 4 + 0})); // side a-b of quad 0 starts at point 0
   UVComponentsMesh mesh;
   ASSERT_TRUE(f.Build(&mesh, FALSE, nullptr, nullptr, marked.get()));
@@ -536,8 +536,8 @@ TEST(UVComponents, WritingBackUnchangedUVsLeavesTheTagIdentical)
   }
 
   // The array form writes each corner of each quad exactly once: moved UVs arrive whole.
-  std::vector<UVWStruct> moved(f.uvws.size(), UVWStruct(Vector(-1, -1, 9), Vector(-1, -1, 9), Vector(-1, -1, 9),
-                                                          Vector(-1, -1, 9)));
+  std::vector<UVWStruct> moved(f.uvws.size(),
+                               UVWStruct(Vector(-1, -1, 9), Vector(-1, -1, 9), Vector(-1, -1, 9), Vector(-1, -1, 9)));
   for (LONG c = 0; c < mesh.componentCount; ++c)
   {
     UVComponent comp;
@@ -674,8 +674,8 @@ TEST(UVComponents, ExportMakesOneFlatObjectPerComponent)
       }
     }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"border vertices", "inner vertices", "neighbored vertices",
-                                              "selected vertices"}));
+  EXPECT_EQ(
+    names, (std::vector<std::string>{"border vertices", "inner vertices", "neighbored vertices", "selected vertices"}));
   BaseObject::Free(source);
   BaseDocument::Free(doc);
 }

@@ -113,6 +113,15 @@ void ReadEdit(const Json& a, const std::string& place, Action& action)
   }
 }
 
+void ReadUVIslands(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"uvislands", "innerFirst"}, {"uvislands"});
+  action.kind = Action::Kind::UVIslands;
+  action.object = TextFromJson(a["uvislands"], Place(place, "uvislands"));
+  if (a.contains("innerFirst"))
+    action.innerFirst = scene::BoolFromJson(a["innerFirst"], Place(place, "innerFirst"));
+}
+
 void ReadButton(const Json& a, const std::string& place, Action& action)
 {
   CheckObject(a, place, {"button", "object", "tag"}, {"button", "object"});
@@ -257,6 +266,19 @@ bool RunCommand(const Action& a, BaseDocument* doc, std::string* error)
   return true;
 }
 
+UVIslandsExport uvIslandsExport = nullptr;
+
+bool RunUVIslands(const Action& a, BaseDocument* doc, std::string* error)
+{
+  std::string name = "uvislands";
+  BaseObject* op = FindNamed(doc, a.object, name, error);
+  if (!op)
+    return false;
+  if (!uvIslandsExport)
+    return Refuse(error, name + ": this program does not compile the author library in");
+  return uvIslandsExport(doc, op, a.innerFirst, error);
+}
+
 bool RunEdit(const Action& a, BaseDocument* doc, std::string* error)
 {
   std::string what = "edit of " + a.object;
@@ -394,15 +416,19 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* e
         ReadEdit(list[i], place, action);
       else if (list[i].is_object() && list[i].contains("button"))
         ReadButton(list[i], place, action);
+      else if (list[i].is_object() && list[i].contains("uvislands"))
+        ReadUVIslands(list[i], place, action);
       else if (IsNodeAction(list[i]))
         ReadNodeAction(list[i], place, action);
       else
         throw FormatError{place, "an action has \"command\", \"snapshot\", \"preview\", \"edit\", \"button\", "
-                                 "\"set\", \"handle\" or \"menuprepare\""};
+                                 "\"set\", \"handle\", \"menuprepare\" or \"uvislands\""};
       actions.push_back(std::move(action));
     }
   }) || (actions.clear(), false);
 }
+
+void SetUVIslandsExport(UVIslandsExport run) { uvIslandsExport = run; }
 
 bool RunActions(const std::string& path, const std::vector<Action>& actions, BaseDocument* doc,
                 const std::string& outDir, std::vector<std::string>* written, Error* error)
@@ -419,6 +445,8 @@ bool RunActions(const std::string& path, const std::vector<Action>& actions, Bas
       ok = RunEdit(a, doc, &reason);
     else if (a.kind == Action::Kind::Button)
       ok = RunButton(a, doc, &reason);
+    else if (a.kind == Action::Kind::UVIslands)
+      ok = RunUVIslands(a, doc, &reason);
     else if (a.kind == Action::Kind::SetParameter || a.kind == Action::Kind::MoveHandle ||
              a.kind == Action::Kind::MenuPrepare)
       ok = RunNodeAction(a, doc, &reason);
