@@ -1,5 +1,6 @@
 // Utility functions of the author library: formatting into host strings, printing to the host console and
 // to standard output, tag look-ups, the Phong-tag reader and small text, selection and path helpers.
+// The debug dumps print containers, descriptions, objects, node trees, bitmaps and tags.
 #pragma once
 #include "c4d_baselist.h"
 #include "c4d_baseobject.h"
@@ -7,6 +8,7 @@
 #include "c4d_basetag.h"
 #include "ge_string.h"
 #include "ge_types.h"
+#include <cstdio>
 
 // Size of the formatting buffer of StringPrintf, StringPrintfEncoded and ConsolePrintf (terminator included).
 const LONG kFormatBufferSize = 2048;
@@ -55,3 +57,55 @@ void ReverseChars(char* buffer, LONG n);
 void SelectionToByteFlags(UCHAR* bytes, LONG count, UCHAR value, const BaseSelect* bs);
 // A relative file name joined to base; an absolute one (or one that cannot be expanded) unchanged.
 Filename ResolveRelativePath(const Filename& base, const Filename& file);
+
+// ---- debug dumps: host data as readable text on the host's debug output ----
+
+class BaseBitmap;
+class BaseContainer;
+class Description;
+class GeData;
+struct DescEntry;
+
+// Fields of PrintObjectInfo, printed in this order: kind, dirty counts, control bit, address, marker, IP.
+enum
+{
+  kInfoKind = 1,
+  kInfoDirty = 2, // dirty count of matrix and data
+  kInfoCacheDirty = 0x80,
+  kInfoControlBit = 4,
+  kInfoAddress = 8,
+  kInfoMarker = 0x40,
+  kInfoUniqueIP = 0x10,
+  kInfoIsoparm = 0x20, // PrintObjectHierarchy: also the isoparm objects
+};
+
+// The host message's name, or "Unknown Message Id".
+const char* MessageIdName(LONG id);
+// The data type's name, or "Unknown".
+const char* DataTypeName(LONG type);
+String GeDataToString(const GeData& data);
+
+void PrintContainer(const BaseContainer* bc, Bool recursive);
+// FALSE when the file cannot be opened or written.
+Bool WriteContainerToFile(const BaseContainer* bc, Bool recursive, const String& path);
+// Every entry (negative IDs included) through PrintContainerEntry; into file when it is not null.
+void PrintContainerEntries(const BaseContainer* bc, Bool recursive, FILE* file, const String& prefix);
+void PrintContainerEntry(const GeData& data, LONG id, Bool recursive, FILE* file, const String& prefix);
+void PrintContainerValue(const GeData& data, LONG id);
+
+void PrintDescription(Description* description);
+void PrintDescriptionLevel(LONG level, DescEntry* entry, Description* description);
+
+void PrintObjectInfo(const BaseObject* op, LONG fields, LONG depth);
+// At depth 0 only op and its sub-lists; deeper, op and its following siblings.
+void PrintObjectHierarchy(const BaseObject* op, LONG fields, Bool caches, LONG depth);
+
+// The node tree of scene nodes: each node's shaders are its first child list, its children the second;
+// " M" marks an active node, the value of type 544 is its container's entry 1, "d:" its data dirty count.
+void PrintObjectTree(const BaseList2D* node);
+void PrintObjectTreeLevel(const BaseList2D* node, LONG depth, Bool firstList);
+
+void PrintBitmap(const BaseBitmap* bitmap);
+void PrintBitmapLevel(const BaseBitmap* bitmap, LONG depth);
+
+void PrintTags(const BaseObject* op);

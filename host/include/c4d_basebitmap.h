@@ -1,6 +1,8 @@
-// Bitmaps of the host: 8 bits per channel, RGB (24 bits) or RGB with alpha (32 bits), saved and loaded as PNG, also saved as TGA.
+// Bitmaps of the host: 8 bits per channel, RGB (24 bits) or RGB with alpha (32 bits), saved and loaded as PNG, also saved as TGA;
+// alpha channels of a bitmap, and multipass bitmaps made of layers.
 #pragma once
 #include <string>
+#include <vector>
 #include "ge_types.h"
 
 // Results of bitmap initialisation, loading and saving.
@@ -20,8 +22,17 @@ enum
   FILTER_TGA = 1101,
 };
 
+// Bitmap parameters (GetParameter): the bits per pixel (Long) and the name of a bitmap or layer (String).
+enum
+{
+  BASEBITMAP_PARAM_DEPTH = 1004,
+  BASEBITMAP_PARAM_NAME = 1006,
+};
+
 class BaseContainer;
 class Filename;
+class GeData;
+class MultipassBitmap;
 
 class BaseBitmap
 {
@@ -64,9 +75,30 @@ public:
   LONG Save(const Filename& name, LONG format, BaseContainer* data, LONG flags) const;
   LONG InitFromPng(const std::string& path);
 
-private:
+  // BASEBITMAP_PARAM_DEPTH or BASEBITMAP_PARAM_NAME; FALSE (data untouched) for other IDs.
+  Bool GetParameter(LONG id, GeData& data) const;
+  // Only the name can be set.
+  Bool SetParameter(LONG id, const GeData& data);
+
+  // Alpha channels: 8-bit bitmaps of this one's size that it owns and frees. The internal channel (at most
+  // one) is the bitmap's own alpha; straight is accepted for callers and not used. Null when memory runs out
+  // or, for a second internal channel, when there is one already.
+  BaseBitmap* AddChannel(Bool internal, Bool straight);
+  BaseBitmap* GetInternalChannel() const { return internal_; }
+  LONG GetChannelCount() const { return (LONG)channels_.size(); }
+  // Null outside 0 .. GetChannelCount() - 1.
+  BaseBitmap* GetChannelNum(LONG num) const;
+  Bool IsMultipassBitmap() const { return multipass_; }
+
+protected:
   BaseBitmap() = default;
-  ~BaseBitmap();
+  virtual ~BaseBitmap();
+  std::vector<MultipassBitmap*> layers_;
+  std::vector<MultipassBitmap*> alphaLayers_;
+  std::vector<MultipassBitmap*> hiddenLayers_;
+  Bool multipass_ = FALSE;
+
+private:
   BaseBitmap(const BaseBitmap&) = delete;
   BaseBitmap& operator=(const BaseBitmap&) = delete;
 
@@ -79,4 +111,34 @@ private:
   LONG depth_ = 0;
   UCHAR* data_ = nullptr;
   LONG pen_[3] = {255, 255, 255};
+  std::string name_;
+  std::vector<BaseBitmap*> channels_;
+  BaseBitmap* internal_ = nullptr;
+};
+
+// A picture of several layers (render passes), each a multipass bitmap of its own; alpha layers and hidden
+// layers are kept in lists of their own. A layer belongs to the bitmap that made it.
+class MultipassBitmap : public BaseBitmap
+{
+public:
+  // A multipass bitmap of the size and depth without layers; null when memory runs out or the size is wrong.
+  static MultipassBitmap* Alloc(LONG width, LONG height, LONG depth);
+  static void Free(MultipassBitmap*& bm);
+
+  // A new layer of this bitmap's size at the end of the layer list (or of the hidden layers); null when
+  // memory runs out.
+  MultipassBitmap* AddLayer(LONG depth, Bool hidden = FALSE);
+  MultipassBitmap* AddAlpha(LONG depth);
+  LONG GetLayerCount() const { return (LONG)layers_.size(); }
+  LONG GetAlphaLayerCount() const { return (LONG)alphaLayers_.size(); }
+  LONG GetHiddenLayerCount() const { return (LONG)hiddenLayers_.size(); }
+  // Null outside their lists.
+  MultipassBitmap* GetLayerNum(LONG num) const;
+  MultipassBitmap* GetAlphaLayerNum(LONG num) const;
+  MultipassBitmap* GetHiddenLayerNum(LONG num) const;
+
+private:
+  MultipassBitmap() { multipass_ = TRUE; }
+  ~MultipassBitmap() override = default;
+  MultipassBitmap* NewLayer(LONG depth, std::vector<MultipassBitmap*>& list);
 };

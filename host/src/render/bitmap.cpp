@@ -22,7 +22,15 @@ void BaseBitmap::Free(BaseBitmap*& bm)
   bm = nullptr;
 }
 
-BaseBitmap::~BaseBitmap() { Release(); }
+BaseBitmap::~BaseBitmap()
+{
+  Release();
+  for (BaseBitmap* channel : channels_)
+    delete channel;
+  for (auto* list : {&layers_, &alphaLayers_, &hiddenLayers_})
+    for (MultipassBitmap* layer : *list)
+      delete static_cast<BaseBitmap*>(layer);
+}
 
 void BaseBitmap::Release()
 {
