@@ -1,3 +1,4 @@
+// DynamicArray: growth, failed operations leave the array as it was, borrowed buffers and counts.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// ChangeFingerprint: the check value, little-endian input and the table against the bitwise register.
 #include <gtest/gtest.h>
 
 #include <cstring>

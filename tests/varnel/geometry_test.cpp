@@ -1,3 +1,4 @@
+// The geometry inlines: triangle quality, areas against Heron's formula and determinants.
 #include <gtest/gtest.h>
 
 #include <cmath>

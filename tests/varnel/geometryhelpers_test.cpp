@@ -1,3 +1,4 @@
+// Geometry helpers against independent oracles: rays and circles, lines, affine inverses, triangles, distances.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// HashKey and HashContainer: keys as little-endian bytes, bucket counts, walks across rehashes, failed allocations.
 #include <gtest/gtest.h>
 
 #include <cstring>

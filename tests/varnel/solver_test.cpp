@@ -1,3 +1,4 @@
+// The sparse solver wrapper against dense solves: singular systems, bad arguments, result codes, failed allocations.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The sparse matrix: row layout with free slots, entry accumulation, row sorting and products.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Small utilities: selection ranges, formatting and printing, tag lookups and copies, Phong settings, text helpers.
 #include <gtest/gtest.h>
 
 #include <cstring>

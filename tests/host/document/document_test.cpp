@@ -1,3 +1,4 @@
+// Documents: inserting and finding objects, the active objects and their filters, mode, time, container and events.
 #include <gtest/gtest.h>
 
 #include <vector>

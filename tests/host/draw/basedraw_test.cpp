@@ -1,3 +1,4 @@
+// BaseDraw and the rasteriser: screen and world transforms, recorded calls, pixels against hand-computed ones.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// BaseThread's break test: never for null or unscripted threads, and scripted breaks from the nth call on.
 #include <gtest/gtest.h>
 
 #include "c4d_thread.h"

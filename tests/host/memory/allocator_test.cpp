@@ -1,3 +1,4 @@
+// The host allocator: live blocks and bytes per tag, poisoned fresh blocks, requested failures, counted refusals.
 #include <gtest/gtest.h>
 
 #include "ge_memory.h"

@@ -1,3 +1,4 @@
+// MemoryPool: cleared blocks handed out from large blocks, oversized requests and failed allocations.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// BaseSelect against a set oracle: inclusive SelectAll, clipped ranges, copies and clones.
 #include <gtest/gtest.h>
 
 #include <random>

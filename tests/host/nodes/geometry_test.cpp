@@ -1,3 +1,4 @@
+// Point, polygon, spline and line objects: records in tags, clean failed resizes, selections, bounds, restriction maps.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// N-gon records: the edge bytes inside each n-gon, closed triangles, copies, clones and failed allocations.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Nodes: hierarchy, global matrices, markers and links, dirty counts, type info, bits, names, tags, clones, parameters.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,4 @@
+// Nodes of plug-in types: Init on allocation, messages and parameters through the plug-in, clones, clean failures.
 #include <gtest/gtest.h>
 
 #include <vector>

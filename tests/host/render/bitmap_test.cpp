@@ -1,3 +1,4 @@
+// BaseBitmap: sizes and depths, clamped pixels, failed allocations, PNG round trips and errors, part copies, pen lines.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The host's random generator and colour helpers: seeded sequences, the sRGB curve and HSV conversions.
 #include <gtest/gtest.h>
 
 #include "c4d_color.h"

@@ -1,3 +1,4 @@
+// The renderer: pictures independent of threads, channel samples, ray hit surface data, bump views, bad settings.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Render jobs of a scene file: materials and settings read and pictures written, bad sections refused with their place.
 #include <gtest/gtest.h>
 
 #include "c4d.h"

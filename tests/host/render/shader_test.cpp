@@ -1,3 +1,4 @@
+// Shader nodes: only registered shaders are made, a render runs Init, Sample and Free; FloatToString's display forms.
 #include <gtest/gtest.h>
 
 #include "c4d.h"

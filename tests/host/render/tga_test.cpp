@@ -1,3 +1,4 @@
+// TGA output: header and pixels top row first in BGR; other formats, empty bitmaps and unwritable places refused.
 #include <gtest/gtest.h>
 
 #include <cstdio>

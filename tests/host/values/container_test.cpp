@@ -1,3 +1,4 @@
+// BaseContainer and BaseLink: insertion order, typed getters with defaults, sub-containers, dirty counts, merge, copy.
 #include <gtest/gtest.h>
 
 #include <vector>

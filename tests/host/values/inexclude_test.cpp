@@ -1,3 +1,4 @@
+// InExcludeData lists only live nodes of its document.
 #include <gtest/gtest.h>
 
 #include "c4d.h"

@@ -1,3 +1,4 @@
+// String, Filename, BaseTime and FloatToString: conversions, path handling and display forms.
 #include <gtest/gtest.h>
 
 #include <cstring>

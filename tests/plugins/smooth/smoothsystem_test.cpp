@@ -1,3 +1,4 @@
+// Preparing the smoothing system: point roles, weight rings, compaction, edge numbering, quad splits and failures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
