@@ -17,6 +17,6 @@ for name in scene obj; do
   [ "$name" = obj ] && seeds+=("$root/examples/meshes")
   echo "fuzzing the $name reader for ${seconds}s"
   (cd "$build" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    "$build/fuzz/fuzz_$name" -dict="$root/fuzz/$name.dict" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 "$work" "${seeds[@]}")
 done

@@ -165,12 +165,16 @@ std::string Capture::Text() const
 void GeDebugOut(const char* format, ...)
 {
   char buffer[host::output::kDebugBufferSize];
-  va_list args;
-  va_start(args, format);
-  int written = std::vsnprintf(buffer, sizeof(buffer), format ? format : "", args);
-  va_end(args);
-  if (written < 0)
-    buffer[0] = 0;
+  buffer[0] = 0;
+  if (format)
+  {
+    va_list args;
+    va_start(args, format);
+    int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    if (written < 0)
+      buffer[0] = 0;
+  }
   host::output::Write(host::output::Channel::Debug, buffer);
 }
 
