@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +39,14 @@ std::string Resolved(const std::string& path)
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 } // namespace
+
+std::string Fraction(long done, long total)
+{
+  if (total <= 0)
+    return "0%";
+  done = std::min(std::max(done, 0L), total);
+  return std::to_string(done * 100 / total) + "% (" + std::to_string(done) + " of " + std::to_string(total) + " steps)";
+}
 
 void InstallStopHandlers()
 {
@@ -101,6 +110,12 @@ ProgressLine::~ProgressLine()
     std::printf("\n");
 }
 
+void ProgressLine::Update(long done, long total)
+{
+  stepsDone_ = done;
+  stepsTotal_ = total;
+}
+
 void ProgressLine::Run()
 {
   auto start = std::chrono::steady_clock::now();
@@ -108,7 +123,8 @@ void ProgressLine::Run()
   while (!done_.wait_for(guard, std::chrono::seconds(1), [this] { return finished_; }))
   {
     long seconds = (long)std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    std::printf("\r%s: %lds%s", what_.c_str(), seconds, host::StopRequested() ? " (stopping)" : "");
+    std::printf("\r%s: %s, %lds%s", what_.c_str(), Fraction(stepsDone_, stepsTotal_).c_str(), seconds,
+                host::StopRequested() ? " (stopping)" : "");
     std::fflush(stdout);
     shown_ = true;
   }

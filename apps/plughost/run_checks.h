@@ -25,17 +25,26 @@ bool CheckOutputNames(const std::string& scene, const std::vector<host::actions:
 // The output folder holds none of the files the scene reads, so a run never overwrites its own input.
 bool CheckOutputFolder(const std::string& scene, const std::string& outFolder, host::Error* error);
 
-// While it lives, a line on a terminal that says what runs and for how long, once it has run a second.
+// "43% (3 of 7 steps)": how much of a pass is done.
+std::string Fraction(long done, long total);
+
+// While it lives, a line on a terminal that says what runs, how much of it is done and for how long, once it
+// has run a second.
 class ProgressLine
 {
 public:
   explicit ProgressLine(const std::string& what);
   ~ProgressLine();
 
+  // Steps done of a total; may be called from any thread.
+  void Update(long done, long total);
+
 private:
   void Run();
 
   std::string what_;
+  std::atomic<long> stepsDone_{0};
+  std::atomic<long> stepsTotal_{0};
   std::mutex lock_;
   std::condition_variable done_;
   bool finished_ = false;

@@ -71,6 +71,10 @@ namespace host
 //    cache.
 // FALSE when the thread asked to stop (what was done stays).
 Bool Evaluate(BaseDocument* doc, BaseThread* thread = nullptr);
+// Steps done and the pass's total, after each execution and each object of the document (with everything under
+// it) is done.
+typedef std::function<void(LONG done, LONG total)> EvaluationProgress;
+Bool Evaluate(BaseDocument* doc, BaseThread* thread, const EvaluationProgress& progress);
 // Number of deform caches built so far (tests see whether a pass rebuilt).
 LONG DeformCacheBuilds();
 // Number of GetVirtualObjects calls and of cache replacements so far.

@@ -29,6 +29,28 @@ LONG gDeformCacheBuilds = 0;
 LONG gGeneratorCalls = 0;
 LONG gCacheBuilds = 0;
 
+// The steps of the pass running on this thread (each execution and each document object), for its progress.
+struct PassProgress
+{
+  const EvaluationProgress* report = nullptr;
+  LONG done = 0;
+  LONG total = 0;
+
+  void Step()
+  {
+    ++done;
+    if (report && *report)
+      (*report)(done, total);
+  }
+};
+thread_local PassProgress* tPass = nullptr;
+
+void StepDone()
+{
+  if (tPass)
+    tPass->Step();
+}
+
 // What a deform cache was built from, per object marker: the object's and every modifier's identity and
 // dirty counts.
 std::map<std::pair<ULONG, ULONG>, std::vector<LONG>>& BuiltFrom()
@@ -94,6 +116,7 @@ Bool RunExecutions(BaseDocument* doc, const PriorityList& list, BaseThread* thre
       if (TagData* data = TagDataOf(tag))
         data->Execute(tag, doc, tag->GetObject(), thread, e.priority, e.flags);
     }
+    StepDone();
   }
   return TRUE;
 }
@@ -246,22 +269,40 @@ Bool EvaluateObject(BaseDocument* doc, BaseObject* op, const Matrix& mg, BaseThr
 Bool EvaluateList(BaseDocument* doc, BaseObject* first, const Matrix& parentMg, BaseThread* thread, bool inCache)
 {
   for (BaseObject* op = first; op; op = op->GetNext())
+  {
     if (!EvaluateObject(doc, op, parentMg * op->GetMl(), thread, inCache))
       return FALSE;
+    if (!inCache)
+      StepDone();
+  }
   return TRUE;
 }
 } // namespace
 
 Bool Evaluate(BaseDocument* doc, BaseThread* thread)
 {
+  return Evaluate(doc, thread, EvaluationProgress());
+}
+
+Bool Evaluate(BaseDocument* doc, BaseThread* thread, const EvaluationProgress& progress)
+{
   if (!doc)
     return FALSE;
-  WalkObjects(doc->GetFirstObject(), [](BaseObject* op) { op->DelBit(BIT_CONTROLOBJECT); });
+  PassProgress pass;
+  pass.report = &progress;
+  WalkObjects(doc->GetFirstObject(), [&](BaseObject* op) {
+    op->DelBit(BIT_CONTROLOBJECT);
+    ++pass.total;
+  });
   PriorityList list;
   GatherExecutions(doc, list);
-  if (!RunExecutions(doc, list, thread))
-    return FALSE;
-  return EvaluateList(doc, doc->GetFirstObject(), Matrix(), thread, false);
+  pass.total += list.GetCount();
+  // A nested pass (an action evaluating inside an execution) keeps its own count.
+  PassProgress* outer = tPass;
+  tPass = &pass;
+  Bool completed = RunExecutions(doc, list, thread) && EvaluateList(doc, doc->GetFirstObject(), Matrix(), thread, false);
+  tPass = outer;
+  return completed;
 }
 
 LONG DeformCacheBuilds()

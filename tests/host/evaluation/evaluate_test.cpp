@@ -202,3 +202,34 @@ TEST_F(Evaluation, ABreakStopsThePassAndClearsControlBitsFirst)
   EXPECT_EQ(mesh->GetDeformCache(), nullptr);
   EXPECT_FALSE(host::Evaluate(nullptr));
 }
+
+TEST_F(Evaluation, ProgressCountsExecutionsAndDocumentObjectsOnce)
+{
+  // Document: mesh with the deformer under it, and a second mesh; executions: the deformer's.
+  BaseObject* second = PolygonObject::Alloc(0, 0);
+  doc->InsertObject(second, nullptr, mesh);
+  std::vector<std::pair<LONG, LONG>> steps;
+  auto record = [&](LONG done, LONG total) {
+    steps.push_back({done, total});
+    if (done == 1)
+    {
+      EXPECT_EQ(Count("deformer 4000"), 1) << "the execution is the first step";
+    }
+    if (done == 3)
+    {
+      EXPECT_EQ(Count("modify"), 1) << "the mesh counts once its deformer has run";
+    }
+  };
+  ASSERT_TRUE(host::Evaluate(doc, nullptr, record));
+  const std::vector<std::pair<LONG, LONG>> expected = {{1, 4}, {2, 4}, {3, 4}, {4, 4}};
+  EXPECT_EQ(steps, expected);
+
+  // The deformer changed, so the next pass deforms again and is stopped at the deformer.
+  deformer->GetDataInstance()->SetReal(1, 3.0);
+  gLog.clear();
+  BaseThread thread;
+  thread.BreakAtTest(2);
+  steps.clear();
+  EXPECT_FALSE(host::Evaluate(doc, &thread, record));
+  EXPECT_LT(steps.size(), 4u) << "a stopped pass never reports itself done";
+}
