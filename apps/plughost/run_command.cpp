@@ -83,7 +83,7 @@ bool EvaluateScene(const std::string& scene, BaseDocument* doc)
 {
   ProgressLine line("evaluating " + scene);
   BaseThread thread;
-  return host::Evaluate(doc, &thread) != FALSE;
+  return host::Evaluate(doc, &thread, [&](LONG done, LONG total) { line.Update(done, total); }) != FALSE;
 }
 
 bool MakeFolder(const std::string& folder, host::Error* error)
@@ -174,27 +174,39 @@ bool MemoryHeld(VLONG refusedBefore, host::Error* error)
                         " allocation(s) refused), so its results cannot be trusted");
 }
 
+// A step that failed while the allocator refused blocks most likely failed for that: the run says so, and ends
+// as out of memory rather than as bad input.
+int FailRun(const std::string& message, int status, VLONG refusedBefore)
+{
+  host::Error memory;
+  if (status == kBadInput && !MemoryHeld(refusedBefore, &memory))
+  {
+    Fail(message, status);
+    return Fail(memory.Text(), kOutOfMemory);
+  }
+  return Fail(message, status);
+}
+
 // The run after the plug-ins are loaded: load and check, evaluate, act, write; returns the exit status.
-int RunStages(const std::string& scene, BaseDocument* doc, const std::string& outFolder)
+int RunStages(const std::string& scene, BaseDocument* doc, const std::string& outFolder, VLONG refusedBefore)
 {
   host::Error error;
   SceneParts parts;
-  VLONG refusedBefore = host::memory::RefusedAllocations();
   if (!LoadScene(scene, doc, parts, &error))
-    return Fail(error.Text(), kBadInput);
+    return FailRun(error.Text(), kBadInput, refusedBefore);
   if (!EvaluateScene(scene, doc) || host::StopRequested())
     return Fail(scene + ": the evaluation was stopped; nothing was written", kStopped);
   if (!MemoryHeld(refusedBefore, &error))
     return Fail(error.Text() + "; nothing was written", kOutOfMemory);
   if (!RunSceneActions(scene, parts.actions, doc, outFolder, &error))
-    return Fail(error.Text(), host::StopRequested() ? kStopped : kBadInput);
+    return FailRun(error.Text(), host::StopRequested() ? kStopped : kBadInput, refusedBefore);
   MeshWriter meshes(outFolder);
   if (!meshes.WriteList(doc->GetFirstObject(), &error) ||
       !host::scene::Save(doc, outFolder + "/scene.json", &error))
-    return Fail(error.Text(), kBadInput);
+    return FailRun(error.Text(), kBadInput, refusedBefore);
   std::printf("%s: %d OBJ file(s) and scene.json written to %s\n", scene.c_str(), meshes.Written(), outFolder.c_str());
   if (!RenderScene(scene, parts.jobs, doc, outFolder, &error))
-    return Fail(error.Text(), host::StopRequested() ? kStopped : kBadInput);
+    return FailRun(error.Text(), host::StopRequested() ? kStopped : kBadInput, refusedBefore);
   if (host::StopRequested())
     return Fail(scene + ": stopped; the files written so far are whole", kStopped);
   if (!MemoryHeld(refusedBefore, &error))
@@ -207,18 +219,19 @@ int RunScene(const Options& options, const std::string& scene, const std::string
 {
   host::Error error;
   InstallStopHandlers();
+  VLONG refusedBefore = host::memory::RefusedAllocations();
   if (!MakeFolder(outFolder, &error) || !CheckOutputFolder(scene, outFolder, &error))
-    return Fail(error.Text(), kBadInput);
+    return FailRun(error.Text(), kBadInput, refusedBefore);
   host::plugins::Loader loader;
   std::string loadError;
   if (!loader.StartFolder(options.pluginFolder, &loadError))
-    return Fail(loadError, kBadInput);
+    return FailRun(loadError, kBadInput, refusedBefore);
   ReportProblems(loader.Problems());
 
   // The document goes before the plug-ins end: its nodes hold plug-in code.
   BaseDocument* doc = BaseDocument::Alloc();
   host::document::SetActiveDocument(doc);
-  int status = RunStages(scene, doc, outFolder);
+  int status = RunStages(scene, doc, outFolder, refusedBefore);
   host::document::SetActiveDocument(nullptr);
   BaseDocument::Free(doc);
   loader.End();

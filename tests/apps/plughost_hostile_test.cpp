@@ -1,18 +1,28 @@
 // plughost run against hostile scenes: refused before anything is written, colliding outputs, inputs in the
 // output folder, out-of-range values clamped with a warning, and the documented exit status for usage errors.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "temp_folder.h"
 
 namespace
 {
+// A run that takes far longer than the wait before its signal, even in the fastest build.
+const int kSignalGridCells = 200;
+const int kSignalAfterMs = 700;
+
 struct Result
 {
   int status;
@@ -37,6 +47,43 @@ Result RunPlughost(const std::string& arguments)
 }
 
 const std::string kTestPlugins = std::string("--plugins ") + PLUGHOST_TEST_PLUGIN_DIR;
+
+// plughost started in the background with the real plug-ins, its outputs going to files.
+pid_t StartPlughost(const std::string& scene, const std::string& out, const std::string& capture)
+{
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, (capture + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, (capture + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string plugins = PLUGHOST_PLUGIN_DIR;
+  const char* argv[] = {PLUGHOST_PROGRAM, "run", scene.c_str(), "--out", out.c_str(), "--plugins", plugins.c_str(),
+                        nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, PLUGHOST_PROGRAM, &files, nullptr, const_cast<char* const*>(argv), environ) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  return pid;
+}
+
+// A smoothing deformer at its most iterations on a grid of cells x cells quads.
+std::string LongSmoothingScene(TempFolder& folder, int cells)
+{
+  std::string obj;
+  for (int y = 0; y <= cells; ++y)
+    for (int x = 0; x <= cells; ++x)
+      obj += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * 7 + y * 13) % 5) + "\n";
+  for (int y = 0; y < cells; ++y)
+    for (int x = 0; x < cells; ++x)
+    {
+      int p = y * (cells + 1) + x + 1;
+      obj += "f " + std::to_string(p) + " " + std::to_string(p + 1) + " " + std::to_string(p + cells + 2) + " " +
+             std::to_string(p + cells + 1) + "\n";
+    }
+  folder.Write("in/meshes/grid.obj", obj);
+  return folder.Write("in/s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "polygon", "name": "Grid", "obj": "meshes/grid.obj", "children": [
+      {"type": 1021149, "name": "Smooth", "data": [{"id": 2000, "type": "long", "value": 20}]}]}]})");
+}
 
 std::string SceneWith(const std::string& sections)
 {
@@ -134,4 +181,30 @@ TEST(PlughostHostile, ManyObjectsOfOneNameGetDistinctFiles)
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(FilesIn(folder.path + "/out"), 301u);
   EXPECT_TRUE(std::filesystem::exists(folder.path + "/out/Cube_300.obj"));
+}
+
+TEST(PlughostHostile, ASignalDuringARealRunStopsItWithTwoAndWritesNothing)
+{
+  using Clock = std::chrono::steady_clock;
+  TempFolder folder;
+  std::string scene = LongSmoothingScene(folder, kSignalGridCells);
+  for (int signal : {SIGINT, SIGTERM})
+  {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    std::string out = folder.path + "/out" + std::to_string(signal);
+    pid_t pid = StartPlughost(scene, out, folder.path);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSignalAfterMs));
+    Clock::time_point sent = Clock::now();
+    ASSERT_EQ(kill(pid, signal), 0);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    double stopSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    std::string err = ReadFile(folder.path + "/err");
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself: " << err;
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+    EXPECT_NE(err.find("the evaluation was stopped; nothing was written"), std::string::npos) << err;
+    EXPECT_EQ(FilesIn(out), 0u);
+    EXPECT_LT(stopSeconds, 10.0) << "the break test is asked between iterations";
+  }
 }

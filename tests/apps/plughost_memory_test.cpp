@@ -1,0 +1,171 @@
+// plughost run, in-process, when the allocator refuses blocks: exit 3 with the reason, no partial file, nothing
+// leaked; a failure swept over the allocations of every example scene; the evaluation's progress fraction.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "ge_memory.h"
+#include "run_checks.h"
+#include "temp_folder.h"
+
+namespace
+{
+plughost::Options RealPlugins()
+{
+  plughost::Options options;
+  options.pluginFolder = PLUGHOST_PLUGIN_DIR;
+  return options;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       ++it)
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool HasPartialFile(const std::vector<std::string>& names)
+{
+  for (const std::string& name : names)
+    if (name.find(".partial-") != std::string::npos)
+      return true;
+  return false;
+}
+
+struct RunOutcome
+{
+  int status;
+  std::string err;
+  std::vector<std::string> written;
+  VLONG leakedBlocks;
+  VLONG allocations;
+};
+
+// One whole run of a scene into a fresh folder; what it printed on the error stream, wrote and left allocated.
+RunOutcome RunOnce(const std::string& scene, VLONG failAt = 0, const std::string& failTag = "")
+{
+  TempFolder folder;
+  std::string out = folder.path + "/out";
+  host::memory::Watch watch;
+  VLONG allocationsBefore = host::memory::AllocationCount();
+  if (failAt > 0)
+    host::memory::FailNthAllocation(failAt);
+  if (!failTag.empty())
+    host::memory::FailTag(failTag);
+  testing::internal::CaptureStderr();
+  int status = plughost::RunScene(RealPlugins(), scene, out);
+  std::string err = testing::internal::GetCapturedStderr();
+  host::memory::ClearFailures();
+  return RunOutcome{status, err, FilesIn(out), watch.LeakedBlocks(),
+                    host::memory::AllocationCount() - allocationsBefore};
+}
+
+std::string Example(const std::string& name)
+{
+  return std::string(PLUGHOST_SOURCE_DIR) + "/examples/" + name;
+}
+
+std::vector<std::string> ExampleScenes()
+{
+  std::vector<std::string> scenes;
+  for (const std::string& name : FilesIn(std::string(PLUGHOST_SOURCE_DIR) + "/examples"))
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0)
+      scenes.push_back(name);
+  return scenes;
+}
+
+// Which allocation requests of a run get refused: an even spread of at most 12 that holds the first and the
+// last. PLUGHOST_SWEEP_RUNS=N allows N runs per scene; 0 refuses each request in turn.
+std::vector<VLONG> FailurePoints(VLONG allocations)
+{
+  const char* wanted = std::getenv("PLUGHOST_SWEEP_RUNS");
+  const VLONG mostRuns = wanted ? std::atoll(wanted) : 12;
+  VLONG stride = mostRuns <= 0 || allocations <= mostRuns ? 1 : (allocations + mostRuns - 1) / mostRuns;
+  std::vector<VLONG> points;
+  for (VLONG n = 1; n <= allocations; n += stride)
+    points.push_back(n);
+  if (!points.empty() && points.back() != allocations)
+    points.push_back(allocations);
+  return points;
+}
+} // namespace
+
+TEST(PlughostMemory, ARefusedBlockInAPluginExitsWithThreeAndWritesNothing)
+{
+  // Every array of the smoothing deformer refused: its evaluation fails and keeps the points, which would look
+  // like a finished run.
+  RunOutcome whole = RunOnce(Example("smooth.json"));
+  ASSERT_EQ(whole.status, plughost::kOk) << whole.err;
+  RunOutcome refused = RunOnce(Example("smooth.json"), 0, "dynamicArray");
+  EXPECT_EQ(refused.status, plughost::kOutOfMemory);
+  EXPECT_NE(refused.err.find("memory ran out during the run"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
+  EXPECT_TRUE(refused.written.empty()) << refused.written.front();
+  EXPECT_EQ(refused.leakedBlocks, 0);
+}
+
+TEST(PlughostMemory, ARefusalWhileLoadingIsReportedAsMemoryNotAsBadInput)
+{
+  // The cube's points and polygons live in variable tags.
+  RunOutcome refused = RunOnce(Example("cube.json"), 0, "basetag.cpp");
+  RunOutcome byCount = RunOnce(Example("cube.json"), 1);
+  for (const RunOutcome& r : {refused, byCount})
+  {
+    EXPECT_EQ(r.status, plughost::kOutOfMemory) << r.err;
+    EXPECT_NE(r.err.find("memory ran out"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.written.empty());
+    EXPECT_EQ(r.leakedBlocks, 0);
+  }
+}
+
+// Each example scene run with one allocation request refused: never a crash, a leak, a partial file or exit 0.
+class ExampleSweep : public testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(ExampleSweep, SurvivesARefusalAtEachAllocation)
+{
+  const std::string scene = Example(GetParam());
+  RunOutcome whole = RunOnce(scene);
+  ASSERT_EQ(whole.status, plughost::kOk) << whole.err;
+  ASSERT_EQ(whole.leakedBlocks, 0);
+  std::vector<VLONG> points = FailurePoints(whole.allocations);
+  RecordProperty("allocations", std::to_string(whole.allocations));
+  RecordProperty("refused", std::to_string(points.size()));
+  for (VLONG n : points)
+  {
+    SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(whole.allocations));
+    RunOutcome r = RunOnce(scene, n);
+    EXPECT_EQ(r.status, plughost::kOutOfMemory) << r.err;
+    EXPECT_NE(r.err.find("memory ran out"), std::string::npos) << r.err;
+    EXPECT_EQ(r.leakedBlocks, 0);
+    EXPECT_FALSE(HasPartialFile(r.written));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleSweep, testing::ValuesIn(ExampleScenes()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param.substr(0, info.param.size() - 5);
+                           for (char& c : name)
+                             if (!std::isalnum((unsigned char)c))
+                               c = '_';
+                           return name;
+                         });
+
+TEST(PlughostProgress, FractionOfStepsDone)
+{
+  EXPECT_EQ(plughost::Fraction(3, 7), "42% (3 of 7 steps)");
+  EXPECT_EQ(plughost::Fraction(7, 7), "100% (7 of 7 steps)");
+  EXPECT_EQ(plughost::Fraction(9, 7), "100% (7 of 7 steps)");
+  EXPECT_EQ(plughost::Fraction(0, 0), "0%");
+}
