@@ -1,3 +1,4 @@
+// The host allocator: blocks with a header naming their tag, live counters per tag, failures on request.
 #include "ge_memory.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// MemoryPool: small cleared blocks handed out from large blocks and freed all at once.
 #include "ge_memory.h"
 
 #include <cstring>
