@@ -62,6 +62,7 @@ RunOutcome RunOnce(const std::string& scene, VLONG failAt = 0, const std::string
     host::memory::FailNthAllocation(failAt);
   if (!failTag.empty())
     host::memory::FailTag(failTag);
+  plughost::EnableUVIslandsAction(); // as the program does before it runs a scene
   testing::internal::CaptureStderr();
   int status = plughost::RunScene(RealPlugins(), scene, out);
   std::string err = testing::internal::GetCapturedStderr();
