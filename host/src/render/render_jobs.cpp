@@ -1,4 +1,4 @@
-// Render jobs of scene files: reading the materials and render settings, rendering them to PNG files.
+// Render jobs of scene files: reading the render settings, rendering the document through them to PNG files.
 #include "host_renderjobs.h"
 
 #include "c4d_basebitmap.h"
