@@ -22,16 +22,23 @@ namespace
 {
 const LONG kMaxSide = 16384;
 const LONG kMaxSamples = 16;
-const Real kShadowBias = 1e-6;          // relative to the hit distance
+const LONG kProgressIntervalMs = 100;
+const Real kShadowBias = 1e-6; // relative to the hit distance
 const Real kSpecularExponent = 24.0;
 const Real kSpecularWeight = 0.35;
-const Real kUvBumpScale = 0.02;         // host-side bump of channels without their own bump support
+const Real kUvBumpScale = 0.02;                        // host-side bump of channels without their own bump support
 const Vector kUvViewLight = !Vector(-1.0, -1.0, -1.2); // towards the light: upper left, in front
 
-Real Luminance(const Vector& c) { return (c.x + c.y + c.z) / 3.0; }
+Real Luminance(const Vector& c)
+{
+  return (c.x + c.y + c.z) / 3.0;
+}
 
 // Unit part of v orthogonal to n; zero when v has none.
-Vector Tangent(const Vector& v, const Vector& n) { return !(v - n * (v * n)); }
+Vector Tangent(const Vector& v, const Vector& n)
+{
+  return !(v - n * (v * n));
+}
 
 // Where the ray through a neighbouring sample meets the tangent plane of the hit; p itself when parallel.
 Vector OnTangentPlane(const Ray& ray, const Vector& p, const Vector& n)
@@ -149,8 +156,9 @@ private:
     Real du[2], dv[2];
     for (int i = 0; i < 2; ++i)
       UvStep(vd.neighbour[i] - hit.p, vd.bumpu, vd.bumpv, du[i], dv[i]);
-    FillChannel(ctx, position,
-                Vector(std::fmax(std::fabs(du[0]), std::fabs(du[1])), std::fmax(std::fabs(dv[0]), std::fabs(dv[1])), 0.0));
+    FillChannel(
+      ctx, position,
+      Vector(std::fmax(std::fabs(du[0]), std::fabs(du[1])), std::fmax(std::fabs(dv[0]), std::fabs(dv[1])), 0.0));
     if (settings_.view == View::Color)
       return Light(channel.Sample(&ctx.cd), hit.n, ctx.ray.v, nullptr, &hit);
     if (settings_.view == View::Alpha)
@@ -368,9 +376,11 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   frame.height = settings.height;
   frame.pixels.assign((size_t)settings.width * settings.height, Vector());
 
-  std::atomic<LONG> nextRow(0), doneRows(0);
+  // Workers only count finished rows; the calling thread looks at the count now and then for the progress
+  // and is woken once, when the last worker ends, so it never takes a CPU from the workers row by row.
+  std::atomic<LONG> nextRow(0), doneRows(0), runningThreads(threadCount);
   std::mutex mutex;
-  std::condition_variable rowDone;
+  std::condition_variable finished;
   auto work = [&](LONG index) {
     ThreadContext ctx;
     renderer.PrepareThread(ctx, index, threadCount);
@@ -379,11 +389,12 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
       Vector* row = &frame.pixels[(size_t)y * settings.width];
       for (LONG x = 0; x < settings.width; ++x)
         row[x] = renderer.ShadePixel(x, y, ctx);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++doneRows;
-      }
-      rowDone.notify_one();
+      ++doneRows;
+    }
+    if (--runningThreads == 0)
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      finished.notify_one();
     }
   };
   std::vector<std::thread> threads;
@@ -392,12 +403,13 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   LONG reported = -1;
   {
     std::unique_lock<std::mutex> lock(mutex);
-    while (doneRows < settings.height)
+    while (runningThreads > 0)
     {
-      rowDone.wait_for(lock, std::chrono::milliseconds(100));
-      if (progress && doneRows != reported && doneRows < settings.height)
+      finished.wait_for(lock, std::chrono::milliseconds(kProgressIntervalMs));
+      LONG done = doneRows;
+      if (progress && done != reported && done < settings.height)
       {
-        reported = doneRows;
+        reported = done;
         lock.unlock();
         progress(reported, settings.height);
         lock.lock();
