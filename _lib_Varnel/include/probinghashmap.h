@@ -32,10 +32,11 @@ inline LONG ProbingSizeHolding(LONG count)
 }
 
 // Reserve size for the edge table of polygons with the given number of sides: an inner edge is met by two
-// sides, and an eighth more leaves room for the border edges, met by one.
+// sides, and a sixty-fourth more (at least 16) leaves room for the border edges, met by one. More room would
+// only cross the next power of two and double the table's memory for nothing.
 inline LONG ProbingEdgeTableSize(LONG sides)
 {
-  return ProbingSizeHolding(sides / 2 + sides / 8 + 4);
+  return ProbingSizeHolding(sides / 2 + sides / 64 + 16);
 }
 
 // V's default value is the instance's initial value on insert.

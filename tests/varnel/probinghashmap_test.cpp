@@ -8,6 +8,7 @@
 #include "ge_memory.h"
 #include "hashkey.h"
 #include "edge_keys.h"
+#include "meshes.h"
 #include "probinghashmap.h"
 
 namespace mem = host::memory;
@@ -277,4 +278,33 @@ TEST(ProbingHashMap, FailedDoublingGoesOnInTheOldTableUntilItIsFull)
     EXPECT_EQ(map.count, 5);
   }
   EXPECT_EQ(watch.LeakedBlocks(), 0);
+}
+
+TEST(ProbingHashMap, EdgeTableSizedFromTheSidesTakesEveryEdgeWithoutDoubling)
+{
+  // Quad grids from tiny to a million quads, and a closed cube: the table keeps its first capacity, and that
+  // is the smallest power of two that holds the edges without doubling.
+  for (LONG side : {1, 3, 10, 100, 1000})
+  {
+    std::vector<CPolygon> quads = meshtest::GridQuads(side, side);
+    EdgeMap map(ProbingEdgeTableSize((LONG)quads.size() * 4));
+    LONG capacity = map.Capacity();
+    for (const CPolygon& q : quads)
+      for (int s = 0; s < 4; ++s)
+        ASSERT_NE(map.FindOrInsert(meshtest::SideKey(q, s)), nullptr);
+    EXPECT_EQ(map.count, 2 * side * (side + 1)) << side;
+    EXPECT_EQ(map.Capacity(), capacity) << side;
+    if (side >= 100)
+    {
+      EXPECT_LT(capacity, 4 * map.count) << side;
+    }
+  }
+  std::vector<CPolygon> cube = meshtest::CubeQuads();
+  EdgeMap map(ProbingEdgeTableSize((LONG)cube.size() * 4));
+  LONG capacity = map.Capacity();
+  for (const CPolygon& q : cube)
+    for (int s = 0; s < 4; ++s)
+      map.FindOrInsert(meshtest::SideKey(q, s));
+  EXPECT_EQ(map.count, 12);
+  EXPECT_EQ(map.Capacity(), capacity);
 }
