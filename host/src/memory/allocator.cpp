@@ -1,11 +1,14 @@
 // The host allocator: blocks with a header naming their tag, live counters per tag, failures on request.
 #include "ge_memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -13,6 +16,12 @@ const unsigned kMagic = 0x6d656d21u;
 #ifndef NDEBUG
 const unsigned char kPoisonByte = 0xCD;
 #endif
+
+// Blocks from this size on ask for transparent huge pages: the first touch of each small page traps into the
+// kernel, which costs far more than the touch itself on virtual machines, and a solver's work or a large mesh
+// touches hundreds of thousands of them.
+const size_t kHugePageBlockBytes = (size_t)4 << 20;
+const uintptr_t kHugePageBytes = (uintptr_t)2 << 20;
 
 // Sits in front of every block; 32 bytes keep the payload aligned for any scalar type.
 struct alignas(16) BlockHeader
@@ -33,7 +42,7 @@ struct State
   VLONG peakBytes = 0;
   VLONG requests = 0;
   VLONG refused = 0; // requests for at least one byte that got null
-  VLONG failAt = 0; // absolute request number that fails, 0 for none
+  VLONG failAt = 0;  // absolute request number that fails, 0 for none
   std::string failTag;
   VLONG debugBreaks = 0;
 };
@@ -64,6 +73,23 @@ int IndexOfTag(State& s, const std::string& tag)
   s.tags.push_back({tag, host::memory::TagCounters()});
   s.tagIndex[tag] = index;
   return index;
+}
+
+// Advises the whole huge pages inside a large block; the kernel decides whether it gets them, and the
+// contents and addresses stay what they are either way.
+void AdviseHugePages(void* block, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+  if (size < kHugePageBlockBytes)
+    return;
+  uintptr_t first = ((uintptr_t)block + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  uintptr_t end = ((uintptr_t)block + size) & ~(kHugePageBytes - 1);
+  if (end > first)
+    madvise((void*)first, end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
 }
 
 void* Allocate(VLONG size, const char* file)
@@ -103,6 +129,7 @@ void* Allocate(VLONG size, const char* file)
   if (s.liveBytes > s.peakBytes)
     s.peakBytes = s.liveBytes;
   void* block = header + 1;
+  AdviseHugePages(block, (size_t)size);
 #ifndef NDEBUG
   std::memset(block, kPoisonByte, (size_t)size);
 #endif
@@ -110,9 +137,15 @@ void* Allocate(VLONG size, const char* file)
 }
 } // namespace
 
-void* GeAllocTagged(VLONG size, LONG, const char* file) { return Allocate(size, file); }
+void* GeAllocTagged(VLONG size, LONG, const char* file)
+{
+  return Allocate(size, file);
+}
 
-void* GeAllocNCTagged(VLONG size, LONG, const char* file) { return Allocate(size, file); }
+void* GeAllocNCTagged(VLONG size, LONG, const char* file)
+{
+  return Allocate(size, file);
+}
 
 void GeFreeBlock(void* block)
 {
@@ -156,7 +189,10 @@ TagCounters Counters(const std::string& tag)
   return it == s.tagIndex.end() ? TagCounters() : s.tags[it->second].second;
 }
 
-VLONG LiveBlocks(const std::string& tag) { return Counters(tag).liveBlocks; }
+VLONG LiveBlocks(const std::string& tag)
+{
+  return Counters(tag).liveBlocks;
+}
 
 VLONG TotalLiveBlocks()
 {

@@ -1,5 +1,11 @@
-// The host allocator: live blocks and bytes per tag, poisoned fresh blocks, requested failures, counted refusals.
+// The host allocator: live blocks and bytes per tag, poisoned fresh blocks, requested failures, counted refusals,
+// huge pages for large blocks.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "ge_memory.h"
 
@@ -92,4 +98,42 @@ TEST(Allocator, CountsRefusedRequestsSoARunCanTellItLostData)
   host::memory::ClearFailures();
   EXPECT_EQ(host::memory::RefusedAllocations(), before + 2);
   GeFree(first);
+}
+
+namespace
+{
+// The VmFlags line of the mapping that holds address, from /proc/self/smaps; empty when none is found.
+std::string MappingFlags(uintptr_t address)
+{
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line))
+  {
+    unsigned long long start = 0, end = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (line.find(':') > line.find(' ') && (head >> std::hex >> start >> dash >> end) && dash == '-')
+      inside = address >= start && address < end;
+    else if (inside && line.rfind("VmFlags:", 0) == 0)
+      return line;
+  }
+  return std::string();
+}
+} // namespace
+
+TEST(Allocator, LargeBlocksAskForHugePagesAndKeepTheirContents)
+{
+  const size_t size = (size_t)16 << 20;
+  unsigned char* block = (unsigned char*)GeAllocTagged((VLONG)size, 1, "hugepages");
+  ASSERT_NE(block, nullptr);
+  uintptr_t middle = ((uintptr_t)block + size / 2) & ~(uintptr_t)4095;
+  std::string flags = MappingFlags(middle);
+  ASSERT_FALSE(flags.empty());
+  EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+  for (size_t i = 0; i < size; i += 4096)
+    block[i] = (unsigned char)(i >> 12);
+  for (size_t i = 0; i < size; i += 4096)
+    ASSERT_EQ(block[i], (unsigned char)(i >> 12));
+  GeFree(block);
 }
