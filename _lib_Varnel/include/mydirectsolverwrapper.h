@@ -1,7 +1,7 @@
 // Direct solve of one sparse system A x = b through SuperLU's simple driver (sequential, double).
-// The wrapper's own blocks (matrix store records, permutations) come from the host allocator through
-// SolverMalloc/SolverFree; SuperLU's work memory and factors stay with SuperLU's allocator, and each
-// block goes back to the allocator that made it.
+// The wrapper's own blocks (matrix store records, permutations, SparseFactors' work space) come from the
+// host allocator through SolverMalloc/SolverFree; the work memory and factors of SolveSparseSystem stay
+// with SuperLU's allocator, and each block goes back to the allocator that made it.
 #pragma once
 #include "ge_types.h"
 #include "sparseMatrix.h"
@@ -18,6 +18,8 @@ struct SparseFactorsStore;
 // LU factors of one square compressed-row system, made by the same driver steps and options as
 // SolveSparseSystem and kept to solve several right-hand sides, or later systems with the same matrix,
 // without factorising again. Each column solved gives what SolveSparseSystem gives for it alone.
+// Factorising again keeps the work space (with the factors in it) when the size is the same, and the
+// column ordering when the structure is the same too.
 class SparseFactors
 {
 public:

@@ -432,12 +432,20 @@ Bool SolveSparseMatrix(const SparseMatrix& matrix, const Real* b, Real* x, Bool 
 
 // The factors and what solving with them needs. The system is factorised as dgssv does it for a
 // compressed-row matrix: the transposed compressed-column view, its column ordering, then dgstrf;
-// solves run dgstrs on the transpose, one right-hand side after another.
+// solves run dgstrs on the transpose, one right-hand side after another. The factorisation runs in a
+// work space from the host allocator, kept for the next one: the factors of a large system fill hundreds
+// of megabytes, and memory touched for the first time costs more than the arithmetic on it. The column
+// ordering depends on the structure alone and is kept with a copy of that structure.
 struct SparseFactorsStore
 {
   LONG rows = 0;
   int* permR = nullptr;
   int* permC = nullptr;
+  LONG* orderedStarts = nullptr; // the structure permC was made for: row starts, then column indices
+  LONG orderedSlots = 0;
+  void* work = nullptr; // dgstrf's work space holding L and U; null while SuperLU keeps its own
+  int workBytes = 0;
+  bool factorsInWork = false;
   SuperMatrix L, U;
   SuperLUStat_t statistics;
   bool statisticsStarted = false;
@@ -449,20 +457,44 @@ struct SparseFactorsStore
   }
   ~SparseFactorsStore()
   {
+    ReleaseFactors();
     SolverFree(permR);
     SolverFree(permC);
-    DestroyFactors(L, U);
-    if (statisticsStarted)
-      StatFree(&statistics);
+    SolverFree(orderedStarts);
+    SolverFree(work);
   }
   SparseFactorsStore(const SparseFactorsStore&) = delete;
   SparseFactorsStore& operator=(const SparseFactorsStore&) = delete;
+
+  // Factors in the work space own only their headers' store records.
+  void ReleaseFactors()
+  {
+    if (factorsInWork)
+    {
+      if (L.Store)
+        Destroy_SuperMatrix_Store(&L);
+      if (U.Store)
+        Destroy_SuperMatrix_Store(&U);
+    }
+    else
+      DestroyFactors(L, U);
+    std::memset(&L, 0, sizeof(L));
+    std::memset(&U, 0, sizeof(U));
+    factorsInWork = false;
+    if (statisticsStarted)
+      StatFree(&statistics);
+    statisticsStarted = false;
+  }
 };
 
 namespace
 {
 const LONG kFactorsStoreLine = 214;
 const LONG kEliminationTreeLine = 215;
+const LONG kFactorWorkLine = 216;
+const LONG kOrderingLine = 217;
+// dgstrf takes the work space's size as an int; larger systems factorise in SuperLU's own memory.
+const VLONG kLargestWorkBytes = 0x7ff00000;
 
 // The transposed compressed-column header over the caller's compressed-row arrays.
 void MakeTransposedColumnView(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
@@ -480,6 +512,100 @@ void MakeTransposedColumnView(LONG rows, LONG columns, const LONG* rowStarts, co
   view.Store = &store;
 }
 
+Bool HasOrderedStructure(const SparseFactorsStore& f, const SparseMatrix& matrix)
+{
+  LONG n = matrix.GetRowCount();
+  if (!f.orderedStarts || f.rows != n || f.orderedSlots != matrix.rowStarts.data[n])
+    return FALSE;
+  return std::memcmp(f.orderedStarts, matrix.rowStarts.data, (size_t)(n + 1) * sizeof(LONG)) == 0 &&
+         std::memcmp(f.orderedStarts + n + 1, matrix.columnIndices.data, (size_t)f.orderedSlots * sizeof(LONG)) == 0;
+}
+
+// The column ordering of the matrix's structure: the kept one when the structure is the one it was made
+// for (the ordering depends on nothing else), otherwise a new one, with the structure kept beside it.
+Bool OrderColumns(SparseFactorsStore& f, const SparseMatrix& matrix, const superlu_options_t& options,
+                  SuperMatrix& view)
+{
+  if (HasOrderedStructure(f, matrix))
+    return TRUE;
+  SolverFree(f.orderedStarts);
+  f.orderedStarts = nullptr;
+  get_perm_c(options.ColPerm, &view, f.permC);
+  LONG n = matrix.GetRowCount();
+  LONG slots = matrix.rowStarts.data[n];
+  f.orderedStarts = (LONG*)SolverMalloc(((VLONG)n + 1 + slots) * (VLONG)sizeof(LONG));
+  if (!f.orderedStarts)
+  {
+    ReportAllocationFailure("Malloc fails for structure[].", kOrderingLine);
+    return FALSE;
+  }
+  std::memcpy(f.orderedStarts, matrix.rowStarts.data, (size_t)(n + 1) * sizeof(LONG));
+  std::memcpy(f.orderedStarts + n + 1, matrix.columnIndices.data, (size_t)slots * sizeof(LONG));
+  f.orderedSlots = slots;
+  return TRUE;
+}
+
+// dgstrf with SuperLU's own memory (lwork 0) or in the store's work space.
+int RunFactorisation(SparseFactorsStore& f, superlu_options_t& options, SuperMatrix& permuted, int* eliminationTree,
+                     int workBytes)
+{
+  GlobalLU_t globalLU;
+  int info = 0;
+  dgstrf(&options, &permuted, sp_ienv(2), sp_ienv(1), eliminationTree, workBytes > 0 ? f.work : nullptr, workBytes,
+         f.permC, f.permR, &f.L, &f.U, &globalLU, &f.statistics, &info);
+  return info;
+}
+
+// A work space of at least bytes, or none when the system is too large for one. FALSE when the host
+// refused it.
+Bool ProvideWork(SparseFactorsStore& f, VLONG bytes)
+{
+  if (bytes <= f.workBytes)
+    return TRUE;
+  SolverFree(f.work);
+  f.work = nullptr;
+  f.workBytes = 0;
+  if (bytes <= 0 || bytes > kLargestWorkBytes)
+    return TRUE;
+  f.work = SolverMalloc(bytes);
+  if (!f.work)
+  {
+    ReportAllocationFailure("Malloc fails for work[].", kFactorWorkLine);
+    return FALSE;
+  }
+  f.workBytes = (int)bytes;
+  return TRUE;
+}
+
+// The estimate leaves out the temporary vector's floor, which small systems need in full.
+VLONG TemporaryVectorBytes()
+{
+  return (VLONG)(sp_ienv(3) + sp_ienv(4)) * (VLONG)sp_ienv(1) * (VLONG)sizeof(double);
+}
+
+// Factorises in a work space of SuperLU's own estimate (generous: it assumes twenty times the matrix's
+// entries for each factor), and in SuperLU's own memory when the system is too large for one or the
+// estimate fell short. info as dgstrf gives it; -1 when the host refused memory.
+int FactoriseInWork(SparseFactorsStore& f, superlu_options_t& options, SuperMatrix& permuted, int* eliminationTree,
+                    LONG columns)
+{
+  int estimate = RunFactorisation(f, options, permuted, eliminationTree, -1);
+  if (!ProvideWork(f, estimate > 0 ? (VLONG)estimate + TemporaryVectorBytes() : 0))
+    return -1;
+  if (f.work)
+  {
+    int info = RunFactorisation(f, options, permuted, eliminationTree, f.workBytes);
+    if (info <= columns)
+    {
+      f.factorsInWork = true;
+      return info;
+    }
+    // Out of room: SuperLU made no factors.
+    ProvideWork(f, kLargestWorkBytes + 1);
+  }
+  return RunFactorisation(f, options, permuted, eliminationTree, 0);
+}
+
 Bool FactoriseInto(SparseFactorsStore& f, const SparseMatrix& matrix, Bool pivotFlag)
 {
   LONG n = matrix.GetRowCount();
@@ -491,7 +617,8 @@ Bool FactoriseInto(SparseFactorsStore& f, const SparseMatrix& matrix, Bool pivot
   SuperMatrix view;
   MakeTransposedColumnView(n, matrix.columns, matrix.rowStarts.data, matrix.columnIndices.data, matrix.values.data,
                            store, view);
-  get_perm_c(options.ColPerm, &view, f.permC);
+  if (!OrderColumns(f, matrix, options, view))
+    return FALSE;
   int* eliminationTree = AllocateIntegers(n);
   if (!eliminationTree)
   {
@@ -500,30 +627,46 @@ Bool FactoriseInto(SparseFactorsStore& f, const SparseMatrix& matrix, Bool pivot
   }
   SuperMatrix permuted;
   sp_preorder(&options, &view, f.permC, eliminationTree, &permuted);
-  GlobalLU_t globalLU;
-  int info = 0;
-  dgstrf(&options, &permuted, sp_ienv(2), sp_ienv(1), eliminationTree, nullptr, 0, f.permC, f.permR, &f.L, &f.U,
-         &globalLU, &f.statistics, &info);
+  int info = FactoriseInWork(f, options, permuted, eliminationTree, matrix.columns);
   SolverFree(eliminationTree);
   Destroy_CompCol_Permuted(&permuted);
-  return ReportSolveResult(info, matrix.columns);
+  return info >= 0 && ReportSolveResult(info, matrix.columns);
+}
+
+// The store for a factorisation of rows rows: the one held, its factors dropped, when it has that size
+// (its ordering and work space serve again), otherwise a new one.
+SparseFactorsStore* StoreForRows(SparseFactorsStore* held, LONG rows)
+{
+  if (held && held->rows == rows && held->permR && held->permC)
+  {
+    held->ReleaseFactors();
+    return held;
+  }
+  if (held)
+  {
+    held->~SparseFactorsStore();
+    SolverFree(held);
+  }
+  void* block = SolverMalloc(sizeof(SparseFactorsStore));
+  if (!block)
+  {
+    ReportAllocationFailure("Malloc fails for factors.", kFactorsStoreLine);
+    return nullptr;
+  }
+  SparseFactorsStore* store = new (block) SparseFactorsStore;
+  store->rows = rows;
+  return store;
 }
 } // namespace
 
 Bool SparseFactors::Factorise(const SparseMatrix& matrix, Bool pivotFlag)
 {
-  Release();
   LONG rows = matrix.GetRowCount();
   const LONG* rowStarts = matrix.rowStarts.data;
   const LONG* columnIndices = matrix.columnIndices.data;
-  void* block = SolverMalloc(sizeof(SparseFactorsStore));
-  if (!block)
-  {
-    ReportAllocationFailure("Malloc fails for factors.", kFactorsStoreLine);
+  store = StoreForRows(store, rows);
+  if (!store)
     return FALSE;
-  }
-  store = new (block) SparseFactorsStore;
-  store->rows = rows;
   if (rows == 0 && matrix.columns == 0)
     return TRUE;
   Bool factorised = FALSE;
@@ -531,8 +674,10 @@ Bool SparseFactors::Factorise(const SparseMatrix& matrix, Bool pivotFlag)
       IsSolvableStructure(rows, matrix.columns, rowStarts, columnIndices, matrix.values.data) &&
       PassesStructuralSingularity(rows, matrix.columns, rowStarts, columnIndices, factorised))
   {
-    store->permR = AllocateIntegers(rows);
-    store->permC = AllocateIntegers(rows);
+    if (!store->permR)
+      store->permR = AllocateIntegers(rows);
+    if (store->permR && !store->permC)
+      store->permC = AllocateIntegers(rows);
     if (!store->permR || !store->permC)
       ReportAllocationFailure(store->permR ? "Malloc fails for perm_c[]." : "Malloc fails for perm_r[].",
                               store->permR ? kPermCLine : kPermRLine);

@@ -434,5 +434,99 @@ TEST(SparseFactors, HostAllocationFailuresLeaveNothingBehind)
     EXPECT_FALSE(ok) << n;
     ++failures;
   }
-  EXPECT_EQ(failures, 4); // the record, both permutations and the elimination tree
+  EXPECT_EQ(failures, 6); // the record, both permutations, the kept structure, the elimination tree, the work space
+}
+
+namespace
+{
+// B: A's structure with every off-diagonal value scaled by a factor from [0.5, 1].
+void Rescale(const SparseMatrix& A, std::mt19937& rng, SparseMatrix& B)
+{
+  std::uniform_real_distribution<double> factor(0.5, 1.0);
+  EXPECT_TRUE(B.Reset(A.GetRowCount(), A.columns));
+  for (LONG r = 0; r < A.GetRowCount(); ++r)
+    for (LONG k = A.rowStarts.data[r]; k < A.rowStarts.data[r + 1]; ++k)
+      B.CountSlot(r);
+  EXPECT_TRUE(B.FinaliseRows());
+  for (LONG r = 0; r < A.GetRowCount(); ++r)
+    for (LONG k = A.rowStarts.data[r]; k < A.rowStarts.data[r + 1]; ++k)
+    {
+      LONG c = A.columnIndices.data[k];
+      B.AddEntry(r, c, c == r ? A.values.data[k] : A.values.data[k] * factor(rng));
+    }
+  B.SortAllRows();
+}
+
+std::vector<double> SingleSolve(const SparseMatrix& A, const std::vector<double>& b, Bool pivot)
+{
+  std::vector<double> x(b.size());
+  EXPECT_TRUE(SolveSparseMatrix(A, b.data(), x.data(), pivot));
+  return x;
+}
+} // namespace
+
+TEST(SparseFactors, FactorisingAgainGivesTheSingleSolvesWhateverChanged)
+{
+  // One factors object through new values on the same structure (the kept ordering serves), a new
+  // structure of the same size (a kept ordering would change the rounding), and a new size.
+  std::mt19937 rng(33);
+  for (Bool pivot : {TRUE, FALSE})
+  {
+    DominantSystem first(300, 0.03, rng), other(300, 0.03, rng), smaller(40, 0.2, rng);
+    SparseMatrix sameStructure;
+    Rescale(first.A, rng, sameStructure);
+    const SparseMatrix* sequence[] = {&first.A, &sameStructure, &other.A, &first.A, &smaller.A, &sameStructure};
+    mem::Watch watch;
+    {
+      SparseFactors factors;
+      int step = 0;
+      for (const SparseMatrix* A : sequence)
+      {
+        std::vector<double> b = RandomVector(A->GetRowCount(), rng), x = b;
+        ASSERT_TRUE(factors.Factorise(*A, pivot)) << step;
+        // The factors live in the wrapper's work space (SuperLU's estimate: twenty times the entries for
+        // each factor), not in SuperLU's own memory.
+        VLONG entries = A->rowStarts.data[A->GetRowCount()];
+        EXPECT_GT(mem::Counters("mydirectsolverwrapper").liveBytes, 20 * entries * (VLONG)sizeof(double)) << step;
+        ASSERT_TRUE(factors.Solve(x.data(), 1));
+        EXPECT_EQ(x, SingleSolve(*A, b, pivot)) << "step " << step << " pivot " << pivot;
+        ++step;
+      }
+    }
+    EXPECT_EQ(watch.LeakedBlocks(), 0);
+  }
+}
+
+TEST(SparseFactors, FailuresWhileFactorisingAgainLeaveNothingBehind)
+{
+  std::mt19937 rng(34);
+  DominantSystem first(30, 0.2, rng), other(30, 0.2, rng);
+  int failures = 0;
+  for (VLONG n = 1;; ++n)
+  {
+    mem::Watch watch;
+    Bool ok;
+    VLONG requests;
+    {
+      SparseFactors factors;
+      ASSERT_TRUE(factors.Factorise(first.A, TRUE));
+      VLONG before = mem::AllocationCount();
+      mem::FailNthAllocation(n);
+      testing::internal::CaptureStderr();
+      ok = factors.Factorise(other.A, TRUE);
+      testing::internal::GetCapturedStderr();
+      mem::ClearFailures();
+      requests = mem::AllocationCount() - before;
+      EXPECT_EQ(ok, factors.IsFactorised());
+    }
+    EXPECT_EQ(watch.LeakedBlocks(), 0) << n;
+    if (requests < n)
+    {
+      EXPECT_TRUE(ok);
+      break;
+    }
+    EXPECT_FALSE(ok) << n;
+    ++failures;
+  }
+  EXPECT_EQ(failures, 3); // the new structure's copy, the elimination tree and a larger work space
 }
