@@ -34,6 +34,8 @@
 #include "c4d_falloff.h"
 #include "c4d_gedialog.h"
 #include "c4d_commanddata.h"
+#include "c4d_gui.h"
+#include "c4d_tooldata.h"
 #include "c4d_shader.h"
 #include "c4d_noise.h"
 #include "c4d_bitmapbutton.h"

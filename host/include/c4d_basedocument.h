@@ -22,6 +22,18 @@ enum
   SELECTION_SUB = 2,
 };
 
+namespace host
+{
+namespace ui
+{
+// What the user interface keeps per document: views, the active tool, tool settings (host/src/tools).
+struct DocumentUi;
+void FreeDocumentUi(DocumentUi* ui);
+} // namespace ui
+} // namespace host
+
+class BaseDraw;
+
 // GetActiveObjects flags: with CHILDREN every active object, else only those without an active ancestor.
 enum
 {
@@ -85,6 +97,14 @@ public:
     return undo_.get();
   }
 
+  // The active view (made on first use) and view num (null outside the host's views); host_tools.h has more.
+  BaseDraw* GetActiveBaseDraw();
+  BaseDraw* GetBaseDraw(LONG num);
+  // The ID of the active tool, 0 when none is active.
+  LONG GetAction();
+  // Host: the document's user-interface state, made on first use (null when memory runs out).
+  host::ui::DocumentUi* GetUi();
+
   ~BaseDocument() override;
 
 protected:
@@ -95,6 +115,7 @@ protected:
 
 private:
   std::unique_ptr<host::undo::UndoStack, void (*)(host::undo::UndoStack*)> undo_{nullptr, &host::undo::FreeStack};
+  std::unique_ptr<host::ui::DocumentUi, void (*)(host::ui::DocumentUi*)> ui_{nullptr, &host::ui::FreeDocumentUi};
   GeListHead objects_;
   GeListHead materials_;
   LONG mode_ = Mmodel;

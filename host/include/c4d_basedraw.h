@@ -3,11 +3,14 @@
 #pragma once
 #include <vector>
 #include "ge_math.h"
+#include "c4d_gedata.h"
+#include "c4d_basecontainer.h"
 #include "c4d_handle.h"
 
 class BaseObject;
 class BaseDocument;
 class BaseDrawHelp;
+class BaseBitmap;
 
 // Passes of one view redraw, in the order the host runs them.
 enum
@@ -62,6 +65,21 @@ enum
   CAMERA_PARALLEL = 1,
 };
 
+// What a view shows of generated and deformed objects (GetEditState).
+enum
+{
+  DISPLAYEDITSTATE_SDS = 1,    // generated versions
+  DISPLAYEDITSTATE_DEFORM = 2, // deformed versions
+};
+
+// Draw parameters of SetDrawParam; the host records them and draws lines one pixel wide whatever the width.
+enum
+{
+  DRAW_PARAMETER_USE_Z = 2,        // Bool
+  DRAW_PARAMETER_LINEWIDTH = 1000, // Real, 1
+  DRAW_PARAMETER_SETZ = 1002,      // Long
+};
+
 namespace host
 {
 namespace draw
@@ -98,21 +116,33 @@ struct DrawRecord
   LONG flags = 0;
   LONG pass = DRAWPASS_OBJECT;
   LONG lineZOffset = 0; // depth bias of lines: higher values draw over lower ones at equal depth
+  LONG transparency = 0; // 0 opaque .. 255 invisible
+  BaseContainer params;  // the draw parameters in force
 };
 } // namespace draw
 } // namespace host
 
 // A view. The camera looks along its matrix's third axis, x to the right, y up.
+// The camera in use is the linked scene camera while it lives, else the view's own editor camera; a camera
+// object keeps its projection and zoom in CAMERA_PROJECTION and CAMERA_ZOOM (c4d_baseobject.h).
 class BaseDraw
 {
 public:
   BaseDraw();
+  ~BaseDraw();
+  BaseDraw(const BaseDraw&) = delete;
+  BaseDraw& operator=(const BaseDraw&) = delete;
 
-  // Camera and frame.
+  // Camera and frame. SetCamera moves the editor camera.
   void SetCamera(const Matrix& mg, LONG projection, Real zoom);
-  Matrix GetMg() const { return camera_; }
-  LONG GetProjection() const { return projection_; }
-  Real GetZoom() const { return zoom_; }
+  Matrix GetMg() const;
+  LONG GetProjection() const;
+  Real GetZoom() const;
+  BaseObject* GetEditorCamera() const { return editorCamera_; }
+  // The linked scene camera, or null when none is linked or it no longer lives (or lies in another document).
+  BaseObject* GetSceneCamera(const BaseDocument* doc) const;
+  // Links a camera object (null unlinks); FALSE for an object that is not a camera.
+  Bool SetSceneCamera(BaseObject* op);
   void SetFrame(LONG width, LONG height);
   void GetFrame(LONG* left, LONG* top, LONG* right, LONG* bottom) const;
   LONG GetWidth() const { return width_; }
@@ -123,7 +153,19 @@ public:
   // Screen (x, y, depth) to world; the exact inverse of WS.
   Vector SW(const Vector& p) const;
 
+  // The view's identity and change count (DIRTYFLAGS_DATA: frame, camera link, editor camera, edit state).
+  const GeMarker& GetMarker() const { return marker_; }
+  LONG GetDirty(LONG flags) const;
+  // DISPLAYEDITSTATE_* bits; both by default.
+  LONG GetEditState() const { return editState_; }
+  void SetEditState(LONG state);
+
   // Drawing state.
+  GeData GetDrawParam(LONG id) const;
+  void SetDrawParam(LONG id, const GeData& data);
+  // 0 (opaque) to 255 (invisible) for the calls that follow.
+  void SetTransparency(LONG trans);
+  LONG GetTransparency() const { return transparency_; }
   void SetMatrix_Matrix(BaseObject* op, const Matrix& mg);
   void SetMatrix_Screen();
   void SetPen(const Vector& color, LONG flags = 0);
@@ -134,6 +176,7 @@ public:
   LONG GetDrawPass() const { return pass_; }
   // Depth bias given to the lines drawn from now on (recorded with each record).
   void SetLineZOffset(LONG offset) { lineZOffset_ = offset; }
+  void LineZOffset(LONG offset) { SetLineZOffset(offset); }
   LONG GetLineZOffset() const { return lineZOffset_; }
   // The handle of op under the cursor, -1 for none; the host (or a scene) sets it, objects read it to draw it.
   LONG GetHighlightHandle(BaseObject* op) const { return op && op == highlightObject_ ? highlightHandle_ : -1; }
@@ -160,12 +203,21 @@ public:
 
 private:
   host::draw::DrawRecord& Begin(host::draw::RecordKind kind);
+  const BaseObject* Camera() const;
 
+  BaseObject* editorCamera_ = nullptr;
+  GeMarker sceneCamera_;
+  GeMarker marker_;
+  LONG dirty_ = 0;
+  LONG editState_ = DISPLAYEDITSTATE_SDS | DISPLAYEDITSTATE_DEFORM;
+  // Used only when the editor camera could not be made.
   Matrix camera_;
   LONG projection_ = CAMERA_PARALLEL;
   Real zoom_ = 100.0; // pixels per unit (parallel) or focal length in pixels (perspective)
   LONG width_ = 640;
   LONG height_ = 480;
+  BaseContainer params_;
+  LONG transparency_ = 0;
 
   Matrix matrix_;
   host::draw::Space space_ = host::draw::Space::Matrix;

@@ -394,5 +394,7 @@ Bool GetUserData(const BaseList2D* node, LONG index, String& name, GeData& value
 // Sets an element's value converted to the element's type (real, long and time convert among themselves); FALSE
 // when there is no such element or a string element gets another type.
 Bool SetUserDataValue(BaseList2D* node, LONG index, const GeData& value);
+// A marker from the nodes' counter for host things that are not nodes (views).
+GeMarker IssueMarker();
 } // namespace nodes
 } // namespace host

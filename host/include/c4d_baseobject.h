@@ -59,6 +59,14 @@ enum
   SPLINEOBJECT_INTERPOLATION_SUBDIV = 4,
 };
 
+// The camera object's entries (host numbers): CAMERA_PERSPECTIVE or CAMERA_PARALLEL, and the zoom (pixels
+// per unit, or the focal length in pixels).
+enum
+{
+  CAMERA_PROJECTION = 1001,
+  CAMERA_ZOOM = 1002,
+};
+
 // The instance object's link entry.
 enum
 {

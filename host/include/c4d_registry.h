@@ -5,6 +5,9 @@
 #include "ge_string.h"
 #include "c4d_nodedata.h"
 
+class BaseBitmap;
+class ToolData;
+
 // Every registration records all its arguments. Two registrations of one ID are refused. The host takes
 // ownership of a command's or tool's instance, also when the registration is refused.
 Bool RegisterObjectPlugin(LONG id, const String& str, LONG info, DataAllocator* g, const String& description,
@@ -17,7 +20,9 @@ Bool RegisterMaterialPlugin(LONG id, const String& str, LONG info, DataAllocator
                             LONG disklevel);
 Bool RegisterVideoPostPlugin(LONG id, const String& str, LONG info, DataAllocator* g, const String& description,
                              LONG disklevel, LONG priority);
-Bool RegisterToolPlugin(LONG id, const String& str, LONG info, const String& icon, const String& help, BaseData* dat);
+// The host owns the icon bitmap (may be null) from the call on, also when the registration is refused; a null
+// tool is refused.
+Bool RegisterToolPlugin(LONG id, const String& str, LONG info, BaseBitmap* icon, const String& help, ToolData* dat);
 Bool RegisterCommandPlugin(LONG id, const String& str, LONG info, const String& icon, const String& help,
                            BaseData* dat);
 Bool RegisterFalloffPlugin(LONG id, const String& str, LONG info, DataAllocator* g, const String& description);
@@ -56,6 +61,7 @@ struct Registration
   String help;
   LONG priority = 0;
   BaseData* instance = nullptr; // commands and tools, owned by the host
+  BaseBitmap* iconBitmap = nullptr; // tools: the icon, owned by the host
   std::string library;          // name of the calling plug-in library (empty for host code and tests)
 };
 

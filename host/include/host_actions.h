@@ -19,6 +19,17 @@
 // default (1, -1, 2), that frames the named object or else everything) and writes the view as PNG.
 // A preview asks the named object for the bitmap of a bitmap button parameter, as the parameter panel does,
 // and writes it as PNG.
+//
+// Tools and scripted input (docs/host.md, "actions"):
+//     {"tool": 1005985, "settings": [container entries]}
+//     {"view": 1, "size": [w, h], "camera": {...} | "camera object name", "frame": "name", "direction": [x, y, z]}
+//     {"key": "1" | code, "qualifiers": ["alt"]}
+//     {"hover": [x, y] | {"object": "name", "point": 3} | "leave"}
+//     {"drag": [[x, y] | {"object": "name", "point": 3, "qualifiers": [...], "snapshot": "mid.png"}, ...],
+//      "qualifiers": ["ctrl"], "escape": true}
+//     {"undo": 1}
+//     {"snapshot": "file.png", "view": true}: the document's active view as it stands, the tool's drawing included
+// A command action may also name "qualifiers" held while it runs.
 #pragma once
 #include <string>
 #include <vector>
@@ -33,6 +44,26 @@ namespace host
 {
 namespace actions
 {
+// A position of a scripted mouse: pixels of the active view, or where a point of an object's displayed mesh
+// shows in it.
+struct ScreenPlace
+{
+  bool pixel = true;
+  Real x = 0.0;
+  Real y = 0.0;
+  std::string object;
+  LONG point = 0;
+};
+
+// One event of a scripted drag.
+struct DragEvent
+{
+  ScreenPlace place;
+  bool hasQualifier = false; // else the drag's qualifiers
+  LONG qualifier = 0;
+  std::string snapshot; // written once the tool has handled this event
+};
+
 struct Action
 {
   enum class Kind
@@ -46,6 +77,12 @@ struct Action
     MoveHandle,   // "handle": an object's handle moved to a position, within its constraint
     MenuPrepare,  // "menuprepare": the message a node gets when a user creates it from the menu
     UVIslands,    // "uvislands": the UV components of an object exported as flat objects
+    Tool,
+    View,
+    Key,
+    Hover,
+    Drag,
+    Undo,
   };
   Kind kind = Kind::Command;
   std::string place; // where the action stands in its scene file ("/actions/2")
@@ -80,6 +117,20 @@ struct Action
   Vector position;      // the handle's new position in the object's space
 
   bool innerFirst = false; // "uvislands": inner vertices numbered first
+  LONG qualifier = 0;        // commands, keys and drags: the qualifiers held
+  bool activeView = false;   // snapshot of the document's active view as it stands
+  LONG tool = 0;             // tool to activate
+  BaseContainer settings;    // merged into the tool's settings
+  LONG view = 0;             // view to make active
+  bool hasSize = false;
+  bool framed = false;       // view: "frame" or "direction" given
+  std::string cameraObject;  // a camera object of the document for the view
+  LONG key = 0;
+  ScreenPlace hover;         // where the cursor hovers
+  bool leave = false;        // hover: the cursor leaves the view
+  std::vector<DragEvent> drag;
+  bool escape = false;
+  LONG undo = 0;
 };
 
 // The export behind the "uvislands" action: the UV components of op (a polygon object with a UVW tag) added

@@ -68,7 +68,9 @@ TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
             "1999010  object  Test Generator   testplugin\n"
             "1999011  object  Test Input       testplugin\n"
             "1999012  object  Test Line Shift  testplugin\n"
-            "1999002  object  Test Object      testplugin2\n");
+            "1999101  tool    Test Tool        testplugin\n"
+            "1999002  object  Test Object      testplugin2\n"
+            "1999102  tool    Test Tool        testplugin2\n");
   EXPECT_EQ(r.err, "");
 }
 

@@ -10,9 +10,11 @@
 #include "c4d_gedialog.h"
 #include "c4d_thread.h"
 #include "actions/node_actions.h"
+#include "actions/tool_actions.h"
 #include "host_panel.h"
 #include "files/json_file.h"
 #include "host_stop.h"
+#include "host_tools.h"
 #include "scene/scene_json.h"
 
 namespace host
@@ -40,7 +42,7 @@ LONG ReadSide(const Json& v, const std::string& place)
 
 void ReadCommand(const Json& a, const std::string& place, Action& action)
 {
-  CheckObject(a, place, {"command", "active", "gadgets", "press"}, {"command"});
+  CheckObject(a, place, {"command", "active", "gadgets", "press", "qualifiers"}, {"command"});
   action.kind = Action::Kind::Command;
   action.command = LongFromJson(a["command"], Place(place, "command"));
   if (a.contains("gadgets"))
@@ -61,6 +63,8 @@ void ReadCommand(const Json& a, const std::string& place, Action& action)
     for (size_t i = 0; i < active.size(); ++i)
       action.active.push_back(TextFromJson(active[i], Place(Place(place, "active"), i)));
   }
+  if (a.contains("qualifiers"))
+    action.qualifier = QualifierFromJson(a["qualifiers"], Place(place, "qualifiers"));
 }
 
 // [index, numbers...] with count numbers after the index.
@@ -155,7 +159,7 @@ void ReadCamera(const Json& c, const std::string& place, Action& action)
 
 void ReadSnapshot(const Json& a, const std::string& place, Action& action)
 {
-  CheckObject(a, place, {"snapshot", "size", "frame", "direction", "camera", "highlight"}, {"snapshot"});
+  CheckObject(a, place, {"snapshot", "size", "frame", "direction", "camera", "highlight", "view"}, {"snapshot"});
   action.kind = Action::Kind::Snapshot;
   action.output = TextFromJson(a["snapshot"], Place(place, "snapshot"));
   if (action.output.empty() || action.output.find('/') != std::string::npos || action.output[0] == '.')
@@ -185,6 +189,13 @@ void ReadSnapshot(const Json& a, const std::string& place, Action& action)
     CheckObject(h, at, {"object", "handle"}, {"object", "handle"});
     action.highlightObject = TextFromJson(h["object"], Place(at, "object"));
     action.highlightHandle = LongFromJson(h["handle"], Place(at, "handle"));
+  }
+  if (a.contains("view"))
+  {
+    action.activeView = scene::BoolFromJson(a["view"], Place(place, "view"));
+    if (action.activeView && (a.contains("size") || a.contains("frame") || a.contains("direction") ||
+                              a.contains("camera") || a.contains("highlight")))
+      throw FormatError{place, "a snapshot of the active view takes the view's own size, camera and highlight"};
   }
 }
 
@@ -236,7 +247,10 @@ bool RunCommand(const Action& a, BaseDocument* doc, std::string* error)
   std::string name = "command " + std::to_string(a.command);
   if (!MakeActive(a, doc, name, error))
     return false;
-  if (!host::commands::Run(a.command, doc))
+  host::input::SetQualifier(a.qualifier);
+  Bool ran = host::commands::Run(a.command, doc);
+  host::input::SetQualifier(0);
+  if (!ran)
   {
     *error = name + " is not registered, not enabled, or failed";
     return false;
@@ -333,6 +347,14 @@ bool RunButton(const Action& a, BaseDocument* doc, std::string* error)
 
 bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, std::string* error)
 {
+  if (a.activeView)
+  {
+    host::views::RedrawView(doc, doc->GetActiveBaseDraw());
+    if (WriteActiveView(doc, outDir + "/" + a.output))
+      return true;
+    *error = "snapshot " + a.output + ": the picture cannot be written to " + outDir;
+    return false;
+  }
   BaseDraw bd;
   bd.SetFrame(a.width, a.height);
   if (a.hasCamera)
@@ -420,9 +442,12 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* e
         ReadUVIslands(list[i], place, action);
       else if (IsNodeAction(list[i]))
         ReadNodeAction(list[i], place, action);
+      else if (IsToolAction(list[i]))
+        ReadToolAction(list[i], place, action);
       else
         throw FormatError{place, "an action has \"command\", \"snapshot\", \"preview\", \"edit\", \"button\", "
-                                 "\"set\", \"handle\", \"menuprepare\" or \"uvislands\""};
+                                 "\"set\", \"handle\", \"menuprepare\", \"uvislands\", \"tool\", \"view\", \"key\", "
+                                 "\"hover\", \"drag\" or \"undo\""};
       actions.push_back(std::move(action));
     }
   }) || (actions.clear(), false);
@@ -450,6 +475,8 @@ bool RunActions(const std::string& path, const std::vector<Action>& actions, Bas
     else if (a.kind == Action::Kind::SetParameter || a.kind == Action::Kind::MoveHandle ||
              a.kind == Action::Kind::MenuPrepare)
       ok = RunNodeAction(a, doc, &reason);
+    else if (a.kind != Action::Kind::Snapshot && a.kind != Action::Kind::Preview)
+      ok = RunToolAction(a, doc, outDir, written, &reason);
     BaseThread thread;
     if (ok && !host::Evaluate(doc, &thread))
     {

@@ -34,6 +34,8 @@ BaseDocument::BaseDocument() : BaseList2D(Tbasedocument), objects_(this), materi
 
 BaseDocument::~BaseDocument()
 {
+  // The active tool is freed while the objects it may look at still exist.
+  ui_.reset();
   objects_.FlushAll();
   materials_.FlushAll();
   BaseDocument* self = this;

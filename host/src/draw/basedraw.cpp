@@ -1,6 +1,8 @@
 // Views: camera projection and the recording of drawing calls.
 #include <cmath>
+#include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
+#include "c4d_basematerial.h"
 #include "c4d_baseobject.h"
 #include "draw/draw_colors.h"
 
@@ -21,9 +23,22 @@ Real SafeDepth(Real z)
 }
 } // namespace
 
-BaseDraw::BaseDraw()
+BaseDraw::BaseDraw() : marker_(host::nodes::IssueMarker())
 {
   camera_.off = Vector(0.0, 0.0, -10.0);
+  editorCamera_ = BaseObject::Alloc(Ocamera);
+  if (editorCamera_)
+  {
+    editorCamera_->SetName(String("Editor camera"));
+    editorCamera_->SetMl(camera_);
+    editorCamera_->GetDataInstance()->SetLong(CAMERA_PROJECTION, projection_);
+    editorCamera_->GetDataInstance()->SetReal(CAMERA_ZOOM, zoom_);
+  }
+}
+
+BaseDraw::~BaseDraw()
+{
+  BaseObject::Free(editorCamera_);
 }
 
 void BaseDraw::SetCamera(const Matrix& mg, LONG projection, Real zoom)
@@ -31,12 +46,114 @@ void BaseDraw::SetCamera(const Matrix& mg, LONG projection, Real zoom)
   camera_ = mg;
   projection_ = projection;
   zoom_ = zoom > 0.0 ? zoom : 1.0;
+  if (editorCamera_)
+  {
+    editorCamera_->SetMl(camera_);
+    editorCamera_->GetDataInstance()->SetLong(CAMERA_PROJECTION, projection_);
+    editorCamera_->GetDataInstance()->SetReal(CAMERA_ZOOM, zoom_);
+    editorCamera_->SetDirty(DIRTYFLAGS_DATA);
+  }
+  ++dirty_;
+}
+
+const BaseObject* BaseDraw::Camera() const
+{
+  BaseList2D* scene = sceneCamera_.Content() ? BaseList2D::FindByMarker(sceneCamera_) : nullptr;
+  if (scene && scene->IsInstanceOf(Ocamera))
+    return static_cast<const BaseObject*>(scene);
+  return editorCamera_;
+}
+
+Matrix BaseDraw::GetMg() const
+{
+  const BaseObject* camera = Camera();
+  return camera ? camera->GetMg() : camera_;
+}
+
+LONG BaseDraw::GetProjection() const
+{
+  const BaseObject* camera = Camera();
+  if (!camera)
+    return projection_;
+  return camera->GetDataInstance()->GetLong(CAMERA_PROJECTION, CAMERA_PERSPECTIVE) == CAMERA_PARALLEL
+             ? CAMERA_PARALLEL
+             : CAMERA_PERSPECTIVE;
+}
+
+Real BaseDraw::GetZoom() const
+{
+  const BaseObject* camera = Camera();
+  if (!camera)
+    return zoom_;
+  const BaseContainer* data = camera->GetDataInstance();
+  Real zoom = (Real)width_;
+  if (data->HasEntry(CAMERA_ZOOM))
+    zoom = data->GetReal(CAMERA_ZOOM);
+  else if (data->HasEntry(CAMERAOBJECT_FOV))
+  {
+    // A scene camera frames its horizontal field of view across the view, as the renderer does.
+    Real fov = data->GetReal(CAMERAOBJECT_FOV);
+    fov = std::isfinite(fov) ? ClampValue(fov, 1e-3, pi - 1e-3) : 0.8;
+    zoom = 0.5 * width_ / std::tan(0.5 * fov);
+  }
+  return zoom > 0.0 ? zoom : 1.0;
+}
+
+BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const
+{
+  BaseList2D* scene = sceneCamera_.Content() ? BaseList2D::FindByMarker(sceneCamera_) : nullptr;
+  if (!scene || !scene->IsInstanceOf(Ocamera) || (doc && scene->GetDocument() != doc))
+    return nullptr;
+  return static_cast<BaseObject*>(scene);
+}
+
+Bool BaseDraw::SetSceneCamera(BaseObject* op)
+{
+  if (op && !op->IsInstanceOf(Ocamera))
+    return FALSE;
+  sceneCamera_ = op ? op->GetMarker() : GeMarker();
+  ++dirty_;
+  return TRUE;
+}
+
+LONG BaseDraw::GetDirty(LONG flags) const
+{
+  return (flags & DIRTYFLAGS_DATA) ? dirty_ : 0;
+}
+
+void BaseDraw::SetEditState(LONG state)
+{
+  if (state == editState_)
+    return;
+  editState_ = state;
+  ++dirty_;
+}
+
+GeData BaseDraw::GetDrawParam(LONG id) const
+{
+  if (id == DRAW_PARAMETER_LINEWIDTH && !params_.HasEntry(id))
+    return GeData(1.0);
+  return params_.GetData(id);
+}
+
+void BaseDraw::SetDrawParam(LONG id, const GeData& data)
+{
+  params_.SetData(id, data);
+}
+
+void BaseDraw::SetTransparency(LONG trans)
+{
+  transparency_ = ClampValue<LONG>(trans, 0, 255);
 }
 
 void BaseDraw::SetFrame(LONG width, LONG height)
 {
-  width_ = width > 0 ? width : 1;
-  height_ = height > 0 ? height : 1;
+  LONG w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+  if (w == width_ && h == height_)
+    return;
+  width_ = w;
+  height_ = h;
+  ++dirty_;
 }
 
 void BaseDraw::GetFrame(LONG* left, LONG* top, LONG* right, LONG* bottom) const
@@ -49,20 +166,20 @@ void BaseDraw::GetFrame(LONG* left, LONG* top, LONG* right, LONG* bottom) const
 
 Vector BaseDraw::WS(const Vector& p) const
 {
-  Vector c = !camera_ * p;
-  Real scale = zoom_;
-  if (projection_ == CAMERA_PERSPECTIVE)
-    scale = zoom_ / SafeDepth(c.z);
+  Vector c = !GetMg() * p;
+  Real scale = GetZoom();
+  if (GetProjection() == CAMERA_PERSPECTIVE)
+    scale = scale / SafeDepth(c.z);
   return Vector(width_ * 0.5 + c.x * scale, height_ * 0.5 - c.y * scale, c.z);
 }
 
 Vector BaseDraw::SW(const Vector& p) const
 {
-  Real scale = zoom_;
-  if (projection_ == CAMERA_PERSPECTIVE)
-    scale = zoom_ / SafeDepth(p.z);
+  Real scale = GetZoom();
+  if (GetProjection() == CAMERA_PERSPECTIVE)
+    scale = scale / SafeDepth(p.z);
   Vector c((p.x - width_ * 0.5) / scale, (height_ * 0.5 - p.y) / scale, p.z);
-  return camera_ * c;
+  return GetMg() * c;
 }
 
 void BaseDraw::SetMatrix_Matrix(BaseObject*, const Matrix& mg)
@@ -92,6 +209,8 @@ DrawRecord& BaseDraw::Begin(RecordKind kind)
   r.color = pen_;
   r.pass = pass_;
   r.lineZOffset = lineZOffset_;
+  r.transparency = transparency_;
+  r.params = params_;
   return r;
 }
 

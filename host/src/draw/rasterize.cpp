@@ -27,6 +27,7 @@ public:
 
   void Record(const DrawRecord& r)
   {
+    opacity_ = 1.0 - ClampValue<LONG>(r.transparency, 0, 255) / 255.0;
     switch (r.kind)
     {
       case RecordKind::Line:
@@ -184,12 +185,22 @@ private:
 
   void Put(LONG x, LONG y, const Vector& color)
   {
-    image_->SetPixel(x, y, Channel(color.x), Channel(color.y), Channel(color.z));
+    if (opacity_ >= 1.0)
+    {
+      image_->SetPixel(x, y, Channel(color.x), Channel(color.y), Channel(color.z));
+      return;
+    }
+    UWORD r = 0, g = 0, b = 0;
+    image_->GetPixel(x, y, &r, &g, &b);
+    Vector under(r / 255.0, g / 255.0, b / 255.0);
+    Vector mixed = under + (color - under) * opacity_;
+    image_->SetPixel(x, y, Channel(mixed.x), Channel(mixed.y), Channel(mixed.z));
   }
 
   const BaseDraw& bd_;
   BaseBitmap* image_;
   Matrix toCamera_;
+  Real opacity_ = 1.0;
 };
 } // namespace
 

@@ -383,6 +383,17 @@ BaseList2D::~BaseList2D()
   n.live.erase(Key(marker_));
 }
 
+GeMarker host::nodes::IssueMarker()
+{
+  NodeTable& n = Nodes();
+  std::lock_guard<std::mutex> guard(n.lock);
+  LULONG id = ++n.issued;
+  GeMarker marker;
+  marker.first = (ULONG)(id >> 32) + 1;
+  marker.second = (ULONG)id;
+  return marker;
+}
+
 BaseList2D* BaseList2D::FindByMarker(const GeMarker& marker)
 {
   NodeTable& n = Nodes();

@@ -5,8 +5,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include "c4d_basebitmap.h"
 #include "c4d_description.h"
 #include "c4d_output.h"
+#include "c4d_tooldata.h"
 #include "host_loader.h"
 #include "nodes/node_access.h"
 
@@ -40,6 +42,7 @@ RegistryState& State()
 void ForgetLibrary(const Library& library)
 {
   std::vector<BaseData*> instances;
+  std::vector<BaseBitmap*> icons;
   {
     RegistryState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -54,12 +57,16 @@ void ForgetLibrary(const Library& library)
       }
       if (reg.instance)
         instances.push_back(reg.instance);
+      if (reg.iconBitmap)
+        icons.push_back(reg.iconBitmap);
       s.byId.erase(id);
     }
     s.order = kept;
   }
   for (BaseData* instance : instances)
     delete instance;
+  for (BaseBitmap* icon : icons)
+    BaseBitmap::Free(icon);
 }
 
 LONG BaseTypeOf(Kind kind)
@@ -108,6 +115,7 @@ Bool Add(Registration reg)
                                                   " is already registered by " +
                                                   (duplicateOf->empty() ? std::string("the host") : *duplicateOf));
     delete reg.instance;
+    BaseBitmap::Free(reg.iconBitmap);
     return FALSE;
   }
   if (BaseTypeOf(reg.kind) != 0)
@@ -166,17 +174,24 @@ std::vector<Registration> All()
 void Clear()
 {
   std::vector<BaseData*> instances;
+  std::vector<BaseBitmap*> icons;
   {
     RegistryState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     for (auto& entry : s.byId)
+    {
       if (entry.second.instance)
         instances.push_back(entry.second.instance);
+      if (entry.second.iconBitmap)
+        icons.push_back(entry.second.iconBitmap);
+    }
     s.byId.clear();
     s.order.clear();
   }
   for (BaseData* instance : instances)
     delete instance;
+  for (BaseBitmap* icon : icons)
+    BaseBitmap::Free(icon);
 }
 
 void FailNthRegistration(LONG n)
@@ -291,9 +306,21 @@ Bool RegisterFalloffPlugin(LONG id, const String& str, LONG info, DataAllocator*
   return RegisterNodeKind(Kind::Falloff, id, str, info, g, description, String(), 0, 0);
 }
 
-Bool RegisterToolPlugin(LONG id, const String& str, LONG info, const String& icon, const String& help, BaseData* dat)
+Bool RegisterToolPlugin(LONG id, const String& str, LONG info, BaseBitmap* icon, const String& help, ToolData* dat)
 {
-  return RegisterInstanceKind(Kind::Tool, id, str, info, icon, help, dat);
+  Registration reg = host::plugins::Make(id, Kind::Tool, str, info);
+  reg.help = help;
+  reg.instance = dat;
+  reg.iconBitmap = icon;
+  // A described tool's settings are shown through its description resource, registered under its ID.
+  if (DescriptionToolData* described = dynamic_cast<DescriptionToolData*>(dat))
+    reg.description = described->GetResourceSymbol();
+  if (!dat)
+  {
+    BaseBitmap::Free(reg.iconBitmap);
+    return FALSE;
+  }
+  return host::plugins::Add(reg);
 }
 
 Bool RegisterCommandPlugin(LONG id, const String& str, LONG info, const String& icon, const String& help,

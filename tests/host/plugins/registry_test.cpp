@@ -20,6 +20,15 @@ public:
   ~CountedCommand() override { --live; }
 };
 int CountedCommand::live = 0;
+
+class CountedTool : public ToolData
+{
+public:
+  static int live;
+  CountedTool() { ++live; }
+  ~CountedTool() override { --live; }
+};
+int CountedTool::live = 0;
 } // namespace
 
 TEST(Registry, RecordsEveryArgumentOfEveryKind)
@@ -30,7 +39,9 @@ TEST(Registry, RecordsEveryArgumentOfEveryKind)
   ASSERT_TRUE(RegisterShaderPlugin(2000003, "Shd", 0, AllocNothing, "Xshd", 2));
   ASSERT_TRUE(RegisterMaterialPlugin(2000004, "Mat", 0, AllocNothing, "Mmat", 0));
   ASSERT_TRUE(RegisterVideoPostPlugin(2000005, "VP", 1, AllocNothing, "VPvp", 0, 7));
-  ASSERT_TRUE(RegisterToolPlugin(2000006, "Tool", 64, "tool.png", "help", gNew CountedCommand));
+  BaseBitmap* icon = BaseBitmap::Alloc();
+  ASSERT_EQ(icon->Init(2, 2, 32), IMAGERESULT_OK);
+  ASSERT_TRUE(RegisterToolPlugin(2000006, "Tool", 64, icon, "help", gNew CountedTool));
   ASSERT_TRUE(RegisterCommandPlugin(2000007, "Cmd", 0, "cmd.tif", "cmd help", gNew CountedCommand));
   ASSERT_TRUE(RegisterFalloffPlugin(2000008, "Fall", 0, AllocNothing, "ofall"));
   ASSERT_TRUE(RegisterDescription(2000009, "Shared"));
@@ -55,7 +66,7 @@ TEST(Registry, RecordsEveryArgumentOfEveryKind)
     {2000003, plugins::Kind::Shader, "shader", "Shd", 0, "Xshd", "", 2, "", 0, true, false},
     {2000004, plugins::Kind::Material, "material", "Mat", 0, "Mmat", "", 0, "", 0, true, false},
     {2000005, plugins::Kind::VideoPost, "post effect", "VP", 1, "VPvp", "", 0, "", 7, true, false},
-    {2000006, plugins::Kind::Tool, "tool", "Tool", 64, "", "tool.png", 0, "help", 0, false, true},
+    {2000006, plugins::Kind::Tool, "tool", "Tool", 64, "", "", 0, "help", 0, false, true},
     {2000007, plugins::Kind::Command, "command", "Cmd", 0, "", "cmd.tif", 0, "cmd help", 0, false, true},
     {2000008, plugins::Kind::Falloff, "falloff", "Fall", 0, "ofall", "", 0, "", 0, true, false},
     {2000009, plugins::Kind::Description, "description", "", 0, "Shared", "", 0, "", 0, false, false},
@@ -75,6 +86,7 @@ TEST(Registry, RecordsEveryArgumentOfEveryKind)
     EXPECT_EQ(r->priority, c.priority);
     EXPECT_EQ(r->allocator != nullptr, c.allocator);
     EXPECT_EQ(r->instance != nullptr, c.instance);
+    EXPECT_EQ(r->iconBitmap != nullptr, c.id == 2000006) << "the tool's icon is kept by the host";
     EXPECT_EQ(r->library, "") << "registered by host code, not a plug-in library";
   }
   std::vector<plugins::Registration> all = plugins::All();
@@ -82,9 +94,13 @@ TEST(Registry, RecordsEveryArgumentOfEveryKind)
   for (size_t i = 0; i < all.size(); ++i)
     EXPECT_EQ(all[i].id, cases[i].id) << "registration order";
   EXPECT_EQ(plugins::Find(2000010), nullptr);
-  EXPECT_EQ(CountedCommand::live, 2);
+  EXPECT_EQ(CountedCommand::live, 1);
+  EXPECT_EQ(CountedTool::live, 1);
+  VLONG iconBlocks = host::memory::TotalLiveBlocks();
   plugins::Clear();
   EXPECT_EQ(CountedCommand::live, 0) << "the host frees the instances it owns";
+  EXPECT_EQ(CountedTool::live, 0);
+  EXPECT_EQ(host::memory::TotalLiveBlocks(), iconBlocks - 3) << "both instances and the tool's icon (its pixels)";
   EXPECT_TRUE(plugins::All().empty());
 }
 
@@ -106,8 +122,8 @@ TEST(Registry, RefusesSecondRegistrationsAndFailuresOnRequest)
 
   plugins::FailRegistrationOf(2000105);
   EXPECT_FALSE(RegisterDescription(2000105, "d"));
-  EXPECT_FALSE(RegisterToolPlugin(2000105, "t", 0, "", "", gNew CountedCommand));
-  EXPECT_EQ(CountedCommand::live, 0);
+  EXPECT_FALSE(RegisterToolPlugin(2000105, "t", 0, nullptr, "", gNew CountedTool));
+  EXPECT_EQ(CountedTool::live, 0);
   plugins::ClearFailures();
   EXPECT_TRUE(RegisterDescription(2000105, "d"));
 

@@ -8,6 +8,7 @@
 #include "c4d.h"
 #include "testplugin_calls.h"
 #include "testshaders.h"
+#include "testtool.h"
 
 namespace
 {
@@ -234,7 +235,7 @@ Bool PluginStart()
     return FALSE;
 #endif
   return RegisterObjectPlugin(TESTPLUGIN_ID, name, 0, TestObjectData::Alloc, String("Otestplugin"), String(), kDiskLevel) &&
-         RegisterEvaluationObjects();
+         RegisterEvaluationObjects() && RegisterTestTool();
 }
 
 void PluginEnd() { GeDebugOut("%s: end", TESTPLUGIN_NAME); }

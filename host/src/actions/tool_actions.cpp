@@ -1,0 +1,402 @@
+// Scene-file actions of tools: activating a tool, choosing the view and its camera, key presses, cursor
+// moves, drags given as pixels or points of named objects (with qualifiers, escape and snapshots in the
+// middle), and undo.
+#include "actions/tool_actions.h"
+
+#include "c4d_basebitmap.h"
+#include "c4d_basedocument.h"
+#include "c4d_basedraw.h"
+#include "files/json_file.h"
+#include "host_tools.h"
+
+namespace host
+{
+namespace actions
+{
+namespace
+{
+using files::FormatError;
+using files::Place;
+using scene::CheckObject;
+using scene::Json;
+using scene::LongFromJson;
+using scene::TextFromJson;
+
+const LONG kMaxSide = 8192;
+
+ScreenPlace PlaceFromJson(const Json& v, const std::string& place)
+{
+  ScreenPlace p;
+  if (v.is_array())
+  {
+    if (v.size() != 2)
+      throw FormatError{place, "expected [x, y] in pixels or {\"object\", \"point\"}"};
+    p.x = scene::RealFromJson(v[0], Place(place, 0));
+    p.y = scene::RealFromJson(v[1], Place(place, 1));
+    return p;
+  }
+  if (!v.is_object() || !v.contains("object"))
+    throw FormatError{place, "expected [x, y] in pixels or {\"object\", \"point\"}"};
+  p.pixel = false;
+  p.object = TextFromJson(v["object"], Place(place, "object"));
+  p.point = v.contains("point") ? LongFromJson(v["point"], Place(place, "point")) : 0;
+  if (p.point < 0)
+    throw FormatError{Place(place, "point"), "a point index is 0 or more"};
+  return p;
+}
+
+void ReadTool(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"tool", "settings"}, {"tool"});
+  action.kind = Action::Kind::Tool;
+  action.tool = LongFromJson(a["tool"], Place(place, "tool"));
+  if (a.contains("settings"))
+    scene::MergeContainerFromJson(a["settings"], Place(place, "settings"), scene::LinkReader(), action.settings);
+}
+
+void ReadView(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"view", "size", "camera", "frame", "direction"}, {"view"});
+  action.kind = Action::Kind::View;
+  action.view = LongFromJson(a["view"], Place(place, "view"));
+  if (action.view < 0 || action.view >= views::kMaxViews)
+    throw FormatError{Place(place, "view"), "a view number lies in 0.." + std::to_string(views::kMaxViews - 1)};
+  if (a.contains("size"))
+  {
+    const Json& size = a["size"];
+    if (!size.is_array() || size.size() != 2)
+      throw FormatError{Place(place, "size"), "expected [width, height]"};
+    action.width = LongFromJson(size[0], Place(Place(place, "size"), 0));
+    action.height = LongFromJson(size[1], Place(Place(place, "size"), 1));
+    if (action.width < 1 || action.width > kMaxSide || action.height < 1 || action.height > kMaxSide)
+      throw FormatError{Place(place, "size"), "a view side lies in 1.." + std::to_string(kMaxSide)};
+    action.hasSize = true;
+  }
+  if (a.contains("camera"))
+  {
+    const Json& c = a["camera"];
+    if (c.is_string())
+      action.cameraObject = TextFromJson(c, Place(place, "camera"));
+    else
+    {
+      std::string cp = Place(place, "camera");
+      CheckObject(c, cp, {"matrix", "projection", "zoom"}, {"matrix"});
+      action.hasCamera = true;
+      action.camera = scene::MatrixFromJson(c["matrix"], Place(cp, "matrix"));
+      if (c.contains("projection"))
+      {
+        std::string p = TextFromJson(c["projection"], Place(cp, "projection"));
+        if (p != "parallel" && p != "perspective")
+          throw FormatError{Place(cp, "projection"), "expected \"parallel\" or \"perspective\""};
+        action.projection = p == "parallel" ? CAMERA_PARALLEL : CAMERA_PERSPECTIVE;
+      }
+      if (c.contains("zoom"))
+      {
+        action.zoom = scene::RealFromJson(c["zoom"], Place(cp, "zoom"));
+        if (!(action.zoom > 0.0))
+          throw FormatError{Place(cp, "zoom"), "the zoom is above 0"};
+      }
+    }
+  }
+  if (a.contains("frame"))
+    action.frame = TextFromJson(a["frame"], Place(place, "frame"));
+  if (a.contains("direction"))
+  {
+    action.direction = scene::VectorFromJson(a["direction"], Place(place, "direction"));
+    if (Len(action.direction) == 0.0)
+      throw FormatError{Place(place, "direction"), "the direction has a length"};
+  }
+  action.framed = a.contains("frame") || a.contains("direction");
+  if (action.framed && a.contains("camera"))
+    throw FormatError{place, "a view takes a camera or a framing, not both"};
+}
+
+void ReadKey(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"key", "qualifiers"}, {"key"});
+  action.kind = Action::Kind::Key;
+  const Json& k = a["key"];
+  if (k.is_string())
+  {
+    std::string text = TextFromJson(k, Place(place, "key"));
+    if (text.size() != 1)
+      throw FormatError{Place(place, "key"), "a key is one character or a key code"};
+    action.key = (unsigned char)text[0];
+  }
+  else
+    action.key = LongFromJson(k, Place(place, "key"));
+  if (a.contains("qualifiers"))
+    action.qualifier = QualifierFromJson(a["qualifiers"], Place(place, "qualifiers"));
+}
+
+void ReadHover(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"hover"}, {"hover"});
+  action.kind = Action::Kind::Hover;
+  const Json& h = a["hover"];
+  if (h.is_string())
+  {
+    if (TextFromJson(h, Place(place, "hover")) != "leave")
+      throw FormatError{Place(place, "hover"), "expected a position or \"leave\""};
+    action.leave = true;
+    return;
+  }
+  action.hover = PlaceFromJson(h, Place(place, "hover"));
+}
+
+void ReadDrag(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"drag", "qualifiers", "escape"}, {"drag"});
+  action.kind = Action::Kind::Drag;
+  const Json& events = a["drag"];
+  std::string ep = Place(place, "drag");
+  if (!events.is_array() || events.empty())
+    throw FormatError{ep, "a drag is a list of one or more positions, the press first"};
+  if (a.contains("qualifiers"))
+    action.qualifier = QualifierFromJson(a["qualifiers"], Place(place, "qualifiers"));
+  if (a.contains("escape"))
+    action.escape = scene::BoolFromJson(a["escape"], Place(place, "escape"));
+  for (size_t i = 0; i < events.size(); ++i)
+  {
+    const Json& e = events[i];
+    std::string p = Place(ep, i);
+    DragEvent event;
+    if (e.is_object() && !e.contains("object"))
+    {
+      CheckObject(e, p, {"pixel", "qualifiers", "snapshot"}, {"pixel"});
+      event.place = PlaceFromJson(e["pixel"], Place(p, "pixel"));
+    }
+    else
+    {
+      if (e.is_object())
+        CheckObject(e, p, {"object", "point", "qualifiers", "snapshot"}, {"object"});
+      event.place = PlaceFromJson(e, p);
+    }
+    if (e.is_object() && e.contains("qualifiers"))
+    {
+      event.hasQualifier = true;
+      event.qualifier = QualifierFromJson(e["qualifiers"], Place(p, "qualifiers"));
+    }
+    if (e.is_object() && e.contains("snapshot"))
+    {
+      event.snapshot = TextFromJson(e["snapshot"], Place(p, "snapshot"));
+      if (event.snapshot.empty() || event.snapshot.find('/') != std::string::npos || event.snapshot[0] == '.')
+        throw FormatError{Place(p, "snapshot"), "the snapshot is a plain file name"};
+    }
+    action.drag.push_back(event);
+  }
+}
+
+void ReadUndo(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"undo"}, {"undo"});
+  action.kind = Action::Kind::Undo;
+  action.undo = LongFromJson(a["undo"], Place(place, "undo"));
+  if (action.undo < 1 || action.undo > 1000)
+    throw FormatError{Place(place, "undo"), "the number of undo steps lies in 1..1000"};
+}
+
+bool Fail(std::string* error, const std::string& reason)
+{
+  if (error)
+    *error = reason;
+  return false;
+}
+
+// The mesh a point object shows: its deform cache when that has the same counts, else itself.
+const PointObject* DisplayedMesh(const PointObject* op)
+{
+  const BaseObject* cache = op->GetDeformCache();
+  if (!cache || !cache->IsInstanceOf(Opoint))
+    return op;
+  const PointObject* deformed = static_cast<const PointObject*>(cache);
+  if (deformed->GetPointCount() != op->GetPointCount())
+    return op;
+  if (op->IsInstanceOf(Opolygon) && (!deformed->IsInstanceOf(Opolygon) ||
+                                     static_cast<const PolygonObject*>(deformed)->GetPolygonCount() !=
+                                         static_cast<const PolygonObject*>(op)->GetPolygonCount()))
+    return op;
+  return deformed;
+}
+
+bool Resolve(BaseDocument* doc, BaseDraw* bd, const ScreenPlace& place, Real* x, Real* y, std::string* error)
+{
+  if (place.pixel)
+  {
+    *x = place.x;
+    *y = place.y;
+    return true;
+  }
+  BaseObject* op = doc->SearchObject(String(place.object.c_str()));
+  if (!op)
+    return Fail(error, "no object is named \"" + place.object + "\"");
+  if (!op->IsInstanceOf(Opoint))
+    return Fail(error, "\"" + place.object + "\" has no points");
+  const PointObject* mesh = DisplayedMesh(static_cast<PointObject*>(op));
+  if (place.point >= mesh->GetPointCount())
+    return Fail(error, "\"" + place.object + "\" has no point " + std::to_string(place.point));
+  Vector s = bd->WS(op->GetMg() * mesh->GetPointR()[place.point]);
+  *x = s.x;
+  *y = s.y;
+  return true;
+}
+
+bool RunView(const Action& a, BaseDocument* doc, std::string* error)
+{
+  if (!views::SetActiveView(doc, a.view))
+    return Fail(error, "view " + std::to_string(a.view) + " cannot be made");
+  BaseDraw* bd = doc->GetActiveBaseDraw();
+  if (a.hasSize)
+    bd->SetFrame(a.width, a.height);
+  if (a.hasCamera)
+    bd->SetCamera(a.camera, a.projection, a.zoom);
+  if (!a.cameraObject.empty())
+  {
+    BaseObject* camera = doc->SearchObject(String(a.cameraObject.c_str()));
+    if (!camera)
+      return Fail(error, "no camera object is named \"" + a.cameraObject + "\"");
+    if (!bd->SetSceneCamera(camera))
+      return Fail(error, "\"" + a.cameraObject + "\" is not a camera object");
+  }
+  if (a.framed)
+  {
+    BaseObject* target = a.frame.empty() ? nullptr : doc->SearchObject(String(a.frame.c_str()));
+    if (!a.frame.empty() && !target)
+      return Fail(error, "no object is named \"" + a.frame + "\"");
+    host::draw::FrameObjects(*bd, doc, target, a.direction);
+  }
+  return true;
+}
+
+bool RunDrag(const Action& a, BaseDocument* doc, const std::string& outDir, std::vector<std::string>* written,
+             std::string* error)
+{
+  BaseDraw* bd = doc->GetActiveBaseDraw();
+  if (!bd)
+    return Fail(error, "out of memory");
+  input::DragScript script;
+  script.escape = a.escape;
+  for (const DragEvent& e : a.drag)
+  {
+    input::DragStep step;
+    if (!Resolve(doc, bd, e.place, &step.x, &step.y, error))
+      return false;
+    step.qualifier = e.hasQualifier ? e.qualifier : a.qualifier;
+    script.steps.push_back(step);
+  }
+  std::string failure;
+  script.stepHandled = [&](size_t i) {
+    const std::string& name = a.drag[i].snapshot;
+    if (name.empty() || !failure.empty())
+      return;
+    if (!WriteActiveView(doc, outDir + "/" + name))
+      failure = "snapshot " + name + ": the picture cannot be written to " + outDir;
+    else if (written)
+      written->push_back(name);
+  };
+  if (!tools::Press(doc, script, nullptr, error))
+    return false;
+  if (!failure.empty())
+    return Fail(error, failure);
+  return true;
+}
+
+bool RunUndo(const Action& a, BaseDocument* doc, std::string* error)
+{
+  for (LONG i = 0; i < a.undo; ++i)
+    if (!doc->DoUndo())
+      return Fail(error, "undo " + std::to_string(i + 1) + " of " + std::to_string(a.undo) + ": nothing to undo");
+  return true;
+}
+} // namespace
+
+bool IsToolAction(const Json& a)
+{
+  if (!a.is_object())
+    return false;
+  for (const char* key : {"tool", "view", "key", "hover", "drag", "undo"})
+    if (a.contains(key))
+      return true;
+  return false;
+}
+
+void ReadToolAction(const Json& a, const std::string& place, Action& action)
+{
+  if (a.contains("tool"))
+    ReadTool(a, place, action);
+  else if (a.contains("view"))
+    ReadView(a, place, action);
+  else if (a.contains("key"))
+    ReadKey(a, place, action);
+  else if (a.contains("hover"))
+    ReadHover(a, place, action);
+  else if (a.contains("drag"))
+    ReadDrag(a, place, action);
+  else
+    ReadUndo(a, place, action);
+}
+
+LONG QualifierFromJson(const Json& names, const std::string& place)
+{
+  if (!names.is_array())
+    throw FormatError{place, "expected a list of \"shift\", \"ctrl\", \"alt\""};
+  LONG q = 0;
+  for (size_t i = 0; i < names.size(); ++i)
+  {
+    std::string name = TextFromJson(names[i], Place(place, i));
+    if (name == "shift")
+      q |= QSHIFT;
+    else if (name == "ctrl")
+      q |= QCTRL;
+    else if (name == "alt")
+      q |= QALT;
+    else
+      throw FormatError{Place(place, i), "expected \"shift\", \"ctrl\" or \"alt\""};
+  }
+  return q;
+}
+
+bool WriteActiveView(BaseDocument* doc, const std::string& path)
+{
+  BaseDraw* bd = doc->GetActiveBaseDraw();
+  if (!bd)
+    return false;
+  if (bd->GetDisplayList().empty())
+    views::RedrawView(doc, bd);
+  BaseBitmap* bitmap = BaseBitmap::Alloc();
+  bool ok = bitmap && host::draw::Rasterize(*bd, bitmap) && bitmap->SavePng(path) == IMAGERESULT_OK;
+  BaseBitmap::Free(bitmap);
+  return ok;
+}
+
+bool RunToolAction(const Action& a, BaseDocument* doc, const std::string& outDir, std::vector<std::string>* written,
+                   std::string* error)
+{
+  switch (a.kind)
+  {
+    case Action::Kind::Tool:
+      return tools::Activate(doc, a.tool, &a.settings, error);
+    case Action::Kind::View:
+      return RunView(a, doc, error);
+    case Action::Kind::Key:
+      return tools::Key(doc, a.key, a.qualifier, nullptr, error);
+    case Action::Kind::Hover:
+    {
+      Real x = 0.0, y = 0.0;
+      BaseDraw* bd = doc->GetActiveBaseDraw();
+      if (!bd)
+        return Fail(error, "out of memory");
+      if (!a.leave && !Resolve(doc, bd, a.hover, &x, &y, error))
+        return false;
+      return tools::Cursor(doc, x, y, a.leave, error);
+    }
+    case Action::Kind::Drag:
+      return RunDrag(a, doc, outDir, written, error);
+    case Action::Kind::Undo:
+      return RunUndo(a, doc, error);
+    default:
+      return Fail(error, "not a tool action");
+  }
+}
+} // namespace actions
+} // namespace host
