@@ -126,7 +126,7 @@ struct Action
   bool framed = false;       // view: "frame" or "direction" given
   std::string cameraObject;  // a camera object of the document for the view
   LONG key = 0;
-  ScreenPlace hover;         // where the cursor hovers
+  ScreenPlace hover;         // where the cursor moves
   bool leave = false;        // hover: the cursor leaves the view
   std::vector<DragEvent> drag;
   bool escape = false;

@@ -31,6 +31,7 @@ struct Played
   TempFolder folder;
   tooltest::ToolScene scene; // the plug-in and a document (its own grid is replaced by the file's)
   std::vector<std::string> written;
+  host::Error failure;
   std::string error;
   bool ok = false;
 
@@ -41,8 +42,9 @@ struct Played
     host::document::SetActiveDocument(scene.doc);
     std::string path = folder.Write("scene.json", Scene(actions));
     std::vector<Action> list;
-    ok = host::scene::Load(path, scene.doc, &error) && host::actions::LoadActions(path, list, &error) &&
-         host::actions::RunActions(list, scene.doc, folder.path, &written, &error);
+    ok = host::scene::Load(path, scene.doc, &failure) && host::actions::LoadActions(path, list, &failure) &&
+         host::actions::RunActions(path, list, scene.doc, folder.path, &written, &failure);
+    error = failure.Text();
   }
   PolygonObject* Grid() const { return static_cast<PolygonObject*>(scene.doc->SearchObject(String("Grid"))); }
   bool Written(const std::string& name) const { return std::filesystem::exists(folder.path + "/" + name); }
