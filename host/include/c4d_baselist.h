@@ -315,6 +315,7 @@ protected:
   void ChildrenChanged() override { SetDirty(DIRTYFLAGS_CHILDREN); }
 
 private:
+  friend struct NodeAccess;
   enum { kDirtyKinds = 5 };
   static LONG DirtySlot(LONG flag);
   String name_;

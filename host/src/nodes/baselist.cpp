@@ -394,6 +394,18 @@ GeMarker host::nodes::IssueMarker()
   return marker;
 }
 
+bool NodeAccess::TakeOverMarker(BaseList2D* node, const GeMarker& marker)
+{
+  NodeTable& n = Nodes();
+  std::lock_guard<std::mutex> guard(n.lock);
+  if (!node || !marker.Content() || n.live.count(Key(marker)))
+    return false;
+  n.live.erase(Key(node->marker_));
+  node->marker_ = marker;
+  n.live[Key(marker)] = node;
+  return true;
+}
+
 BaseList2D* BaseList2D::FindByMarker(const GeMarker& marker)
 {
   NodeTable& n = Nodes();

@@ -26,6 +26,9 @@ struct NodeAccess
   static BaseObject* AllocPluginObject(LONG type);
   // Objects of built-in types with host ObjectData (host_builtins.h), or null for other types.
   static BaseObject* AllocBuiltinObject(LONG type);
+  // Gives node the identity marker of a node that no longer lives (undo puts restored tags back under the
+  // markers that links and later undo steps know); false when another live node holds it.
+  static bool TakeOverMarker(BaseList2D* node, const GeMarker& marker);
   // The registered info flags of a plug-in type, 0 for others.
   static LONG PluginInfo(LONG type);
   // Node construction for the built-in classes (their constructors are protected).

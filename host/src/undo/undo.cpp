@@ -6,6 +6,8 @@
 #include <vector>
 #include "c4d_basedocument.h"
 #include "c4d_baseobject.h"
+#include "c4d_basetag.h"
+#include "nodes/node_access.h"
 
 namespace host
 {
@@ -27,6 +29,7 @@ struct Step
   BaseContainer data;             // kind 42
   Matrix ml;                      // kind 42
   std::vector<ChildMatrix> children;
+  std::vector<GeMarker> tags; // kinds 40 and 41 of an object: its tags' identities, in order
 
   Step() = default;
   Step(const Step&) = delete;
@@ -45,6 +48,18 @@ bool Snapshots(LONG kind)
   return kind == UNDOTYPE_CHANGE || kind == UNDOTYPE_CHANGE_NOCHILDREN;
 }
 
+// The restored object's tags are copies; they take the markers of the tags they stand for, so that links to
+// them and earlier steps of the same group (a tag changed before its object) still find them.
+void KeepTagIdentities(const Step& step, BaseList2D* live)
+{
+  if (!live->IsInstanceOf(Obase))
+    return;
+  size_t i = 0;
+  for (BaseTag* tag = static_cast<BaseObject*>(live)->GetFirstTag(); tag && i < step.tags.size();
+       tag = tag->GetNext(), ++i)
+    NodeAccess::TakeOverMarker(tag, step.tags[i]);
+}
+
 void RestoreStep(const Step& step)
 {
   BaseList2D* live = BaseList2D::FindByMarker(step.target);
@@ -53,7 +68,10 @@ void RestoreStep(const Step& step)
   switch (step.kind)
   {
     case UNDOTYPE_CHANGE:
-    case UNDOTYPE_CHANGE_NOCHILDREN: step.snapshot->CopyTo(live, COPYFLAGS_NO_HIERARCHY); break;
+    case UNDOTYPE_CHANGE_NOCHILDREN:
+      step.snapshot->CopyTo(live, COPYFLAGS_NO_HIERARCHY);
+      KeepTagIdentities(step, live);
+      break;
     case UNDOTYPE_CHANGE_SMALL:
       live->SetData(step.data, FALSE);
       if (live->IsInstanceOf(Obase))
@@ -132,8 +150,12 @@ Bool AddUndo(UndoStack& stack, LONG kind, BaseList2D* node)
       step->ml = static_cast<BaseObject*>(node)->GetMl();
   }
   if (Snapshots(kind) && node->IsInstanceOf(Obase))
+  {
     for (BaseObject* child = static_cast<BaseObject*>(node)->GetDown(); child; child = child->GetNext())
       step->children.push_back(ChildMatrix{child->GetMarker(), child->GetMl()});
+    for (BaseTag* tag = static_cast<BaseObject*>(node)->GetFirstTag(); tag; tag = tag->GetNext())
+      step->tags.push_back(tag->GetMarker());
+  }
   // A step outside a group is a group of its own.
   if (stack.depth == 0)
   {

@@ -167,3 +167,37 @@ TEST(Undo, ASnapshotThatCannotBeMadeIsReportedAndLeaksNothing)
   s.doc->DoUndo();
   EXPECT_EQ(watch.LeakedBlocks(), 0);
 }
+
+// A tool that rewrites a tag and then changes its object (the tag's step first, the object's after) in one group
+// gets both back: restoring the object must not cut the tag step off from the tag it names, nor a link to it.
+TEST(Undo, AnObjectStepKeepsEarlierTagStepsOfItsGroupAndLinksToItsTags)
+{
+  Scene s;
+  UVWTag* uvw = UVWTag::Alloc(1);
+  ASSERT_NE(uvw, nullptr);
+  s.mesh->InsertTag(uvw);
+  UVWStruct original;
+  original.a = Vector(0.25, 0.5, 0);
+  uvw->Set(0, original);
+  BaseObject* holder = BaseObject::Alloc(Onull);
+  s.doc->InsertObject(holder, nullptr, nullptr);
+  holder->GetDataInstance()->SetLink(1000, uvw);
+  GeMarker tagMarker = uvw->GetMarker();
+
+  ASSERT_TRUE(s.doc->StartUndo());
+  ASSERT_TRUE(s.doc->AddUndo(UNDOTYPE_CHANGE, uvw));
+  UVWStruct rewritten;
+  rewritten.a = Vector(0.75, 0.75, 0);
+  uvw->Set(0, rewritten);
+  ASSERT_TRUE(s.doc->AddUndo(UNDOTYPE_CHANGE, s.mesh));
+  s.mesh->GetPointW()[0] = Vector(0.5, 0.5, 0);
+  ASSERT_TRUE(s.doc->EndUndo());
+
+  ASSERT_TRUE(s.doc->DoUndo());
+  UVWTag* restored = static_cast<UVWTag*>(s.mesh->GetFirstTag());
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetSlow(0).a, original.a);
+  EXPECT_EQ(s.mesh->GetPointR()[0], Vector(0, 0, 0));
+  EXPECT_EQ(restored->GetMarker(), tagMarker);
+  EXPECT_EQ(holder->GetDataInstance()->GetLink(1000, s.doc), restored);
+}
