@@ -1,0 +1,109 @@
+// Displayed meshes and their projection into a view: shared by picking and snapping.
+#include "services/displayed_mesh.h"
+
+#include <cmath>
+
+namespace host
+{
+namespace services
+{
+const PointObject* DisplayedMesh(const PointObject* op, LONG editState)
+{
+  if (!(editState & DISPLAYEDITSTATE_DEFORM))
+    return op;
+  const BaseObject* cache = op->GetDeformCache();
+  if (!cache || !cache->IsInstanceOf(Opoint))
+    return op;
+  const PointObject* deformed = static_cast<const PointObject*>(cache);
+  if (deformed->GetPointCount() != op->GetPointCount())
+    return op;
+  if (op->IsInstanceOf(Opolygon))
+  {
+    if (!deformed->IsInstanceOf(Opolygon) || static_cast<const PolygonObject*>(deformed)->GetPolygonCount() !=
+                                               static_cast<const PolygonObject*>(op)->GetPolygonCount())
+      return op;
+  }
+  return deformed;
+}
+
+Projector::Projector(const BaseDraw& bd)
+  : toCamera_(!bd.GetMg()), zoom_(bd.GetZoom()), parallel_(bd.GetProjection() == CAMERA_PARALLEL),
+    width_(bd.GetWidth()), height_(bd.GetHeight())
+{
+}
+
+Vector Projector::Project(const Vector& world) const
+{
+  Vector c = toCamera_ * world;
+  Real scale = zoom_;
+  if (!parallel_)
+    scale = zoom_ / (std::fabs(c.z) >= 1e-9 ? c.z : (c.z < 0.0 ? -1e-9 : 1e-9));
+  return Vector(width_ * 0.5 + c.x * scale, height_ * 0.5 - c.y * scale, c.z);
+}
+
+namespace
+{
+Real Edge(const Vector& a, const Vector& b, Real x, Real y)
+{
+  return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+}
+} // namespace
+
+bool Covers(const ScreenTriangle& t, Real x, Real y)
+{
+  Real area = Edge(t.s[0], t.s[1], t.s[2].x, t.s[2].y);
+  if (area == 0.0)
+    return false;
+  Real w0 = Edge(t.s[1], t.s[2], x, y) / area;
+  Real w1 = Edge(t.s[2], t.s[0], x, y) / area;
+  Real w2 = Edge(t.s[0], t.s[1], x, y) / area;
+  return w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0;
+}
+
+Real DepthAt(const ScreenTriangle& t, Real x, Real y, bool perspective)
+{
+  Real area = Edge(t.s[0], t.s[1], t.s[2].x, t.s[2].y);
+  if (area == 0.0)
+    return std::fmin(t.s[0].z, std::fmin(t.s[1].z, t.s[2].z));
+  Real w[3] = {Edge(t.s[1], t.s[2], x, y) / area, Edge(t.s[2], t.s[0], x, y) / area, Edge(t.s[0], t.s[1], x, y) / area};
+  if (!perspective)
+    return w[0] * t.s[0].z + w[1] * t.s[1].z + w[2] * t.s[2].z;
+  // Depth is not linear on screen in perspective, its reciprocal is.
+  Real inverse = w[0] / t.s[0].z + w[1] / t.s[1].z + w[2] / t.s[2].z;
+  return inverse > 0.0 ? 1.0 / inverse : 1e300;
+}
+
+void ProjectTriangles(const PolygonObject* mesh, const Matrix& mg, const Projector& view, LONG object,
+                      std::vector<ScreenTriangle>& out)
+{
+  const Vector* p = mesh->GetPointR();
+  const CPolygon* polys = mesh->GetPolygonR();
+  LONG pcnt = mesh->GetPointCount();
+  for (LONG i = 0; i < mesh->GetPolygonCount(); ++i)
+  {
+    const CPolygon& c = polys[i];
+    LONG corners[2][3] = {{c.a, c.b, c.c}, {c.a, c.c, c.d}};
+    for (int half = 0; half < (c.c == c.d ? 1 : 2); ++half)
+    {
+      ScreenTriangle t;
+      t.object = object;
+      bool usable = true;
+      for (int k = 0; k < 3; ++k)
+      {
+        LONG index = corners[half][k];
+        if (index < 0 || index >= pcnt)
+        {
+          usable = false;
+          break;
+        }
+        t.corner[k] = index;
+        t.s[k] = view.Project(mg * p[index]);
+        usable = usable && view.InFront(t.s[k].z);
+      }
+      if (usable)
+        out.push_back(t);
+    }
+  }
+}
+} // namespace services
+} // namespace host

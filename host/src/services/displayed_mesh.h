@@ -1,0 +1,55 @@
+// What the views show of an object: its displayed mesh (the deform cache when the view shows deformed
+// objects and the counts match) and its triangles projected into a view.
+#pragma once
+#include <vector>
+
+#include "c4d_basedraw.h"
+#include "c4d_baseobject.h"
+
+namespace host
+{
+namespace services
+{
+// The mesh whose points a view shows for op: its deform cache when editState has DISPLAYEDITSTATE_DEFORM and the
+// cache has the same point (and polygon) counts, else op itself.
+const PointObject* DisplayedMesh(const PointObject* op, LONG editState);
+
+// A projection through a view with the camera read once: screen x, y in pixels and the depth.
+class Projector
+{
+public:
+  explicit Projector(const BaseDraw& bd);
+  Vector Project(const Vector& world) const;
+  // Whether a camera-space depth can be projected (in front of a perspective camera).
+  bool InFront(Real depth) const { return parallel_ || depth > kNear; }
+  bool Parallel() const { return parallel_; }
+  LONG Width() const { return width_; }
+  LONG Height() const { return height_; }
+
+  static constexpr Real kNear = 1e-3;
+
+private:
+  Matrix toCamera_;
+  Real zoom_;
+  bool parallel_;
+  LONG width_, height_;
+};
+
+// A triangle on screen: the three corners (x, y in pixels, z depth).
+struct ScreenTriangle
+{
+  Vector s[3];
+  LONG object;
+  LONG corner[3]; // point indices
+};
+
+// The depth of the triangle's plane under the screen position (x, y); perspective-correct when asked.
+Real DepthAt(const ScreenTriangle& t, Real x, Real y, bool perspective);
+// Whether (x, y) lies inside the triangle (edges included), with its barycentric weights.
+bool Covers(const ScreenTriangle& t, Real x, Real y);
+// The triangles of a polygon object's polygons (quads split a-b-c, a-c-d), projected; those with a corner behind
+// a perspective camera are left out.
+void ProjectTriangles(const PolygonObject* mesh, const Matrix& mg, const Projector& view, LONG object,
+                      std::vector<ScreenTriangle>& out);
+} // namespace services
+} // namespace host

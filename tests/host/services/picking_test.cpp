@@ -1,0 +1,278 @@
+// Picking and snapping in a view: nearest points against a brute-force search with the documented ties, only
+// visible points against hand-placed occluders, deform caches, objects under a pixel, vertex snapping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "c4d.h"
+#include "c4d_snapping.h"
+#include "c4d_viewportselect.h"
+#include "meshes.h"
+
+namespace
+{
+const LONG kSide = 200;
+
+struct PickScene
+{
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseDraw bd;
+  std::vector<PolygonObject*> objects;
+
+  PickScene() { bd.SetFrame(kSide, kSide); }
+  ~PickScene() { BaseDocument::Free(doc); }
+
+  PolygonObject* Add(const meshtest::Mesh& m, const Vector& offset)
+  {
+    PolygonObject* op = meshtest::MakeObject(m).release();
+    Matrix ml;
+    ml.off = offset;
+    op->SetMl(ml);
+    doc->InsertObject(op, nullptr, objects.empty() ? nullptr : objects.back());
+    objects.push_back(op);
+    return op;
+  }
+  AtomArray* List() const
+  {
+    AtomArray* list = AtomArray::Alloc();
+    for (PolygonObject* op : objects)
+      list->Append(op);
+    return list;
+  }
+};
+
+// A parallel camera at z = -10 looking along +z, 20 pixels per unit: (x, y, z) shows at (100 + 20 x, 100 - 20 y).
+void Parallel(BaseDraw& bd)
+{
+  Matrix camera;
+  camera.off = Vector(0.0, 0.0, -10.0);
+  bd.SetCamera(camera, CAMERA_PARALLEL, 20.0);
+}
+
+struct Expected
+{
+  bool found = false;
+  LONG object = -1, index = -1, px = 0, py = 0;
+};
+
+// Every listed point on screen within the radius (integer distance between pixels), ordered by distance, depth,
+// object and index; projected through the view's own WS.
+Expected BruteForceNearest(PickScene& s, BaseObject* only, LONG x, LONG y, LONG radius)
+{
+  Expected best;
+  std::tuple<long long, Real, LONG, LONG> bestKey;
+  for (size_t k = 0; k < s.objects.size(); ++k)
+  {
+    PolygonObject* op = s.objects[k];
+    if (only && op != only)
+      continue;
+    for (LONG i = 0; i < op->GetPointCount(); ++i)
+    {
+      Vector p = s.bd.WS(op->GetMg() * op->GetPointR()[i]);
+      if (s.bd.GetProjection() == CAMERA_PERSPECTIVE && p.z <= 1e-3)
+        continue;
+      if (p.x < 0.0 || p.y < 0.0 || p.x >= kSide || p.y >= kSide)
+        continue;
+      LONG px = (LONG)std::floor(p.x), py = (LONG)std::floor(p.y);
+      long long d = (long long)(px - x) * (px - x) + (long long)(py - y) * (py - y);
+      if (d > (long long)radius * radius)
+        continue;
+      auto key = std::make_tuple(d, p.z, (LONG)k, i);
+      if (!best.found || key < bestKey)
+      {
+        best = Expected{true, (LONG)k, i, px, py};
+        bestKey = key;
+      }
+    }
+  }
+  return best;
+}
+} // namespace
+
+TEST(Picking, TheNearestPointIsTheBruteForceAnswerWithDepthObjectAndIndexTies)
+{
+  for (LONG projection : {CAMERA_PARALLEL, CAMERA_PERSPECTIVE})
+  {
+    PickScene s;
+    Matrix camera;
+    camera.off = Vector(2.0, 2.0, -12.0);
+    s.bd.SetCamera(camera, projection, projection == CAMERA_PARALLEL ? 25.0 : 300.0);
+    s.Add(meshtest::Grid(6, 6, false, 0.2, 3), Vector(-1.0, -1.0, 0.0));
+    // The same grid twice further back (a depth tie broken by depth) and once again at the same place (a tie
+    // broken by object order); a dense grid with several points on one pixel (index ties).
+    s.Add(meshtest::Grid(6, 6, false, 0.2, 3), Vector(-1.0, -1.0, 3.0));
+    s.Add(meshtest::Grid(6, 6, false, 0.2, 3), Vector(-1.0, -1.0, 0.0));
+    meshtest::Mesh dense = meshtest::Grid(40, 40, true, 0.0, 1);
+    for (Vector& p : dense.points)
+      p = p * 0.03;
+    s.Add(dense, Vector(0.0, 0.0, 1.0));
+    AtomArray* list = s.List();
+    ViewportSelect* vs = ViewportSelect::Alloc();
+    ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, list, VIEWPORTSELECT_POINTS, FALSE, DISPLAYEDITSTATE_DEFORM));
+    LONG checked = 0;
+    for (LONG radius : {0, 2, 7})
+      for (BaseObject* only : {(BaseObject*)nullptr, (BaseObject*)s.objects[2]})
+        for (LONG y = 0; y < kSide; y += 3)
+          for (LONG x = 0; x < kSide; x += 3)
+          {
+            Expected e = BruteForceNearest(s, only, x, y, radius);
+            LONG qx = x, qy = y;
+            ViewportPixel* hit = vs->GetNearestPoint(only, qx, qy, radius);
+            ASSERT_EQ(hit != nullptr, e.found) << x << ", " << y << " radius " << radius;
+            if (!hit)
+              continue;
+            ++checked;
+            ASSERT_EQ(hit->op, s.objects[(size_t)e.object]) << x << ", " << y << " radius " << radius;
+            ASSERT_EQ(hit->i, e.index) << x << ", " << y << " radius " << radius;
+            EXPECT_EQ(qx, e.px);
+            EXPECT_EQ(qy, e.py);
+          }
+    EXPECT_GT(checked, 1000);
+    ViewportSelect::Free(vs);
+    AtomArray::Free(list);
+  }
+}
+
+TEST(Picking, OnlyVisiblePointsLeaveOutThoseBehindPolygons)
+{
+  PickScene s;
+  Parallel(s.bd);
+  PolygonObject* grid = s.Add(meshtest::Grid(4, 4, false, 0.0, 1), Vector(0.0, 0.0, 0.0));
+  // A square in front of the grid covering x and y from 0.5 to 2.5: grid points (1..2, 1..2) lie behind it.
+  meshtest::Mesh square;
+  square.points = {Vector(0.5, 0.5, 0), Vector(2.5, 0.5, 0), Vector(2.5, 2.5, 0), Vector(0.5, 2.5, 0)};
+  square.polygons = {CPolygon(0, 1, 2, 3)};
+  PolygonObject* front = s.Add(square, Vector(0.0, 0.0, -1.0));
+  AtomArray* list = s.List();
+  for (Bool onlyVisible : {FALSE, TRUE})
+  {
+    ViewportSelect* vs = ViewportSelect::Alloc();
+    ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, list, VIEWPORTSELECT_POINTS, onlyVisible, 0));
+    for (LONG j = 0; j <= 4; ++j)
+      for (LONG i = 0; i <= 4; ++i)
+      {
+        LONG x = 100 + 20 * i, y = 100 - 20 * j;
+        ViewportPixel* hit = vs->GetNearestPoint(grid, x, y, 0);
+        bool behind = i >= 1 && i <= 2 && j >= 1 && j <= 2;
+        EXPECT_EQ(hit != nullptr, !(onlyVisible && behind)) << i << ", " << j << " only visible " << onlyVisible;
+        if (hit)
+        {
+          EXPECT_EQ(hit->i, j * 5 + i);
+        }
+      }
+    for (LONG corner = 0; corner < 4; ++corner)
+    {
+      Vector p = s.bd.WS(front->GetMg() * square.points[(size_t)corner]);
+      LONG x = (LONG)std::floor(p.x), y = (LONG)std::floor(p.y);
+      ViewportPixel* hit = vs->GetNearestPoint(front, x, y, 0);
+      ASSERT_NE(hit, nullptr) << "corner " << corner;
+      EXPECT_EQ(hit->i, corner);
+    }
+    ViewportSelect::Free(vs);
+  }
+  AtomArray::Free(list);
+}
+
+TEST(Picking, PointsComeFromTheDeformCacheOnlyWhenItsCountsMatchAndTheViewShowsIt)
+{
+  PickScene s;
+  Parallel(s.bd);
+  PolygonObject* grid = s.Add(meshtest::Grid(2, 2, false, 0.0, 1), Vector(0.0, 0.0, 0.0));
+  meshtest::Mesh moved = meshtest::Grid(2, 2, false, 0.0, 1);
+  for (Vector& p : moved.points)
+    p.x += 0.25; // 5 pixels right
+  struct Case
+  {
+    bool sameCounts;
+    LONG editState;
+    bool deformedShown;
+  } cases[] = {{true, DISPLAYEDITSTATE_DEFORM, true}, {false, DISPLAYEDITSTATE_DEFORM, false}, {true, 0, false}};
+  for (const Case& c : cases)
+  {
+    meshtest::Mesh cache = moved;
+    if (!c.sameCounts)
+      cache.polygons.pop_back();
+    grid->SetDeformCache(meshtest::MakeObject(cache).release());
+    AtomArray* list = s.List();
+    ViewportSelect* vs = ViewportSelect::Alloc();
+    ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, list, VIEWPORTSELECT_POINTS, FALSE, c.editState));
+    LONG x = 105, y = 100; // point 0 deformed
+    ViewportPixel* atDeformed = vs->GetNearestPoint(nullptr, x, y, 0);
+    x = 100;
+    y = 100; // point 0 as modelled
+    ViewportPixel* atModelled = vs->GetNearestPoint(nullptr, x, y, 0);
+    EXPECT_EQ(atDeformed != nullptr, c.deformedShown);
+    EXPECT_EQ(atModelled != nullptr, !c.deformedShown);
+    ViewportSelect::Free(vs);
+    AtomArray::Free(list);
+  }
+}
+
+TEST(Picking, ObjectsUnderAPixelComeNearestFirstAndTiesInTreeOrder)
+{
+  PickScene s;
+  Parallel(s.bd);
+  meshtest::Mesh square;
+  square.points = {Vector(-1, -1, 0), Vector(1, -1, 0), Vector(1, 1, 0), Vector(-1, 1, 0)};
+  square.polygons = {CPolygon(0, 1, 2, 3)};
+  PolygonObject* back = s.Add(square, Vector(0.0, 0.0, 2.0));
+  PolygonObject* tieFirst = s.Add(square, Vector(0.5, 0.0, 0.0));
+  PolygonObject* tieSecond = s.Add(square, Vector(-0.5, 0.0, 0.0));
+  PolygonObject* front = s.Add(square, Vector(0.0, 0.0, -2.0));
+  PolygonObject* aside = s.Add(square, Vector(4.0, 0.0, -5.0));
+  AtomArray* list = AtomArray::Alloc();
+  ASSERT_TRUE(ViewportSelect::PickObject(&s.bd, s.doc, 100, 100, 0, list));
+  std::vector<C4DAtom*> expected = {front, tieFirst, tieSecond, back};
+  ASSERT_EQ(list->GetCount(), (LONG)expected.size());
+  for (LONG i = 0; i < list->GetCount(); ++i)
+    EXPECT_EQ(list->GetIndex(i), expected[(size_t)i]) << i;
+  // The aside square starts at pixel 160: from pixel 153 a radius of 7 reaches it, one of 6 does not.
+  list->Flush();
+  ASSERT_TRUE(ViewportSelect::PickObject(&s.bd, s.doc, 153, 100, 6, list));
+  EXPECT_EQ(list->GetCount(), 0);
+  ASSERT_TRUE(ViewportSelect::PickObject(&s.bd, s.doc, 153, 100, 7, list));
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(list->GetIndex(0), aside);
+  AtomArray::Free(list);
+}
+
+TEST(Snapping, TheOffsetReachesTheNearestShownVertexWithinTheRadiusWhenSwitchedOn)
+{
+  PickScene s;
+  Parallel(s.bd);
+  PolygonObject* grid = s.Add(meshtest::Grid(2, 2, false, 0.0, 1), Vector(0.0, 0.0, 0.0));
+  PolygonObject* nearer = s.Add(meshtest::Grid(2, 2, false, 0.0, 1), Vector(0.0, 0.0, -1.0));
+  SnapCore* snap = SnapCore::Alloc();
+  ASSERT_TRUE(snap->Init(s.doc, &s.bd));
+  SnapResult r;
+  Vector p(1.3, 0.1, 0.0); // 6 pixels right of and 2 above point 1 at (1, 0)
+  EXPECT_FALSE(IsSnapEnabled(s.doc));
+  EXPECT_FALSE(snap->Snap(p, r));
+  s.doc->GetDataInstance()->SetBool(SNAPSETTINGS_ENABLED, TRUE);
+  ASSERT_TRUE(snap->Snap(p, r));
+  // Both grids show point 1 at the same pixel: the nearer one wins.
+  EXPECT_EQ(r.target, nearer);
+  EXPECT_EQ(r.component, 1);
+  EXPECT_NEAR(r.delta.x, -0.3, 1e-12);
+  EXPECT_NEAR(r.delta.y, -0.1, 1e-12);
+  EXPECT_NEAR(r.delta.z, -1.0, 1e-12);
+  // The radius is inclusive: exactly 10 pixels snaps, 11 do not.
+  Vector ten(1.5, 0.0, 0.0);
+  EXPECT_TRUE(snap->Snap(ten, r));
+  Vector beyond(1.25, 0.505, 0.0);
+  EXPECT_FALSE(snap->Snap(beyond, r));
+  s.doc->GetDataInstance()->SetLong(SNAPSETTINGS_RADIUS, 3);
+  EXPECT_FALSE(snap->Snap(p, r));
+  s.doc->GetDataInstance()->SetLong(SNAPSETTINGS_RADIUS, 10);
+  // Excluded objects are not snapped to.
+  AtomArray* exclude = AtomArray::Alloc();
+  exclude->Append(nearer);
+  ASSERT_TRUE(snap->Init(s.doc, &s.bd, exclude));
+  ASSERT_TRUE(snap->Snap(p, r));
+  EXPECT_EQ(r.target, grid);
+  EXPECT_NEAR(r.delta.z, 0.0, 1e-12);
+  AtomArray::Free(exclude);
+  SnapCore::Free(snap);
+}
