@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsuperlu-dev libblas-dev libopenblas0-serial nlohmann-json3-dev libtinyobjloader-dev libcli11-dev
   libpng-dev libeigen3-dev libnoise-dev clang-format
+  libstb-dev fonts-dejavu-core
   clang libclang-rt-14-dev
 )
 missing=()

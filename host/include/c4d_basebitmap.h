@@ -74,6 +74,9 @@ public:
   // data and flags are not used. IMAGERESULT_WRONGTYPE for another format or an empty bitmap.
   LONG Save(const Filename& name, LONG format, BaseContainer* data, LONG flags) const;
   LONG InitFromPng(const std::string& path);
+  // Loads an image file (PNG; a plug-in's bitmaps from its res folder). IMAGERESULT_WRONGTYPE for another
+  // format; frame and ismovie are not used.
+  LONG Init(const Filename& name, LONG frame = -1, Bool* ismovie = nullptr);
 
   // BASEBITMAP_PARAM_DEPTH or BASEBITMAP_PARAM_NAME; FALSE (data untouched) for other IDs.
   Bool GetParameter(LONG id, GeData& data) const;

@@ -1,6 +1,7 @@
 // Views: a camera, a frame in pixels and a recorded display list of everything drawn into it.
 // Nothing is drawn on screen; the display list is what tests read and what the host rasterises.
 #pragma once
+#include <memory>
 #include <vector>
 #include "ge_math.h"
 #include "c4d_gedata.h"
@@ -72,6 +73,13 @@ enum
   DISPLAYEDITSTATE_DEFORM = 2, // deformed versions
 };
 
+// How DrawTexture treats the bitmap's alpha (host numbers): not at all, or blending by it.
+enum
+{
+  DRAW_ALPHA_NONE = 0,
+  DRAW_ALPHA_NORMAL = 12,
+};
+
 // Draw parameters of SetDrawParam; the host records them and draws lines one pixel wide whatever the width.
 enum
 {
@@ -99,6 +107,7 @@ enum class RecordKind
   Handle,    // points[0], size in handleType
   Box,       // the wire cube of the circle matrix scaled by size
   Point,     // points[0]
+  Texture,   // a polygon of points with colors and uvs, filled with texture
 };
 
 // One drawing call as the view recorded it, with the state in force at the call.
@@ -118,6 +127,9 @@ struct DrawRecord
   LONG lineZOffset = 0; // depth bias of lines: higher values draw over lower ones at equal depth
   LONG transparency = 0; // 0 opaque .. 255 invisible
   BaseContainer params;  // the draw parameters in force
+  std::vector<Vector> uvs;                  // texture: u right, v down, 0..1 across the bitmap
+  std::shared_ptr<const BaseBitmap> texture; // texture: the host's copy of the bitmap
+  LONG alphaMode = 0;                       // texture: DRAW_ALPHA_*
 };
 } // namespace draw
 } // namespace host
@@ -197,6 +209,11 @@ public:
   void DrawHandle(const Vector& p, LONG type, LONG flags = 0);
   void DrawBox(const Matrix& m, Real size, const Vector& color, Bool wire);
   void DrawPoint(const Vector& p);
+  // A polygon of pntcnt (3 or 4) points filled with bitmap: per point a colour (cadr, multiplying the texels;
+  // white when null) and texture coordinates (uvadr: u right, v down, 0..1 across the bitmap); normals are not
+  // used. The bitmap is copied. With an alpha mode other than DRAW_ALPHA_NONE a 32-bit bitmap blends by its alpha.
+  void DrawTexture(const BaseBitmap* bmp, const Vector* padr4, const Vector* cadr, const Vector* vnadr,
+                   const Vector* uvadr, LONG pntcnt, LONG alphamode, LONG flags);
 
   const std::vector<host::draw::DrawRecord>& GetDisplayList() const { return records_; }
   void ClearDisplayList() { records_.clear(); }

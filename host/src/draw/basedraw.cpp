@@ -1,5 +1,6 @@
 // Views: camera projection and the recording of drawing calls.
 #include <cmath>
+#include "c4d_basebitmap.h"
 #include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
 #include "c4d_basematerial.h"
@@ -273,6 +274,29 @@ void BaseDraw::DrawBox(const Matrix& m, Real size, const Vector& color, Bool wir
 Vector BaseDraw::GetObjectColor(const BaseDrawHelp*, BaseObject* op) const
 {
   return op && op->GetBit(BIT_ACTIVE) ? host::draw::kActiveWireColor : host::draw::kWireColor;
+}
+
+void BaseDraw::DrawTexture(const BaseBitmap* bmp, const Vector* padr4, const Vector* cadr, const Vector*,
+                           const Vector* uvadr, LONG pntcnt, LONG alphamode, LONG flags)
+{
+  if (!bmp || !padr4 || !uvadr || pntcnt < 3 || pntcnt > 4)
+    return;
+  BaseBitmap* copy = bmp->GetClone();
+  if (!copy)
+    return;
+  DrawRecord& r = Begin(RecordKind::Texture);
+  r.texture = std::shared_ptr<const BaseBitmap>(copy, [](const BaseBitmap* b) {
+    BaseBitmap* owned = const_cast<BaseBitmap*>(b);
+    BaseBitmap::Free(owned);
+  });
+  for (LONG i = 0; i < pntcnt; ++i)
+  {
+    r.points.push_back(padr4[i]);
+    r.colors.push_back(cadr ? cadr[i] : Vector(1.0, 1.0, 1.0));
+    r.uvs.push_back(uvadr[i]);
+  }
+  r.alphaMode = alphamode;
+  r.flags = flags;
 }
 
 void BaseDraw::DrawPoint(const Vector& p)

@@ -1,6 +1,7 @@
 // Rasterising a view's display list into an RGB picture: lines one pixel wide, handles as squares.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "c4d_basebitmap.h"
 #include "c4d_basedraw.h"
 
@@ -49,6 +50,9 @@ public:
         break;
       case RecordKind::Point:
         Square(r, r.points[0], 1);
+        break;
+      case RecordKind::Texture:
+        Texture(r);
         break;
     }
   }
@@ -183,18 +187,91 @@ private:
     return true;
   }
 
-  void Put(LONG x, LONG y, const Vector& color)
+  void Put(LONG x, LONG y, const Vector& color) { Blend(x, y, color, opacity_); }
+
+  void Blend(LONG x, LONG y, const Vector& color, Real opacity)
   {
-    if (opacity_ >= 1.0)
+    if (opacity >= 1.0)
     {
       image_->SetPixel(x, y, Channel(color.x), Channel(color.y), Channel(color.z));
       return;
     }
+    if (opacity <= 0.0)
+      return;
     UWORD r = 0, g = 0, b = 0;
     image_->GetPixel(x, y, &r, &g, &b);
     Vector under(r / 255.0, g / 255.0, b / 255.0);
-    Vector mixed = under + (color - under) * opacity_;
+    Vector mixed = under + (color - under) * opacity;
     image_->SetPixel(x, y, Channel(mixed.x), Channel(mixed.y), Channel(mixed.z));
+  }
+
+  static Real EdgeSide(const Vector& a, const Vector& b, Real x, Real y)
+  {
+    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+  }
+
+  // A textured polygon, fanned into triangles from its first point: every pixel whose centre lies in one of
+  // them is drawn once, with the texel under its interpolated texture coordinate (nearest) times the
+  // interpolated colour, blended by the texel's alpha (with an alpha mode) and the transparency.
+  void Texture(const DrawRecord& r)
+  {
+    const BaseBitmap* bm = r.texture.get();
+    if (!bm || bm->GetBw() < 1 || bm->GetBh() < 1 || r.points.size() < 3)
+      return;
+    std::vector<Vector> s;
+    for (const Vector& p : r.points)
+    {
+      if (r.space == Space::Screen)
+      {
+        s.push_back(p);
+        continue;
+      }
+      Vector c = ToCamera(r, p);
+      if (bd_.GetProjection() == CAMERA_PERSPECTIVE && c.z < kNearDepth)
+        return;
+      s.push_back(Project(c));
+    }
+    Real minX = s[0].x, maxX = s[0].x, minY = s[0].y, maxY = s[0].y;
+    for (const Vector& p : s)
+    {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        return;
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    LONG x0 = std::max<LONG>(0, (LONG)std::floor(minX)), x1 = std::min<LONG>(image_->GetBw() - 1, (LONG)std::ceil(maxX));
+    LONG y0 = std::max<LONG>(0, (LONG)std::floor(minY)), y1 = std::min<LONG>(image_->GetBh() - 1, (LONG)std::ceil(maxY));
+    for (LONG y = y0; y <= y1; ++y)
+      for (LONG x = x0; x <= x1; ++x)
+        for (size_t t = 1; t + 1 < s.size(); ++t)
+          if (TexturePixel(r, *bm, s, t, x, y))
+            break;
+  }
+
+  bool TexturePixel(const DrawRecord& r, const BaseBitmap& bm, const std::vector<Vector>& s, size_t t, LONG x, LONG y)
+  {
+    const size_t k[3] = {0, t, t + 1};
+    Real area = EdgeSide(s[k[0]], s[k[1]], s[k[2]].x, s[k[2]].y);
+    if (area == 0.0)
+      return false;
+    Real cx = x + 0.5, cy = y + 0.5;
+    Real w[3] = {EdgeSide(s[k[1]], s[k[2]], cx, cy) / area, EdgeSide(s[k[2]], s[k[0]], cx, cy) / area,
+                 EdgeSide(s[k[0]], s[k[1]], cx, cy) / area};
+    if (w[0] < 0.0 || w[1] < 0.0 || w[2] < 0.0)
+      return false;
+    Vector uv, tint;
+    for (int i = 0; i < 3; ++i)
+    {
+      uv = uv + r.uvs[k[i]] * w[i];
+      tint = tint + r.colors[k[i]] * w[i];
+    }
+    LONG tx = ClampValue<LONG>((LONG)std::floor(uv.x * bm.GetBw()), 0, bm.GetBw() - 1);
+    LONG ty = ClampValue<LONG>((LONG)std::floor(uv.y * bm.GetBh()), 0, bm.GetBh() - 1);
+    UWORD red = 0, green = 0, blue = 0;
+    bm.GetPixel(tx, ty, &red, &green, &blue);
+    Vector texel(red / 255.0 * tint.x, green / 255.0 * tint.y, blue / 255.0 * tint.z);
+    Real alpha = r.alphaMode != DRAW_ALPHA_NONE && bm.HasAlpha() ? bm.GetAlphaPixel(tx, ty) / 255.0 : 1.0;
+    Blend(x, y, texel, alpha * opacity_);
+    return true;
   }
 
   const BaseDraw& bd_;

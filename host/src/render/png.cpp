@@ -1,10 +1,12 @@
 // PNG writing and reading of BaseBitmap through libpng's simplified interface.
 #include <png.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "c4d_basebitmap.h"
 #include "files/file_io.h"
+#include "ge_string.h"
 #include "ge_memory.h"
 
 LONG BaseBitmap::SavePng(const std::string& path) const
@@ -57,4 +59,16 @@ LONG BaseBitmap::InitFromPng(const std::string& path)
     return IMAGERESULT_FILESTRUCTURE;
   }
   return IMAGERESULT_OK;
+}
+
+LONG BaseBitmap::Init(const Filename& name, LONG, Bool* ismovie)
+{
+  if (ismovie)
+    *ismovie = FALSE;
+  std::string suffix = name.GetSuffix().Std();
+  for (char& c : suffix)
+    c = (char)std::tolower((unsigned char)c);
+  if (suffix != "png")
+    return IMAGERESULT_WRONGTYPE;
+  return InitFromPng(name.GetString().Std());
 }
