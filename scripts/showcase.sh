@@ -9,5 +9,8 @@ mkdir -p "$root/out"
 for scene in "$root"/examples/*.json; do
   name=$(basename "$scene" .json)
   echo "== $name"
-  "$root/build/apps/plughost/plughost" run "$scene" --out "$root/out/$name" --plugins "$root/build/plugins"
+  # Scenes named host_* play the host's own test tool, which lives with the test plug-ins.
+  plugins="$root/build/plugins"
+  [[ "$name" == host_* ]] && plugins="$root/build/test-plugins"
+  "$root/build/apps/plughost/plughost" run "$scene" --out "$root/out/$name" --plugins "$plugins"
 done

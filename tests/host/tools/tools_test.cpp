@@ -1,8 +1,11 @@
+// The test tool driven by scripted input: registration and settings, drags with qualifiers and escape, snapping,
+// keys, cursor moves, redraws and undo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "c4d.h"
+#include "c4d_snapping.h"
 #include "tool_fixture.h"
 
 using host::input::DragScript;
@@ -178,4 +181,35 @@ TEST(Tools, RedrawsDrawTheDocumentThenTheToolInItsHighlightPass)
   };
   ASSERT_TRUE(host::tools::Press(s.doc, drag, nullptr, nullptr));
   EXPECT_EQ(documentOnly, 64u) << "the grid's 16 quads, four wire edges each, come first";
+}
+
+TEST(Tools, TheIconIsLoadedFromTheResFolderAndADragSnapsToAnotherObjectsVertex)
+{
+  ToolScene s;
+  const host::plugins::Registration* reg = host::plugins::Find(kTool);
+  ASSERT_NE(reg, nullptr);
+  ASSERT_NE(reg->iconBitmap, nullptr) << "tooltest.png from the plug-in's res folder";
+  EXPECT_EQ(reg->iconBitmap->GetBw(), 32);
+  EXPECT_TRUE(reg->iconBitmap->HasAlpha());
+
+  PolygonObject* other = meshtest::MakeObject(meshtest::Grid(1, 1, false, 0.0, 1)).release();
+  Matrix ml;
+  ml.off = Vector(5.5, 0.0, 0.0); // its point 0 shows at (375, 300)
+  other->SetMl(ml);
+  s.doc->InsertObject(other, nullptr, s.grid);
+  other->SetName(String("Other"));
+  ASSERT_TRUE(host::tools::Activate(s.doc, kTool, nullptr, nullptr));
+  for (bool snapping : {false, true})
+  {
+    s.doc->GetDataInstance()->SetBool(SNAPSETTINGS_ENABLED, snapping);
+    DragScript drag;
+    drag.steps = {DragStep{ToolScene::PixelX(4), ToolScene::PixelY(0), 0}, DragStep{369.0, 302.0, 0}};
+    Capture debug(Channel::Debug);
+    ASSERT_TRUE(host::tools::Press(s.doc, drag, nullptr, nullptr));
+    EXPECT_TRUE(Has(debug, "picked Grid 4"));
+    EXPECT_EQ(Has(debug, "snapped to Other 0"), snapping);
+    Vector expected = snapping ? Vector(5.5, 0.0, 0.0) : Vector(5.38, -0.04, 0.0);
+    EXPECT_LT(Len(PointOf(s.grid, 4) - expected), 1e-9);
+    ASSERT_TRUE(s.doc->DoUndo());
+  }
 }
