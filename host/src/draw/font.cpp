@@ -90,6 +90,8 @@ std::vector<float> PenPositions(const Face& face, const std::vector<int>& cps, f
   *end = pen;
   return pens;
 }
+// Whole pixels above the baseline; with those below it they hold every glyph's rounded-out box.
+LONG Baseline(const Face& face) { return (LONG)std::ceil(face.ascent * face.scale); }
 } // namespace
 
 bool Available()
@@ -112,7 +114,7 @@ LONG TextHeight()
   const Face& face = LoadedFace();
   if (!face.ready)
     return 0;
-  return (LONG)std::ceil((face.ascent - face.descent) * face.scale);
+  return Baseline(face) + (LONG)std::ceil(-face.descent * face.scale);
 }
 
 void DrawText(const std::string& text, LONG x, LONG y, const std::function<void(LONG, LONG, LONG)>& plot)
@@ -123,7 +125,7 @@ void DrawText(const std::string& text, LONG x, LONG y, const std::function<void(
   std::vector<int> cps = CodePoints(text);
   float end = 0.0f;
   std::vector<float> pens = PenPositions(face, cps, &end);
-  int baseline = (int)std::lround(face.ascent * face.scale);
+  LONG baseline = Baseline(face);
   for (size_t i = 0; i < cps.size(); ++i)
   {
     // The sub-pixel offset comes from the pen alone, so a text looks the same wherever it is drawn.

@@ -20,7 +20,7 @@ const Real kPixelHeight = 12.0;
 bool Available();
 // The advance of a UTF-8 text, kerning included, rounded up to whole pixels.
 LONG TextWidth(const std::string& text);
-// The line height: ascent plus descent, rounded up.
+// The line height: ascent and descent, each rounded up.
 LONG TextHeight();
 // Rasterises the text with its line's top-left corner at (x, y): plot(px, py, coverage 1..255) for each covered
 // pixel, glyph after glyph.

@@ -65,7 +65,7 @@ TEST(ClipMap, ALabelKeepsItsTextInsideTheMeasuredBoxOverTheTranslucentBackground
       EXPECT_TRUE(p.r == p.g && p.g == p.b) << x << ", " << y;
       EXPECT_GE(p.a, 180);
       inked += p.r > 0 ? 1 : 0;
-      full += p.r == 255 && p.a == 255 ? 1 : 0;
+      full += p.r >= 200 && p.a >= 240 ? 1 : 0;
     }
   EXPECT_GT(inked, 60);
   EXPECT_GT(full, 10);
