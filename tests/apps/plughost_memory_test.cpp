@@ -16,10 +16,12 @@
 
 namespace
 {
-plughost::Options RealPlugins()
+// Scenes named host_* play the host's own test tool, which lives with the test plug-ins (as in the showcase).
+plughost::Options PluginsFor(const std::string& scene)
 {
   plughost::Options options;
-  options.pluginFolder = PLUGHOST_PLUGIN_DIR;
+  bool hostScene = std::filesystem::path(scene).filename().string().rfind("host_", 0) == 0;
+  options.pluginFolder = hostScene ? PLUGHOST_TEST_PLUGIN_DIR : PLUGHOST_PLUGIN_DIR;
   return options;
 }
 
@@ -64,7 +66,7 @@ RunOutcome RunOnce(const std::string& scene, VLONG failAt = 0, const std::string
     host::memory::FailTag(failTag);
   plughost::EnableUVIslandsAction(); // as the program does before it runs a scene
   testing::internal::CaptureStderr();
-  int status = plughost::RunScene(RealPlugins(), scene, out);
+  int status = plughost::RunScene(PluginsFor(scene), scene, out);
   std::string err = testing::internal::GetCapturedStderr();
   host::memory::ClearFailures();
   return RunOutcome{status, err, FilesIn(out), watch.LeakedBlocks(),
