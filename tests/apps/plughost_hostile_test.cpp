@@ -66,6 +66,29 @@ pid_t StartPlughost(const std::string& scene, const std::string& out, const std:
 }
 
 // A smoothing deformer at its most iterations on a grid of cells x cells quads.
+// Whether the process catches sig yet (Linux: the SigCgt mask of /proc/PID/status); under a loaded sanitizer build
+// the program can take longer than any fixed pause to install its handlers.
+bool Catches(pid_t pid, int sig)
+{
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
+bool WaitUntilCatching(pid_t pid, int sig)
+{
+  for (int waited = 0; waited < 60000; waited += 10)
+  {
+    if (Catches(pid, sig))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 std::string LongSmoothingScene(TempFolder& folder, int cells)
 {
   std::string obj;
@@ -194,6 +217,7 @@ TEST(PlughostHostile, ASignalDuringARealRunStopsItWithTwoAndWritesNothing)
     std::string out = folder.path + "/out" + std::to_string(signal);
     pid_t pid = StartPlughost(scene, out, folder.path);
     ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitUntilCatching(pid, signal));
     std::this_thread::sleep_for(std::chrono::milliseconds(kSignalAfterMs));
     Clock::time_point sent = Clock::now();
     ASSERT_EQ(kill(pid, signal), 0);

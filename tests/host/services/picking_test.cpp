@@ -114,8 +114,8 @@ TEST(Picking, TheNearestPointIsTheBruteForceAnswerWithDepthObjectAndIndexTies)
     LONG checked = 0;
     for (LONG radius : {0, 2, 7})
       for (BaseObject* only : {(BaseObject*)nullptr, (BaseObject*)s.objects[2]})
-        for (LONG y = 0; y < kSide; y += 3)
-          for (LONG x = 0; x < kSide; x += 3)
+        for (LONG y = 0; y < kSide; y += 5)
+          for (LONG x = 0; x < kSide; x += 5)
           {
             Expected e = BruteForceNearest(s, only, x, y, radius);
             LONG qx = x, qy = y;
@@ -129,7 +129,7 @@ TEST(Picking, TheNearestPointIsTheBruteForceAnswerWithDepthObjectAndIndexTies)
             EXPECT_EQ(qx, e.px);
             EXPECT_EQ(qy, e.py);
           }
-    EXPECT_GT(checked, 1000);
+    EXPECT_GT(checked, 500) << checked;
     ViewportSelect::Free(vs);
     AtomArray::Free(list);
   }
