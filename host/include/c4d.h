@@ -42,4 +42,5 @@
 #include "c4d_primitives.h"
 #include "c4d_selectionconvert.h"
 #include "c4d_modeling.h"
+#include "c4d_modelingkernel.h"
 #include "c4d_basematerial.h"

@@ -1,0 +1,326 @@
+// Applying a weld plan: new records for the point, polygon, UVW, vertex map, tangent and segment tags, new
+// selections and n-gon outlines, all made before the object changes, so a failure leaves it as it was.
+#include "modeling/weld_commit.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "c4d_basedocument.h"
+#include "c4d_modelingkernel.h"
+#include "nodes/node_access.h"
+
+namespace host
+{
+namespace modeling
+{
+namespace
+{
+enum class Numbering
+{
+  Points,
+  Polygons,
+  Edges,
+};
+
+// New records of one variable tag, committed together with the others or freed.
+struct PreparedRecords
+{
+  VariableTag* tag;
+  LONG count;
+  void* block;
+};
+
+// A selection's new content, one byte per new element.
+struct PreparedSelection
+{
+  BaseSelect* select;
+  HostVector<UCHAR> bytes;
+};
+
+class PreparedChange
+{
+public:
+  ~PreparedChange()
+  {
+    for (PreparedRecords& r : records_)
+      GeFree(r.block);
+  }
+
+  void* AddRecords(VariableTag* tag, LONG count)
+  {
+    records_.push_back(PreparedRecords{tag, count, nullptr});
+    if (!NodeAccess::PrepareRecords(tag, count, records_.back().block))
+      throw std::bad_alloc();
+    return records_.back().block;
+  }
+
+  void AddSelection(BaseSelect* select, const WeldPlan& plan, Numbering numbering)
+  {
+    if (!select)
+      return;
+    PreparedSelection prepared{select, HostVector<UCHAR>()};
+    prepared.bytes.assign((size_t)NewCount(plan, numbering), 0);
+    const HostVector<LONG>& map = MapOf(plan, numbering);
+    LONG oldCount = (LONG)map.size();
+    for (LONG seg = 0; seg < select->GetSegments(); ++seg)
+    {
+      LONG a, b;
+      if (!select->GetRange(seg, oldCount, &a, &b))
+        continue;
+      for (LONG i = a; i <= b; ++i)
+        if (map[(size_t)i] >= 0)
+          prepared.bytes[(size_t)map[(size_t)i]] = 1;
+    }
+    selections_.push_back(std::move(prepared));
+  }
+
+  std::vector<Pgon>& Ngons() { return ngons_; }
+  void KeepNgons() { ngonsChanged_ = true; }
+
+  // Swaps everything in; nothing here allocates from the host.
+  void Apply(PointObject* op)
+  {
+    for (PreparedRecords& r : records_)
+    {
+      NodeAccess::CommitRecords(r.tag, r.count, r.block);
+      r.block = nullptr;
+    }
+    for (PreparedSelection& s : selections_)
+      s.select->FromArray(s.bytes.data(), (LONG)s.bytes.size());
+    if (ngonsChanged_ && op->IsInstanceOf(Opolygon))
+    {
+      NgonBase* base = static_cast<PolygonObject*>(op)->GetNgonBase();
+      base->Resize((LONG)ngons_.size());
+      for (size_t i = 0; i < ngons_.size(); ++i)
+        base->GetNgons()[i] = std::move(ngons_[i]);
+    }
+  }
+
+private:
+  static LONG NewCount(const WeldPlan& plan, Numbering numbering)
+  {
+    switch (numbering)
+    {
+      case Numbering::Points: return plan.newPointCount;
+      case Numbering::Polygons: return (LONG)plan.polygons.size();
+      default: return 4 * (LONG)plan.polygons.size();
+    }
+  }
+  static const HostVector<LONG>& MapOf(const WeldPlan& plan, Numbering numbering)
+  {
+    switch (numbering)
+    {
+      case Numbering::Points: return plan.pointMap;
+      case Numbering::Polygons: return plan.polygonMap;
+      default: return plan.edgeMap;
+    }
+  }
+
+  std::vector<PreparedRecords> records_;
+  std::vector<PreparedSelection> selections_;
+  std::vector<Pgon> ngons_;
+  bool ngonsChanged_ = false;
+};
+
+// Per-point records move to their new index; records of welded points go. Records past the tag's count stay
+// zero, as a resize would leave them.
+void PreparePerPoint(PreparedChange& change, VariableTag* tag, const WeldPlan& plan)
+{
+  char* block = static_cast<char*>(change.AddRecords(tag, plan.newPointCount));
+  const char* old = static_cast<const char*>(tag->GetDataAddressR());
+  size_t size = (size_t)tag->GetDataSize();
+  LONG oldCount = tag->GetDataCount() < plan.oldPointCount ? tag->GetDataCount() : plan.oldPointCount;
+  for (LONG i = 0; i < oldCount; ++i)
+    if (plan.pointMap[(size_t)i] >= 0)
+      std::memcpy(block + (size_t)plan.pointMap[(size_t)i] * size, old + (size_t)i * size, size);
+}
+
+void PreparePoints(PreparedChange& change, VariableTag* tag, const WeldPlan& plan, const Vector* positions)
+{
+  Vector* block = static_cast<Vector*>(change.AddRecords(tag, plan.newPointCount));
+  for (LONG i = 0; i < plan.oldPointCount; ++i)
+    if (plan.pointMap[(size_t)i] >= 0)
+      block[plan.pointMap[(size_t)i]] = positions[i];
+}
+
+void PreparePolygons(PreparedChange& change, VariableTag* tag, const WeldPlan& plan)
+{
+  CPolygon* block = static_cast<CPolygon*>(change.AddRecords(tag, (LONG)plan.polygons.size()));
+  for (size_t i = 0; i < plan.polygons.size(); ++i)
+    block[i] = plan.polygons[i].corners;
+}
+
+const Vector& UVCorner(const UVWStruct& uvw, LONG k)
+{
+  switch (k)
+  {
+    case 0: return uvw.a;
+    case 1: return uvw.b;
+    case 2: return uvw.c;
+    default: return uvw.d;
+  }
+}
+
+// Each kept corner takes the UVW of the old corner it stands for; a triangle's d repeats c.
+void PrepareUVWs(PreparedChange& change, VariableTag* tag, const WeldPlan& plan)
+{
+  UVWStruct* block = static_cast<UVWStruct*>(change.AddRecords(tag, (LONG)plan.polygons.size()));
+  const UVWStruct* old = static_cast<const UVWStruct*>(tag->GetDataAddressR());
+  for (size_t i = 0; i < plan.polygons.size(); ++i)
+  {
+    const PlannedPolygon& p = plan.polygons[i];
+    if (p.source >= tag->GetDataCount())
+      continue;
+    const UVWStruct& from = old[p.source];
+    block[i] = UVWStruct(UVCorner(from, p.from[0]), UVCorner(from, p.from[1]), UVCorner(from, p.from[2]),
+                         UVCorner(from, p.from[3]));
+  }
+}
+
+// A segment keeps its points that stay; a segment left without points goes. Points past the records belong to
+// no segment.
+void PrepareSegments(PreparedChange& change, VariableTag* tag, const WeldPlan& plan)
+{
+  const Segment* old = static_cast<const Segment*>(tag->GetDataAddressR());
+  HostVector<Segment> kept;
+  LONG first = 0;
+  for (LONG s = 0; s < tag->GetDataCount(); ++s)
+  {
+    LONG n = old[s].cnt < 0 ? 0 : (old[s].cnt > plan.oldPointCount - first ? plan.oldPointCount - first : old[s].cnt);
+    Segment segment = old[s];
+    segment.cnt = 0;
+    for (LONG i = first; i < first + n; ++i)
+      if (plan.pointMap[(size_t)i] >= 0)
+        ++segment.cnt;
+    first += n;
+    if (segment.cnt > 0)
+      kept.push_back(segment);
+  }
+  Segment* block = static_cast<Segment*>(change.AddRecords(tag, (LONG)kept.size()));
+  for (size_t i = 0; i < kept.size(); ++i)
+    block[i] = kept[i];
+}
+
+// Outline entries follow their edge; entries of vanished edges (and past the polygons) go. An outline that
+// lost its first entry starts at its next one; an n-gon without entries goes; the first remaining outline is
+// the outer one.
+void PrepareNgons(PreparedChange& change, const NgonBase* base, const WeldPlan& plan)
+{
+  for (LONG n = 0; n < base->GetCount(); ++n)
+  {
+    const Pgon& pgon = base->GetNgons()[n];
+    HostVector<ULONG> entries;
+    bool outlineStart = true;
+    for (LONG i = 0; i < pgon.GetCount(); ++i)
+    {
+      ULONG entry = pgon.GetEdge(i);
+      if (i > 0 && (entry & PGONEDGE_REPEAT))
+        outlineStart = true;
+      LONG edge = (LONG)(entry & PGONEDGE_EDGEMASK);
+      LONG mapped = edge < (LONG)plan.edgeMap.size() ? plan.edgeMap[(size_t)edge] : -1;
+      if (mapped < 0)
+        continue;
+      ULONG flags = entry & PGONEDGE_FLAGMASK & ~(ULONG)PGONEDGE_REPEAT;
+      if (outlineStart && !entries.empty())
+        flags |= PGONEDGE_REPEAT;
+      entries.push_back((ULONG)mapped | flags);
+      outlineStart = false;
+    }
+    if (entries.empty())
+      continue;
+    change.Ngons().emplace_back();
+    Pgon& fresh = change.Ngons().back();
+    if (!fresh.Resize((LONG)entries.size()))
+      throw std::bad_alloc();
+    for (size_t i = 0; i < entries.size(); ++i)
+      fresh.SetEdge((LONG)i, entries[i]);
+  }
+  change.KeepNgons();
+}
+
+void PrepareTags(PreparedChange& change, PointObject* op, const WeldPlan& plan, const Vector* positions)
+{
+  bool polygonObject = op->IsInstanceOf(Opolygon);
+  for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+  {
+    VariableTag* records = static_cast<VariableTag*>(tag);
+    switch (tag->GetType())
+    {
+      case Tpoint: PreparePoints(change, records, plan, positions); break;
+      case Tvertexmap:
+      case Ttangent: PreparePerPoint(change, records, plan); break;
+      case Tsegment: PrepareSegments(change, records, plan); break;
+      case Tpolygon:
+        if (polygonObject)
+          PreparePolygons(change, records, plan);
+        break;
+      case Tuvw:
+        if (polygonObject)
+          PrepareUVWs(change, records, plan);
+        break;
+      case Tpointselection:
+        change.AddSelection(static_cast<SelectionTag*>(tag)->GetBaseSelect(), plan, Numbering::Points);
+        break;
+      case Tpolygonselection:
+        if (polygonObject)
+          change.AddSelection(static_cast<SelectionTag*>(tag)->GetBaseSelect(), plan, Numbering::Polygons);
+        break;
+      case Tedgeselection:
+        if (polygonObject)
+          change.AddSelection(static_cast<SelectionTag*>(tag)->GetBaseSelect(), plan, Numbering::Edges);
+        break;
+      default: break;
+    }
+  }
+}
+
+void PrepareObjectSelections(PreparedChange& change, PointObject* op, const WeldPlan& plan)
+{
+  change.AddSelection(op->GetPointS(), plan, Numbering::Points);
+  change.AddSelection(op->GetPointH(), plan, Numbering::Points);
+  if (!op->IsInstanceOf(Opolygon))
+    return;
+  PolygonObject* poly = static_cast<PolygonObject*>(op);
+  change.AddSelection(poly->GetPolygonS(), plan, Numbering::Polygons);
+  change.AddSelection(poly->GetPolygonH(), plan, Numbering::Polygons);
+  change.AddSelection(poly->GetEdgeS(), plan, Numbering::Edges);
+  change.AddSelection(poly->GetEdgeH(), plan, Numbering::Edges);
+  change.AddSelection(poly->GetPhongBreak(), plan, Numbering::Edges);
+  if (poly->GetNgonBase())
+    PrepareNgons(change, poly->GetNgonBase(), plan);
+}
+
+bool RecordUndo(PointObject* op, LONG flags)
+{
+  if (!(flags & MODELING_COMMIT_ADDUNDO))
+    return true;
+  BaseDocument* doc = op->GetDocument();
+  return !doc || doc->AddUndo(UNDOTYPE_CHANGE, op);
+}
+} // namespace
+
+bool ApplyWeldPlan(PointObject* op, const WeldPlan& plan, const Vector* positions, LONG flags)
+{
+  try
+  {
+    PreparedChange change;
+    PrepareTags(change, op, plan, positions);
+    PrepareObjectSelections(change, op, plan);
+    if (!RecordUndo(op, flags))
+      return false;
+    change.Apply(op);
+  }
+  catch (const std::bad_alloc&)
+  {
+    return false;
+  }
+  if (op->IsInstanceOf(Opolygon))
+    static_cast<PolygonObject*>(op)->RefreshNgons();
+  op->SetDirty(DIRTYFLAGS_DATA);
+  if (flags & MODELING_COMMIT_UPDATE)
+    op->Message(MSG_UPDATE);
+  return true;
+}
+} // namespace modeling
+} // namespace host
