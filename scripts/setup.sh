@@ -9,6 +9,7 @@ packages=(
   libsuperlu-dev libblas-dev libopenblas0-serial nlohmann-json3-dev libtinyobjloader-dev libcli11-dev
   libpng-dev libeigen3-dev libnoise-dev clang-format
   libstb-dev fonts-dejavu-core
+  libtiff-dev
   clang libclang-rt-14-dev
 )
 missing=()

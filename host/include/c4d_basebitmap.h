@@ -74,7 +74,9 @@ public:
   // data and flags are not used. IMAGERESULT_WRONGTYPE for another format or an empty bitmap.
   LONG Save(const Filename& name, LONG format, BaseContainer* data, LONG flags) const;
   LONG InitFromPng(const std::string& path);
-  // Loads an image file (PNG; a plug-in's bitmaps from its res folder). IMAGERESULT_WRONGTYPE for another
+  // A TIFF file through libtiff: 32 bits when it has an alpha channel, else 24.
+  LONG InitFromTiff(const std::string& path);
+  // Loads an image file (PNG, TIFF; a plug-in's bitmaps from its res folder). IMAGERESULT_WRONGTYPE for another
   // format; frame and ismovie are not used.
   LONG Init(const Filename& name, LONG frame = -1, Bool* ismovie = nullptr);
 

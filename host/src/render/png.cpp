@@ -21,11 +21,11 @@ LONG BaseBitmap::SavePng(const std::string& path) const
   image.format = HasAlpha() ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   // Through a temporary name, so that a failed write leaves no truncated picture.
   bool ok = host::files::WriteThroughTemporary(
-      path,
-      [&](const std::string& temporary) {
-        return png_image_write_to_file(&image, temporary.c_str(), 0, data_, 0, nullptr) != 0;
-      },
-      nullptr);
+    path,
+    [&](const std::string& temporary) {
+      return png_image_write_to_file(&image, temporary.c_str(), 0, data_, 0, nullptr) != 0;
+    },
+    nullptr);
   png_image_free(&image);
   return ok ? IMAGERESULT_OK : IMAGERESULT_FILEERROR;
 }
@@ -68,6 +68,8 @@ LONG BaseBitmap::Init(const Filename& name, LONG, Bool* ismovie)
   std::string suffix = name.GetSuffix().Std();
   for (char& c : suffix)
     c = (char)std::tolower((unsigned char)c);
+  if (suffix == "tif" || suffix == "tiff")
+    return InitFromTiff(name.GetString().Std());
   if (suffix != "png")
     return IMAGERESULT_WRONGTYPE;
   return InitFromPng(name.GetString().Std());
