@@ -161,7 +161,7 @@ TEST(ScreenDrawing, ATexturedQuadDrawsEachPixelOnceWithItsTexelTintAndAlpha)
   BaseBitmap::Free(picture);
 }
 
-TEST(ScreenDrawing, PluginBitmapsLoadFromPngFilesOnly)
+TEST(ScreenDrawing, PluginBitmapsLoadFromPngAndTiffFilesOnly)
 {
   TempFolder folder;
   BaseBitmap* icon = BaseBitmap::Alloc();
@@ -178,8 +178,10 @@ TEST(ScreenDrawing, PluginBitmapsLoadFromPngFilesOnly)
   EXPECT_EQ(p.r, 10);
   EXPECT_EQ(p.b, 30);
   EXPECT_EQ(p.a, 77);
+  folder.Write("icon.jpg", "\xFF\xD8\xFF");
+  EXPECT_EQ(loaded->Init(res + Filename("icon.jpg")), IMAGERESULT_WRONGTYPE);
   folder.Write("icon.tif", "II*");
-  EXPECT_EQ(loaded->Init(res + Filename("icon.tif")), IMAGERESULT_WRONGTYPE);
+  EXPECT_EQ(loaded->Init(res + Filename("icon.tif")), IMAGERESULT_FILESTRUCTURE) << "read as TIFF, and damaged";
   EXPECT_NE(loaded->Init(res + Filename("missing.png")), IMAGERESULT_OK);
   BaseBitmap::Free(loaded);
   BaseBitmap::Free(icon);
