@@ -577,20 +577,26 @@ Bool ProvideWork(SparseFactorsStore& f, VLONG bytes)
   return TRUE;
 }
 
-// The estimate leaves out the temporary vector's floor, which small systems need in full.
-VLONG TemporaryVectorBytes()
+// Bytes of work space for SuperLU's first guess at the factors of an n x n matrix with the given entries: each
+// factor's values and indices at the fill ratio times the entries, the integer arrays of the factors and the
+// work vectors of a panel. SuperLU asked for this would allocate (and not release) a record of its own.
+VLONG WorkBytesFor(LONG n, LONG entries)
 {
-  return (VLONG)(sp_ienv(3) + sp_ienv(4)) * (VLONG)sp_ienv(1) * (VLONG)sizeof(double);
+  const VLONG integerBytes = (VLONG)sizeof(int), realBytes = (VLONG)sizeof(double);
+  VLONG panel = sp_ienv(1), fill = sp_ienv(6), maxSuper = sp_ienv(3), rowBlock = sp_ienv(4);
+  VLONG factorEntries = fill * (VLONG)entries;
+  VLONG panelVectors = (2 * panel + 4 + 3) * n * integerBytes + (panel + 1) * n * realBytes;
+  VLONG temporary = ((VLONG)n > (maxSuper + rowBlock) * panel ? (VLONG)n : (maxSuper + rowBlock) * panel) * realBytes;
+  return (5 * (VLONG)n + 5) * integerBytes + panelVectors + temporary + 2 * factorEntries * (integerBytes + realBytes);
 }
 
-// Factorises in a work space of SuperLU's own estimate (generous: it assumes twenty times the matrix's
-// entries for each factor), and in SuperLU's own memory when the system is too large for one or the
-// estimate fell short. info as dgstrf gives it; -1 when the host refused memory.
+// Factorises in a work space of SuperLU's first guess (generous: the fill ratio is twenty), and in SuperLU's
+// own memory when the system is too large for one or the guess fell short. info as dgstrf gives it; -1 when
+// the host refused memory.
 int FactoriseInWork(SparseFactorsStore& f, superlu_options_t& options, SuperMatrix& permuted, int* eliminationTree,
-                    LONG columns)
+                    LONG columns, LONG entries)
 {
-  int estimate = RunFactorisation(f, options, permuted, eliminationTree, -1);
-  if (!ProvideWork(f, estimate > 0 ? (VLONG)estimate + TemporaryVectorBytes() : 0))
+  if (!ProvideWork(f, WorkBytesFor(columns, entries)))
     return -1;
   if (f.work)
   {
@@ -627,7 +633,7 @@ Bool FactoriseInto(SparseFactorsStore& f, const SparseMatrix& matrix, Bool pivot
   }
   SuperMatrix permuted;
   sp_preorder(&options, &view, f.permC, eliminationTree, &permuted);
-  int info = FactoriseInWork(f, options, permuted, eliminationTree, matrix.columns);
+  int info = FactoriseInWork(f, options, permuted, eliminationTree, matrix.columns, matrix.rowStarts.data[n]);
   SolverFree(eliminationTree);
   Destroy_CompCol_Permuted(&permuted);
   return info >= 0 && ReportSolveResult(info, matrix.columns);
