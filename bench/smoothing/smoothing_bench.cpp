@@ -8,16 +8,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <queue>
 #include <vector>
 
+#include "eigen_reference.h"
 #include "meshes.h"
 #include "smoothoperator.h"
 
 namespace
 {
 typedef std::chrono::steady_clock Clock;
-typedef Eigen::SparseMatrix<double, Eigen::ColMajor, int> EigenMatrix;
+using eigenref::EigenMatrix;
+using eigenref::SymmetrisingScales;
+using eigenref::ToEigen;
 
 double Seconds(Clock::time_point start)
 {
@@ -54,53 +56,6 @@ const char* MeshName(int kind)
 {
   const char* names[] = {"grid128", "grid256", "grid512", "sphere256"};
   return names[kind];
-}
-
-EigenMatrix ToEigen(const SparseMatrix& A)
-{
-  std::vector<Eigen::Triplet<double>> entries;
-  for (LONG r = 0; r < A.GetRowCount(); ++r)
-    for (LONG k = A.rowStarts.data[r]; k < A.rowStarts.data[r + 1]; ++k)
-      entries.emplace_back(r, A.columnIndices.data[k], A.values.data[k]);
-  EigenMatrix m(A.GetRowCount(), A.columns);
-  m.setFromTriplets(entries.begin(), entries.end());
-  m.makeCompressed();
-  return m;
-}
-
-// Row scales s with diag(s) A symmetric: A = I + S_i D_i^-1 K (K symmetric) gives s_j / s_i = A_ij / A_ji,
-// carried along the matrix's pattern from each component's first row.
-std::vector<double> SymmetrisingScales(const EigenMatrix& A)
-{
-  EigenMatrix At = A.transpose();
-  int n = (int)A.rows();
-  std::vector<double> scale(n, 0.0);
-  for (int root = 0; root < n; ++root)
-  {
-    if (scale[root] != 0.0)
-      continue;
-    scale[root] = 1.0;
-    std::queue<int> open;
-    open.push(root);
-    while (!open.empty())
-    {
-      int i = open.front();
-      open.pop();
-      // Column i of At is row i of A: entries A_ij; column i of A holds A_ji.
-      for (EigenMatrix::InnerIterator ij(At, i); ij; ++ij)
-      {
-        int j = (int)ij.row();
-        if (j == i || scale[j] != 0.0)
-          continue;
-        double aji = A.coeff(j, i);
-        if (std::fabs(ij.value()) < 1e-300 || std::fabs(aji) < 1e-300)
-          continue;
-        scale[j] = scale[i] * ij.value() / aji;
-        open.push(j);
-      }
-    }
-  }
-  return scale;
 }
 
 struct RunTimes
