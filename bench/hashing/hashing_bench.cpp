@@ -1,8 +1,12 @@
 // Edge tables of a quad grid (ProbingHashMap) and UV-split meshes of a quad grid (BuildUVSplitMesh), each
-// against a std::unordered_map reference in the same run.
+// against a std::unordered_map reference in the same run; the 1M-quad edge table also side by side, with the
+// ratio printed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -33,25 +37,30 @@ const std::vector<CPolygon>& Grid(LONG side)
   return grid;
 }
 
+// The edges of the quads numbered in a probing map sized from the sides before filling, as the smoothing
+// preparation sizes its edge table; returns the edge count.
+LONG FillProbingEdgeTable(const std::vector<CPolygon>& quads)
+{
+  ProbingHashMap<EdgeKey, EdgeValue> table(ProbingEdgeTableSize((LONG)quads.size() * 4));
+  LONG edges = 0;
+  for (const CPolygon& q : quads)
+    for (int s = 0; s < 4; ++s)
+    {
+      ProbingHashMap<EdgeKey, EdgeValue>::Entry* e = table.FindOrInsert(SideKey(q, s));
+      if (e->value.edge < 0)
+        e->value.edge = edges++;
+      ++e->value.uses;
+    }
+  benchmark::DoNotOptimize(table.slots.data);
+  return edges;
+}
+
 void ProbingEdgeTable(benchmark::State& state)
 {
   const std::vector<CPolygon>& quads = Grid((LONG)state.range(0));
   LONG edges = 0;
   for (auto _ : state)
-  {
-    // Sized from the sides before filling, as the smoothing preparation sizes its edge table.
-    ProbingHashMap<EdgeKey, EdgeValue> table(ProbingEdgeTableSize((LONG)quads.size() * 4));
-    edges = 0;
-    for (const CPolygon& q : quads)
-      for (int s = 0; s < 4; ++s)
-      {
-        ProbingHashMap<EdgeKey, EdgeValue>::Entry* e = table.FindOrInsert(SideKey(q, s));
-        if (e->value.edge < 0)
-          e->value.edge = edges++;
-        ++e->value.uses;
-      }
-    benchmark::DoNotOptimize(table.slots.data);
-  }
+    edges = FillProbingEdgeTable(quads);
   state.counters["edges"] = edges;
   state.counters["polygons"] = (double)quads.size();
   state.SetItemsProcessed(state.iterations() * (int64_t)quads.size() * 4);
@@ -73,31 +82,79 @@ struct Lookup2Hash
   }
 };
 
+// The same numbering in a std::unordered_map reserved for a quad's worth of keys per polygon.
+template <class Hash>
+LONG FillStdUnorderedEdgeTable(const std::vector<CPolygon>& quads)
+{
+  std::unordered_map<uint64_t, EdgeValue, Hash> table;
+  table.reserve(quads.size());
+  LONG edges = 0;
+  for (const CPolygon& q : quads)
+    for (int s = 0; s < 4; ++s)
+    {
+      EdgeKey k = SideKey(q, s);
+      EdgeValue& v = table[((uint64_t)(uint32_t)k.a << 32) | (uint32_t)k.b];
+      if (v.edge < 0)
+        v.edge = edges++;
+      ++v.uses;
+    }
+  benchmark::DoNotOptimize(table.size());
+  return edges;
+}
+
 template <class Hash>
 void StdUnorderedEdgeTable(benchmark::State& state)
 {
   const std::vector<CPolygon>& quads = Grid((LONG)state.range(0));
   LONG edges = 0;
   for (auto _ : state)
-  {
-    std::unordered_map<uint64_t, EdgeValue, Hash> table;
-    table.reserve(quads.size());
-    edges = 0;
-    for (const CPolygon& q : quads)
-      for (int s = 0; s < 4; ++s)
-      {
-        EdgeKey k = SideKey(q, s);
-        EdgeValue& v = table[((uint64_t)(uint32_t)k.a << 32) | (uint32_t)k.b];
-        if (v.edge < 0)
-          v.edge = edges++;
-        ++v.uses;
-      }
-    benchmark::DoNotOptimize(table.size());
-  }
+    edges = FillStdUnorderedEdgeTable<Hash>(quads);
   state.counters["edges"] = edges;
   state.counters["polygons"] = (double)quads.size();
   state.SetItemsProcessed(state.iterations() * (int64_t)quads.size() * 4);
 }
+double SecondsOf(LONG (*fill)(const std::vector<CPolygon>&), const std::vector<CPolygon>& quads, LONG& edges)
+{
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  edges = fill(quads);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both tables filled in turn, three rounds. The first round fills fresh memory, as one evaluation of the
+// smoothing preparation does; later rounds reuse memory the C library kept, which favours the node-based map.
+// Prints the ratio of the probing map to std::unordered_map with the identity hash (the fastest reference on
+// grid-ordered keys: neighbouring edges stay neighbours in memory) for the first round and the best round.
+void EdgeTableAgainstStdUnordered(benchmark::State& state)
+{
+  const std::vector<CPolygon>& quads = Grid((LONG)state.range(0));
+  double ours = INFINITY, reference = INFINITY, firstOurs = 0, firstReference = 0;
+  LONG edges = 0, referenceEdges = 0;
+  for (auto _ : state)
+  {
+    for (int round = 0; round < 3; ++round)
+    {
+      double r = SecondsOf(FillStdUnorderedEdgeTable<IdentityHash>, quads, referenceEdges);
+      double o = SecondsOf(FillProbingEdgeTable, quads, edges);
+      if (round == 0)
+      {
+        firstOurs = o;
+        firstReference = r;
+      }
+      reference = std::fmin(reference, r);
+      ours = std::fmin(ours, o);
+    }
+    state.SetIterationTime(ours);
+  }
+  if (edges != referenceEdges)
+    state.SkipWithError("the tables counted different edges");
+  state.counters["first_ratio"] = firstOurs / firstReference;
+  state.counters["best_ratio"] = ours / reference;
+  std::printf("edge table of %ld quads, probing map against std::unordered_map (identity hash): first fill %.0f ms "
+              "against %.0f ms, ratio %.2f; best of three %.0f ms against %.0f ms, ratio %.2f\n",
+              (long)quads.size(), firstOurs * 1e3, firstReference * 1e3, firstOurs / firstReference, ours * 1e3,
+              reference * 1e3, ours / reference);
+}
+
 // A side x side grid cut into UV islands of 10 x 10 quads, laid apart: seams every tenth row and column.
 struct SplitInput
 {
@@ -216,6 +273,7 @@ void StdUnorderedSplitGrid(benchmark::State& state)
 BENCHMARK(ProbingEdgeTable)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(StdUnorderedEdgeTable, IdentityHash)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(StdUnorderedEdgeTable, Lookup2Hash)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EdgeTableAgainstStdUnordered)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SplitMeshNeighborInit)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildUVSplitMeshGrid)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(StdUnorderedSplitGrid)->Arg(1000)->Unit(benchmark::kMillisecond);
