@@ -239,25 +239,29 @@ void PrepareNgons(PreparedChange& change, const NgonBase* base, const WeldPlan& 
   change.KeepNgons();
 }
 
+VariableTag* Records(BaseTag* tag)
+{
+  return static_cast<VariableTag*>(tag);
+}
+
 void PrepareTags(PreparedChange& change, PointObject* op, const WeldPlan& plan, const Vector* positions)
 {
   bool polygonObject = op->IsInstanceOf(Opolygon);
   for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
   {
-    VariableTag* records = static_cast<VariableTag*>(tag);
     switch (tag->GetType())
     {
-      case Tpoint: PreparePoints(change, records, plan, positions); break;
+      case Tpoint: PreparePoints(change, Records(tag), plan, positions); break;
       case Tvertexmap:
-      case Ttangent: PreparePerPoint(change, records, plan); break;
-      case Tsegment: PrepareSegments(change, records, plan); break;
+      case Ttangent: PreparePerPoint(change, Records(tag), plan); break;
+      case Tsegment: PrepareSegments(change, Records(tag), plan); break;
       case Tpolygon:
         if (polygonObject)
-          PreparePolygons(change, records, plan);
+          PreparePolygons(change, Records(tag), plan);
         break;
       case Tuvw:
         if (polygonObject)
-          PrepareUVWs(change, records, plan);
+          PrepareUVWs(change, Records(tag), plan);
         break;
       case Tpointselection:
         change.AddSelection(static_cast<SelectionTag*>(tag)->GetBaseSelect(), plan, Numbering::Points);
