@@ -189,9 +189,8 @@ Bool TessaneToolData::GetCursorInfo(BaseDocument* doc, BaseContainer& data, Base
   return TRUE;
 }
 
-LONG TessaneToolData::FollowDrag(BaseDraw* bd, EditorWindow* win, Real x, Real y, BaseContainer* channels)
+LONG TessaneToolData::FollowDrag(EditorWindow* win, Real x, Real y, BaseContainer* channels)
 {
-  (void)bd;
   win->MouseDragStart(KEY_MLEFT, x, y, MOUSEDRAGFLAGS_DONTHIDEMOUSE);
   Real dx = 0.0, dy = 0.0;
   while (win->MouseDrag(&dx, &dy, channels) == MOUSEDRAGRESULT_CONTINUE)
@@ -231,7 +230,7 @@ Bool TessaneToolData::MouseInput(BaseDocument* doc, BaseContainer& data, BaseDra
     return TRUE;
   DrawViews(kDrawPressFlags);
   BaseContainer channels;
-  LONG end = FollowDrag(bd, win, x, y, &channels);
+  LONG end = FollowDrag(win, x, y, &channels);
   if (end == MOUSEDRAGRESULT_ESCAPE || target_.Object() != start_.Object() || !target_.IsSet())
     return TRUE;
   // Released on the point it started from: there is nothing to weld.

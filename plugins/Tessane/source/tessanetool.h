@@ -58,7 +58,7 @@ public:
 
 private:
   // Follows the drag until release or escape, keeping the target hit on the start hit's object.
-  LONG FollowDrag(BaseDraw* bd, EditorWindow* win, Real x, Real y, BaseContainer* channels);
+  LONG FollowDrag(EditorWindow* win, Real x, Real y, BaseContainer* channels);
   void DrawHits(BaseDraw* bd, const PointObject* mesh);
 
   BaseLink* hover_ = nullptr;
