@@ -149,6 +149,8 @@ std::pair<LONG, LONG> Ends(LONG p, LONG q)
 // side (the first in polygon order), so outlines and selected edges stay where they were.
 void MapSidesOfRemovedPolygons(const CPolygon* polygons, WeldPlan& plan)
 {
+  if ((LONG)plan.polygons.size() == plan.oldPolygonCount)
+    return;
   HostVector<SideKey> sides;
   for (size_t i = 0; i < plan.polygons.size(); ++i)
   {
