@@ -28,6 +28,7 @@
 //     {"drag": [[x, y] | {"object": "name", "point": 3, "qualifiers": [...], "snapshot": "mid.png"}, ...],
 //      "qualifiers": ["ctrl"], "escape": true}
 //     {"undo": 1}
+//     {"mode": 7}: the document's mode (5 points, 6 edges, 7 polygons, 11 model), as the editor's mode buttons
 //     {"snapshot": "file.png", "view": true}: the document's active view as it stands, the tool's drawing included
 // A command action may also name "qualifiers" held while it runs.
 #pragma once
@@ -83,6 +84,7 @@ struct Action
     Hover,
     Drag,
     Undo,
+    Mode,
   };
   Kind kind = Kind::Command;
   std::string place; // where the action stands in its scene file ("/actions/2")
@@ -131,6 +133,7 @@ struct Action
   std::vector<DragEvent> drag;
   bool escape = false;
   LONG undo = 0;
+  LONG mode = 0; // the document mode to switch to
 };
 
 // The export behind the "uvislands" action: the UV components of op (a polygon object with a UVW tag) added

@@ -1,6 +1,6 @@
 // Scene-file actions of tools: activating a tool, choosing the view and its camera, key presses, cursor
 // moves, drags given as pixels or points of named objects (with qualifiers, escape and snapshots in the
-// middle), and undo.
+// middle), undo, and switching the document's mode.
 #include "actions/tool_actions.h"
 
 #include "c4d_basebitmap.h"
@@ -196,6 +196,15 @@ void ReadUndo(const Json& a, const std::string& place, Action& action)
     throw FormatError{Place(place, "undo"), "the number of undo steps lies in 1..1000"};
 }
 
+void ReadMode(const Json& a, const std::string& place, Action& action)
+{
+  CheckObject(a, place, {"mode"}, {"mode"});
+  action.kind = Action::Kind::Mode;
+  action.mode = LongFromJson(a["mode"], Place(place, "mode"));
+  if (action.mode != Mpoints && action.mode != Medges && action.mode != Mpolygons && action.mode != Mmodel)
+    throw FormatError{Place(place, "mode"), "the mode is one of 5 (points), 6 (edges), 7 (polygons), 11 (model)"};
+}
+
 bool Fail(std::string* error, const std::string& reason)
 {
   if (error)
@@ -314,7 +323,7 @@ bool IsToolAction(const Json& a)
 {
   if (!a.is_object())
     return false;
-  for (const char* key : {"tool", "view", "key", "hover", "drag", "undo"})
+  for (const char* key : {"tool", "view", "key", "hover", "drag", "undo", "mode"})
     if (a.contains(key))
       return true;
   return false;
@@ -332,6 +341,8 @@ void ReadToolAction(const Json& a, const std::string& place, Action& action)
     ReadHover(a, place, action);
   else if (a.contains("drag"))
     ReadDrag(a, place, action);
+  else if (a.contains("mode"))
+    ReadMode(a, place, action);
   else
     ReadUndo(a, place, action);
 }
@@ -394,6 +405,9 @@ bool RunToolAction(const Action& a, BaseDocument* doc, const std::string& outDir
       return RunDrag(a, doc, outDir, written, error);
     case Action::Kind::Undo:
       return RunUndo(a, doc, error);
+    case Action::Kind::Mode:
+      doc->SetMode(a.mode);
+      return true;
     default:
       return Fail(error, "not a tool action");
   }

@@ -113,6 +113,17 @@ TEST(ToolActions, KeysHoverAndEscapeArePlayed)
   EXPECT_EQ(p.Grid()->GetPointR()[0], Vector(0.0, 0.0, 0.0)) << "escape undid the drag";
 }
 
+TEST(ToolActions, TheModeActionSwitchesTheDocumentsModeAsToolsSeeIt)
+{
+  Played model(R"([{"mode": 11}, {"tool": 1999101}])");
+  ASSERT_TRUE(model.ok) << model.error;
+  EXPECT_EQ(model.scene.doc->GetMode(), Mmodel);
+  // The test tool is disabled in edge mode: switching there first refuses it.
+  Played edges(R"([{"mode": 6}, {"tool": 1999101}])");
+  EXPECT_FALSE(edges.ok);
+  EXPECT_NE(edges.error.find("not enabled"), std::string::npos) << edges.error;
+}
+
 TEST(ToolActions, MistakesAreNamedWithTheirPlace)
 {
   struct Case { const char* actions; const char* message; } cases[] = {
@@ -127,6 +138,7 @@ TEST(ToolActions, MistakesAreNamedWithTheirPlace)
     {R"([{"tool": 1999101}, {"drag": [{"object": "Grid", "point": 9}]}])", "\"Grid\" has no point 9"},
     {R"([{"view": 0, "camera": "Grid"}])", "\"Grid\" is not a camera object"},
     {R"([{"undo": 1}])", "nothing to undo"},
+    {R"([{"mode": 8}])", "/actions/0/mode"},
   };
   for (const Case& c : cases)
   {
