@@ -1,6 +1,7 @@
 // What every step of a drag needs: the stepping settings, the document mode and the host objects.
 #pragma once
 #include "c4d.h"
+#include "c4d_snapping.h"
 
 // Tool settings IDs.
 enum
@@ -39,4 +40,5 @@ struct DragContext
   BaseDocument* doc = nullptr;
   BaseDraw* view = nullptr;
   BaseContainer* settings = nullptr;
+  SnapCore* snapping = nullptr; // allocated for one drag and freed at its end
 };

@@ -1,0 +1,23 @@
+// Entry hooks of the transform tool plug-in.
+#include "c4d.h"
+#include "kestrix.h"
+
+Bool PluginStart()
+{
+  return RegisterKestrixTool();
+}
+
+void PluginEnd()
+{
+  FreeKestrixResources();
+}
+
+Bool PluginMessage(LONG id, void*)
+{
+  switch (id)
+  {
+    case 0: return TRUE;
+    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    default: return FALSE;
+  }
+}
