@@ -1,9 +1,10 @@
-// The views of a document, the active view, and DrawViews redrawing them at once: the document, then the
-// active tool's Draw in its normal and its highlight pass.
+// The views of a document, the active view, and DrawViews redrawing them at once: the document (evaluated
+// first), then the active tool's Draw in its normal and its highlight pass.
 #include <new>
 
 #include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
+#include "c4d_evaluation.h"
 #include "c4d_thread.h"
 #include "c4d_tooldata.h"
 #include "host_tools.h"
@@ -101,6 +102,9 @@ Bool DrawViews(LONG flags, BaseDraw* bd)
   record.redrawFlags.push_back(flags);
   if (!doc)
     return FALSE;
+  // As the editor's redraw: what a tool changed during a drag (a primitive's sizes, a matrix under a
+  // deformer) shows rebuilt, not as the last evaluation left it.
+  host::Evaluate(doc);
   if (bd || (flags & DRAWFLAGS_ONLY_ACTIVE_VIEW))
   {
     host::views::RedrawView(doc, bd ? bd : doc->GetActiveBaseDraw());

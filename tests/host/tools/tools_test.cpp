@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "c4d.h"
+#include "c4d_primitives.h"
 #include "c4d_snapping.h"
 #include "tool_fixture.h"
 
@@ -181,6 +182,28 @@ TEST(Tools, RedrawsDrawTheDocumentThenTheToolInItsHighlightPass)
   };
   ASSERT_TRUE(host::tools::Press(s.doc, drag, nullptr, nullptr));
   EXPECT_EQ(documentOnly, 64u) << "the grid's 16 quads, four wire edges each, come first";
+}
+
+// A tool that changes a generator's parameters mid-drag sees it rebuilt by its redraw, as the editor shows it.
+TEST(Tools, DrawViewsEvaluatesTheDocumentBeforeDrawing)
+{
+  ToolScene s;
+  BaseObject* cube = BaseObject::Alloc(Ocube);
+  ASSERT_NE(cube, nullptr);
+  s.doc->InsertObject(cube, nullptr, nullptr);
+  ASSERT_TRUE(host::Evaluate(s.doc));
+  auto halfWidth = [&]() {
+    const PointObject* cache = static_cast<const PointObject*>(cube->GetCache());
+    Real most = 0.0;
+    for (LONG i = 0; cache && i < cache->GetPointCount(); ++i)
+      most = std::max(most, cache->GetPointR()[i].x);
+    return most;
+  };
+  ASSERT_EQ(halfWidth(), 100.0);
+  cube->SetParameter(DescID(PRIMITIVE_CUBE_SIZE), GeData(Vector(400.0, 200.0, 200.0)), DESCFLAGS_SET_0);
+  EXPECT_EQ(halfWidth(), 100.0) << "nothing rebuilt the cache yet";
+  DrawViews(DRAWFLAGS_ONLY_ACTIVE_VIEW);
+  EXPECT_EQ(halfWidth(), 200.0);
 }
 
 TEST(Tools, TheIconIsLoadedFromTheResFolderAndADragSnapsToAnotherObjectsVertex)
