@@ -174,7 +174,9 @@ Bool KestrixData::MouseInput(BaseDocument* doc, BaseContainer& data, BaseDraw* b
       return TRUE;
     }
   }
-  // Without an operation (it could not be made) or a box there is nothing to drag.
+  // An operation that could not be made when the mode changed is tried again; without one nothing is dragged.
+  if (!operation)
+    SetToolMode(mode, data);
   if (!operation)
     return TRUE;
 
