@@ -132,7 +132,9 @@ TEST(KestrixParts, AnIconSetWithoutItsStripFailsAndLeaksNothing)
       host::memory::ClearFailures();
       failed += ok ? 0 : 1;
       if (n == 1)
+      {
         EXPECT_FALSE(ok) << "the strip's bitmap";
+      }
       FreeEditorIconSet(set);
     }
     EXPECT_GT(failed, 1);
