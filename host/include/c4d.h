@@ -40,6 +40,7 @@
 #include "c4d_noise.h"
 #include "c4d_bitmapbutton.h"
 #include "c4d_primitives.h"
+#include "c4d_videopost.h"
 #include "c4d_selectionconvert.h"
 #include "c4d_modeling.h"
 #include "c4d_modelingkernel.h"

@@ -42,6 +42,7 @@ enum
 {
   Opolygon = 5100,
   Ospline = 5101,
+  Olight = 5102,
   Ocamera = 5103,
   Oinstance = 5126,
   Oline = 5137,

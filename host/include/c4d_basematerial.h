@@ -1,6 +1,7 @@
 // Materials: the document's material list and the host's standard material, whose channels hold shader trees;
 // texture tags put materials on objects.
 #pragma once
+#include "c4d_nodedata.h"
 #include "c4d_shader.h"
 
 // Standard material channels. Channel c (CHANNEL_*) keeps its parameters from MaterialChannelId(c, 0) on: use
@@ -54,29 +55,79 @@ enum
   CAMERAOBJECT_FOV = 1000, // horizontal field of view, radians; the camera looks along its Z axis with Y up
 };
 
+// The light object's parameters. A point light shines from its position in every direction, a distant light
+// along its Z axis everywhere; neither fades with distance.
+enum
+{
+  LIGHTOBJECT_TYPE = 1000,       // LIGHTOBJECT_TYPE_*
+  LIGHTOBJECT_COLOR = 1001,      // Vector, default (1, 1, 1)
+  LIGHTOBJECT_BRIGHTNESS = 1002, // Real, default 1
+  LIGHTOBJECT_SHADOW = 1003,     // Bool, default TRUE
+
+  LIGHTOBJECT_TYPE_POINT = 0,
+  LIGHTOBJECT_TYPE_DISTANT = 1,
+};
+
+// What a plug-in material's GetRenderInfo reports.
+enum
+{
+  VOLUMEINFO_TRANSPARENCY = 0x4,      // see-through: what lies behind shows through the surface's transparency
+  VOLUMEINFO_VOLUMETRIC = 0x20000000, // the inside of its (closed) object is a volume with its own calculation
+};
+
+class BaseMaterial;
+
+// Base of every plug-in material. Between InitRender and FreeRender the Calc operations run on many render
+// threads at once, each with the volume data of its own sample.
+class MaterialData : public NodeData
+{
+public:
+  virtual LONG GetRenderInfo(BaseMaterial* mat);
+  virtual INITRENDERRESULT InitRender(BaseMaterial* mat, const InitRenderStruct& irs);
+  virtual void FreeRender(BaseMaterial* mat);
+  // The surface at vd->p: its colour (vd->col, black on entry) and, for see-through materials, its
+  // transparency (vd->trans, black on entry). Default: black.
+  virtual void CalcSurface(BaseMaterial* mat, VolumeData* vd);
+  // A shadow ray crossing the surface: vd->trans (black on entry) is the light it lets through along vd->ray
+  // up to vd->dist. Default: none.
+  virtual void CalcTransparency(BaseMaterial* mat, VolumeData* vd);
+  // The ray segment from vd->ray's origin to vd->dist inside the material's object: the light it adds
+  // (vd->col, black on entry) and what it lets through (vd->trans, white on entry). Default: clear.
+  virtual void CalcVolumetric(BaseMaterial* mat, VolumeData* vd);
+};
+
 // A material node. The standard material (Mmaterial) shades with its channels; between InitRender and FreeRender
 // the channel shaders are resolved and initialised.
 class BaseMaterial : public BaseList2D
 {
 public:
-  // A standard material with the channel defaults (colour channel on, colour 0.8 grey, brightness 1), or null
-  // for another type or when memory runs out.
+  // A standard material with the channel defaults (colour channel on, colour 0.8 grey, brightness 1), a material
+  // of a registered material plug-in with its instance initialised, or null for another type or when memory
+  // runs out.
   static BaseMaterial* Alloc(LONG type);
   static void Free(BaseMaterial*& mat);
 
   BaseMaterial* GetNext() const { return static_cast<BaseMaterial*>(GeListNode::GetNext()); }
   BaseMaterial* GetPred() const { return static_cast<BaseMaterial*>(GeListNode::GetPred()); }
 
-  // The info bits of the colour channel's shader (0 without one).
+  // Whether a material plug-in shades it (through the Calc operations) rather than the standard channels.
+  Bool IsPluginMaterial() const { return GetNodeData() != nullptr; }
+  // A plug-in material's VOLUMEINFO_* bits; for the standard material the info bits of the colour channel's
+  // shader (0 without one).
   LONG GetRenderInfo();
-  // Initialises the shaders of the used channels in channel order; on the first failure the shaders initialised
-  // so far, the failing one included, get FreeRender in reverse order and the failure's code is returned.
+  // A plug-in material's own InitRender. The standard material initialises the shaders of the used channels in
+  // channel order; on the first failure the shaders initialised so far, the failing one included, get FreeRender
+  // in reverse order and the failure's code is returned.
   INITRENDERRESULT InitRender(const InitRenderStruct& irs);
-  // FreeRender of the initialised shaders in reverse order.
+  // A plug-in material's own FreeRender; the standard material frees its initialised shaders in reverse order.
   void FreeRender();
   // The channel's colour at a sample: its shader's sample (after InitRender) or its colour, times its
-  // brightness; black for a channel that is off.
+  // brightness; black for a channel that is off and for plug-in materials.
   Vector SampleChannel(LONG channel, ChannelData* cd);
+  // The plug-in material's calculations (MaterialData); nothing for the standard material.
+  void CalcSurface(VolumeData* vd);
+  void CalcTransparency(VolumeData* vd);
+  void CalcVolumetric(VolumeData* vd);
 
   ~BaseMaterial() override;
 

@@ -5,6 +5,37 @@
 class BaseObject;
 class BaseTag;
 class BaseDocument;
+class VolumeData;
+struct RayLight;
+
+namespace host
+{
+namespace render
+{
+// What a render gives its volume data so that materials can ask for the light at a point.
+class LightTracer
+{
+public:
+  virtual ~LightTracer() {}
+  virtual Bool Illuminate(const VolumeData& vd, const RayLight* rl, Vector* col, Vector* lightVector, const Vector& p,
+                          const Vector& normal, const Vector& orign, LONG calcShadow, LONG raybits,
+                          Bool cosineCutoff) = 0;
+};
+} // namespace render
+} // namespace host
+
+// Flags of IlluminateSurfacePoint's shadow argument.
+enum
+{
+  ILLUMINATE_SHADOW_ON = 0x1,              // cast a shadow ray towards the light
+  ILLUMINATE_SHADOW_SEETHROUGH = 0x100000, // see-through surfaces on it pass their transparency; else any blocks
+};
+
+// Ray bits: what kind of ray a sample or shadow ray belongs to; handed to the materials on a shadow ray.
+enum
+{
+  RAYBIT_VOLUMETRIC = 0x80, // cast from a volume's calculation
+};
 
 // Shader capabilities returned by GetRenderInfo.
 enum
@@ -118,6 +149,16 @@ public:
   Real time = 0.0;     // seconds
   Vector col;          // material results
   Vector trans;
+  LONG raybits = 0; // RAYBIT_* of the ray being shaded
+
+  // The light rl sends to p: its colour (times the Lambert factor of normal when normal is not zero) and the
+  // unit vector from p towards the light. With ILLUMINATE_SHADOW_ON in calcShadow a shadow ray from p (moved off
+  // the surface along orign when given) is traced: opaque surfaces block the light, see-through ones pass their
+  // CalcTransparency when ILLUMINATE_SHADOW_SEETHROUGH is set; volumes are not sampled on shadow rays. With
+  // cosineCutoff a light behind the normal is refused. FALSE without a light or outside a render.
+  Bool IlluminateSurfacePoint(const RayLight* rl, Vector* col, Vector* light_vector, const Vector& p,
+                              const Vector& bumpn, const Vector& phongn, const Vector& orign, const Vector& ray_vector,
+                              LONG calc_shadow, LONG raybits, Bool cosine_cutoff) const;
 
   LONG GetCPUNum() const { return cpuNum_; }
   LONG GetCPUCount() const { return cpuCount_; }
@@ -139,6 +180,15 @@ public:
     lights_ = lights;
     lightCount_ = lightCount;
   }
+  void SetLightTracer(host::render::LightTracer* tracer) { tracer_ = tracer; }
+  // The thread, scene, lights and time of another sample's volume data.
+  void ShareRender(const VolumeData& other)
+  {
+    SetThread(other.cpuNum_, other.cpuCount_);
+    SetScene(other.objects_, other.objectCount_, other.lights_, other.lightCount_);
+    tracer_ = other.tracer_;
+    time = other.time;
+  }
 
 private:
   LONG cpuNum_ = 0;
@@ -147,6 +197,7 @@ private:
   LONG objectCount_ = 0;
   const RayLight* lights_ = nullptr;
   LONG lightCount_ = 0;
+  host::render::LightTracer* tracer_ = nullptr;
 };
 
 // One channel sample: what a shader's Output gets.

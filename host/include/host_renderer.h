@@ -11,6 +11,8 @@
 class BaseBitmap;
 class BaseShader;
 class BaseDocument;
+class BaseMaterial;
+class BaseVideoPost;
 struct InitRenderStruct;
 
 namespace host
@@ -55,6 +57,8 @@ public:
   virtual ~Channel() {}
   virtual LONG GetRenderInfo() = 0;
   virtual Vector Sample(ChannelData* cd) = 0;
+  // A plug-in material that shades the surface itself (its Calc operations) in place of the sampled colour.
+  virtual BaseMaterial* PluginMaterial() { return nullptr; }
 };
 
 // A material put on an object by a texture tag: the channel the renderer samples and how the texture lies.
@@ -71,7 +75,8 @@ struct SceneTexture
 };
 
 // A sphere of the given radius around mg.off; mg's axes (unit, orthogonal) orient its texture. Without textures
-// it is shaded by the render's channel in a texture frame of the unit sphere.
+// it is shaded by the render's channel in a texture frame of the unit sphere. A sphere whose shading material is
+// volumetric holds a volume: every ray segment inside it gets the material's volume calculation.
 struct Sphere
 {
   Matrix mg;
@@ -103,7 +108,7 @@ struct Scene
   Camera camera;
   std::vector<Sphere> spheres;
   std::vector<Plane> planes;
-  std::vector<RayLight> lights;
+  std::vector<RayLight> lights; // surfaces are lit by each, with shadow rays through see-through surfaces
   Vector ambient = Vector(0.15);
   Vector background = Vector(0.05, 0.05, 0.08);
   Vector bumpColor = Vector(0.75); // surface colour of the bump view
@@ -156,16 +161,23 @@ struct DocumentView
   std::string material;         // UV-plane mode: the material whose colour channel fills the plane
   std::string camera;           // ray-traced mode: the camera object's name; empty: the first camera object
   Vector ambient = Vector(0.15); // ray-traced mode: light that reaches every surface
+  std::vector<BaseVideoPost*> effects; // post effects run on the finished linear frame, in this order
 };
 
 // Renders a document. Ray traced: its sphere and plane objects with the materials of their texture tags (the last
 // tag shades; an object without one is grey), seen through the camera object (the default view when the document
-// has none), lit by the default light and the ambient term. UV plane: the named material. The materials shown are
+// has none), lit by its light objects (the default light when it has none) and the ambient term. The post effects
+// of the view then run over the frame. UV plane: the named material. The materials shown are
 // initialised in the document's order before the first sample (with volume data of the render) and freed after
 // the last, in reverse order. Returns 0, or the code of the first failing InitRender (-102 for bad settings or an
 // unknown name), with the reason in error.
 LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocument* doc, Frame& frame,
                     const Progress& progress, std::string* error);
+
+// Runs the post effects over a finished frame: AllocateBuffers, the frame sequence opened in list order, every
+// pixel through the per-pixel effects in list order, the sequence closed in reverse order (also for the one whose
+// opening failed). Returns 0, or the first failing Execute's code (no pixel is changed then).
+LONG RunPostEffects(const std::vector<BaseVideoPost*>& effects, BaseDocument* doc, Frame& frame);
 
 // 8-bit picture of the frame (clamped, rounded); converted to sRGB when the render ran in linear workflow.
 Bool FrameToBitmap(const Frame& frame, const Settings& settings, BaseBitmap* bitmap);

@@ -2,9 +2,11 @@
 //
 //   "render": [{"output": "cells.png", "size": [256, 256], "mode": "uv" | "raytrace", "material": "cells" (uv),
 //               "camera": "name" (raytrace), "ambient": [r, g, b] (raytrace), "view": "color" | "bump" | "alpha",
-//               "frame": 0, "fps": 30, "samples": 1, "tiles": 1, "linear": false, "bump": 4.0, "threads": 0}]
+//               "frame": 0, "fps": 30, "samples": 1, "tiles": 1, "linear": false, "bump": 4.0, "threads": 0,
+//               "effects": [{"type": post effect ID, "name": "...", "data": [container entries]}]}]
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,8 @@ struct RenderJob
   std::string output; // file name inside the output folder
   std::string place;  // where the job stands in its scene file ("/render/0")
   Settings settings;
-  DocumentView view;
+  DocumentView view;                                   // view.effects point into effects
+  std::vector<std::shared_ptr<BaseVideoPost>> effects; // the job's post effect nodes, in order
 };
 
 struct RenderJobs

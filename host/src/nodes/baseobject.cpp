@@ -41,6 +41,20 @@ BaseObject* AllocCamera()
     op->GetDataInstance()->SetReal(CAMERAOBJECT_FOV, 0.8);
   return op;
 }
+
+// A light: white, full brightness, casting shadows; a point light until its type says otherwise.
+BaseObject* AllocLight()
+{
+  BaseObject* op = NodeAccess::New<BaseObject>(Olight);
+  if (!op)
+    return nullptr;
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetLong(LIGHTOBJECT_TYPE, LIGHTOBJECT_TYPE_POINT);
+  bc->SetVector(LIGHTOBJECT_COLOR, Vector(1.0));
+  bc->SetReal(LIGHTOBJECT_BRIGHTNESS, 1.0);
+  bc->SetBool(LIGHTOBJECT_SHADOW, TRUE);
+  return op;
+}
 } // namespace
 
 BaseObject* BaseObject::Alloc(LONG type)
@@ -53,6 +67,7 @@ BaseObject* BaseObject::Alloc(LONG type)
     case Onull:
     case Oinstance: return NodeAccess::New<BaseObject>(type);
     case Ocamera: return AllocCamera();
+    case Olight: return AllocLight();
     default:
       if (host::nodes::FindBuiltinObject(type))
         return NodeAccess::AllocBuiltinObject(type);
@@ -243,7 +258,8 @@ LONG BaseObject::GetInfo() const
     case Oline: return OBJECT_POINTOBJECT;
     case Onull:
     case Oinstance:
-    case Ocamera: return 0;
+    case Ocamera:
+    case Olight: return 0;
     default:
       if (const host::nodes::BuiltinObject* b = host::nodes::FindBuiltinObject(GetType()))
         return b->info;

@@ -6,6 +6,7 @@
 #include "c4d_basedocument.h"
 #include "c4d_basematerial.h"
 #include "c4d_primitives.h"
+#include "c4d_videopost.h"
 #include "host_renderer.h"
 
 namespace host
@@ -20,8 +21,10 @@ class MaterialChannel : public Channel
 {
 public:
   explicit MaterialChannel(BaseMaterial* material) : material_(material) {}
-  LONG GetRenderInfo() override { return material_->GetRenderInfo(); }
+  // A plug-in material's info bits are its volume's, not a shader's.
+  LONG GetRenderInfo() override { return material_->IsPluginMaterial() ? 0 : material_->GetRenderInfo(); }
   Vector Sample(ChannelData* cd) override { return material_->SampleChannel(CHANNEL_COLOR, cd); }
+  BaseMaterial* PluginMaterial() override { return material_->IsPluginMaterial() ? material_ : nullptr; }
   BaseMaterial* Material() const { return material_; }
 
 private:
@@ -70,6 +73,8 @@ public:
     {
       if (op->GetType() == Osphere || op->GetType() == Oplane)
         AddSurface(op, scene);
+      else if (op->GetType() == Olight)
+        lights_.push_back(MakeLight(op));
       AddObjects(op->GetDown(), scene);
     }
   }
@@ -125,6 +130,28 @@ public:
     }
   }
 
+  static RayLight MakeLight(BaseObject* op)
+  {
+    const BaseContainer* bc = op->GetDataInstance();
+    Vector scale;
+    Matrix mg = Normalised(op->GetMg(), scale);
+    RayLight light;
+    light.color = bc->GetVector(LIGHTOBJECT_COLOR, Vector(1.0)) * bc->GetReal(LIGHTOBJECT_BRIGHTNESS, 1.0);
+    light.point = bc->GetLong(LIGHTOBJECT_TYPE) != LIGHTOBJECT_TYPE_DISTANT;
+    light.dir = mg.v3;
+    light.p = mg.off;
+    light.shadow = bc->GetBool(LIGHTOBJECT_SHADOW, TRUE);
+    light.link = op;
+    return light;
+  }
+
+  // The document's lights; the default light stays when it has none.
+  void TakeLights(Scene& scene) const
+  {
+    if (!lights_.empty())
+      scene.lights = lights_;
+  }
+
   // The materials to initialise: those in use, in the document's order.
   std::vector<BaseMaterial*> UsedMaterials() const
   {
@@ -139,6 +166,7 @@ public:
 private:
   BaseDocument* doc_;
   std::vector<std::unique_ptr<MaterialChannel>> channels_;
+  std::vector<RayLight> lights_;
 };
 
 BaseObject* FindCamera(BaseObject* op, const std::string& name)
@@ -183,6 +211,7 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
   else
   {
     builder.AddObjects(doc->GetFirstObject(), scene);
+    builder.TakeLights(scene);
     BaseObject* camera = FindCamera(doc->GetFirstObject(), view.camera);
     if (!camera && !view.camera.empty())
       return Fail(error, "no camera object is named \"" + view.camera + "\""), INITRENDERRESULT_UNKNOWNERROR;
@@ -221,6 +250,8 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
                     std::to_string(result) + ")");
   else if (result != INITRENDERRESULT_OK)
     Fail(error, "the render settings are out of range");
+  else if ((result = RunPostEffects(view.effects, doc, frame)) != RENDERRESULT_OK)
+    Fail(error, "a post effect stopped the render (" + std::to_string(result) + ")");
   return result;
 }
 } // namespace render

@@ -3,6 +3,7 @@
 #include "c4d_basematerial.h"
 
 #include <new>
+#include "c4d_registry.h"
 #include "nodes/node_access.h"
 
 namespace
@@ -51,14 +52,49 @@ Vector SampleWithFootprint(BaseShader* shader, Real offset, Real scale, ChannelD
 }
 } // namespace
 
+LONG MaterialData::GetRenderInfo(BaseMaterial*)
+{
+  return 0;
+}
+
+INITRENDERRESULT MaterialData::InitRender(BaseMaterial*, const InitRenderStruct&)
+{
+  return INITRENDERRESULT_OK;
+}
+
+void MaterialData::FreeRender(BaseMaterial*) {}
+
+void MaterialData::CalcSurface(BaseMaterial*, VolumeData*) {}
+
+void MaterialData::CalcTransparency(BaseMaterial*, VolumeData*) {}
+
+void MaterialData::CalcVolumetric(BaseMaterial*, VolumeData*) {}
+
 BaseMaterial::BaseMaterial(LONG type) : BaseList2D(type) {}
 
 BaseMaterial::~BaseMaterial() { delete[] render_; }
 
+namespace
+{
+BaseMaterial* AllocPluginMaterial(LONG type)
+{
+  const host::plugins::Registration* reg = host::plugins::Find(type);
+  if (!reg || reg->kind != host::plugins::Kind::Material)
+    return nullptr;
+  BaseMaterial* mat = NodeAccess::New<BaseMaterial>(type);
+  if (mat && !host::plugins::InstantiateNodeData(mat))
+  {
+    NodeAccess::Destroy(mat);
+    mat = nullptr;
+  }
+  return mat;
+}
+} // namespace
+
 BaseMaterial* BaseMaterial::Alloc(LONG type)
 {
   if (type != Mmaterial)
-    return nullptr;
+    return AllocPluginMaterial(type);
   BaseMaterial* mat = NodeAccess::New<BaseMaterial>(type);
   if (!mat)
     return nullptr;
@@ -83,6 +119,8 @@ C4DAtom* BaseMaterial::AllocEmpty() const { return BaseMaterial::Alloc(GetType()
 
 LONG BaseMaterial::GetRenderInfo()
 {
+  if (MaterialData* data = GetNodeData<MaterialData>())
+    return data->GetRenderInfo(this);
   BaseShader* sh = static_cast<BaseShader*>(
       GetDataInstance()->GetLink(MaterialChannelId(CHANNEL_COLOR, MATERIAL_CHANNEL_SHADER), nullptr, Xbase));
   return sh ? sh->GetRenderInfo() : 0;
@@ -90,6 +128,8 @@ LONG BaseMaterial::GetRenderInfo()
 
 INITRENDERRESULT BaseMaterial::InitRender(const InitRenderStruct& irs)
 {
+  if (MaterialData* data = GetNodeData<MaterialData>())
+    return data->InitRender(this, irs);
   if (render_)
     FreeRender();
   render_ = new (std::nothrow) RenderChannel[kStandardChannelCount];
@@ -125,6 +165,11 @@ INITRENDERRESULT BaseMaterial::InitRender(const InitRenderStruct& irs)
 
 void BaseMaterial::FreeRender()
 {
+  if (MaterialData* data = GetNodeData<MaterialData>())
+  {
+    data->FreeRender(this);
+    return;
+  }
   for (LONG i = renderCount_ - 1; i >= 0; --i)
     if (render_[i].initialised)
       render_[i].shader->FreeRender();
@@ -135,6 +180,8 @@ void BaseMaterial::FreeRender()
 
 Vector BaseMaterial::SampleChannel(LONG channel, ChannelData* cd)
 {
+  if (IsPluginMaterial())
+    return Vector();
   for (LONG i = 0; i < renderCount_; ++i)
   {
     const RenderChannel& rc = render_[i];
@@ -152,6 +199,24 @@ Vector BaseMaterial::SampleChannel(LONG channel, ChannelData* cd)
     return Vector();
   return bc->GetVector(MaterialChannelId(channel, MATERIAL_CHANNEL_COLOR), kDefaultColor) *
          bc->GetReal(MaterialChannelId(channel, MATERIAL_CHANNEL_BRIGHTNESS), 1.0);
+}
+
+void BaseMaterial::CalcSurface(VolumeData* vd)
+{
+  if (MaterialData* data = GetNodeData<MaterialData>())
+    data->CalcSurface(this, vd);
+}
+
+void BaseMaterial::CalcTransparency(VolumeData* vd)
+{
+  if (MaterialData* data = GetNodeData<MaterialData>())
+    data->CalcTransparency(this, vd);
+}
+
+void BaseMaterial::CalcVolumetric(VolumeData* vd)
+{
+  if (MaterialData* data = GetNodeData<MaterialData>())
+    data->CalcVolumetric(this, vd);
 }
 
 void HandleInitialChannel(GeListNode* node, LONG linkId, LONG type, void* data)

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "c4d_basematerial.h"
+
 namespace host
 {
 namespace render
@@ -102,6 +104,17 @@ RayScene::RayScene(const Scene& scene) : spheres_(scene.spheres), planes_(scene.
     objects_[i].texcnt = (LONG)texturePointers_[i].size();
     objects_[i].tex = texturePointers_[i].data();
   }
+  for (size_t i = 0; i < spheres_.size(); ++i)
+    if (shading_[i].material && (shading_[i].volumeInfo & VOLUMEINFO_VOLUMETRIC))
+      volumes_.push_back((LONG)i);
+}
+
+bool RayScene::Contains(LONG object, const Vector& p) const
+{
+  if (object < 0 || (size_t)object >= spheres_.size())
+    return false;
+  const Sphere& s = spheres_[(size_t)object];
+  return Len(p - s.mg.off) < s.radius;
 }
 
 void RayScene::AddObject(const Matrix& mg, BaseObject* link, const std::vector<SceneTexture>& textures,
@@ -136,7 +149,12 @@ void RayScene::AddObject(const Matrix& mg, BaseObject* link, const std::vector<S
     shading.channel = t.channel;
   }
   if (shading.channel)
+  {
     shading.renderInfo = shading.channel->GetRenderInfo();
+    shading.material = shading.channel->PluginMaterial();
+    if (shading.material)
+      shading.volumeInfo = shading.material->GetRenderInfo();
+  }
   textures_.push_back(list);
   shading_.push_back(shading);
 }

@@ -29,6 +29,8 @@ struct RenderTexture
   const SceneTexture* scene = nullptr; // null for the default texture of an object without textures
   Channel* channel = nullptr;          // null: the render's channel
   LONG renderInfo = 0;
+  BaseMaterial* material = nullptr; // a plug-in material that shades by its Calc operations
+  LONG volumeInfo = 0;              // its VOLUMEINFO_* bits
 };
 
 class RayScene
@@ -49,6 +51,9 @@ public:
   // The texture that shades object i (its last), with its render data.
   TexData* ShadingTexture(LONG i) { return objects_[(size_t)i].tex[objects_[(size_t)i].texcnt - 1]; }
   const RenderTexture& ShadingRenderTexture(LONG i) const { return shading_[(size_t)i]; }
+  // The objects that hold a volume (spheres with a volumetric material), and whether p lies inside one.
+  const std::vector<LONG>& Volumes() const { return volumes_; }
+  bool Contains(LONG object, const Vector& p) const;
 
 private:
   void AddObject(const Matrix& mg, BaseObject* link, const std::vector<SceneTexture>& textures,
@@ -60,6 +65,7 @@ private:
   std::vector<std::vector<TexData*>> texturePointers_;
   std::vector<RenderTexture> shading_;              // per object
   std::vector<RayObject> objects_;
+  std::vector<LONG> volumes_;
 };
 } // namespace render
 } // namespace host

@@ -4,6 +4,8 @@
 #include "c4d_basebitmap.h"
 #include "c4d_basedocument.h"
 #include "c4d_shader.h"
+#include "c4d_videopost.h"
+#include "host_panel.h"
 #include "files/json_file.h"
 #include "host_stop.h"
 #include "scene/scene_json.h"
@@ -85,10 +87,38 @@ View ViewFromName(const std::string& name, const std::string& place)
   throw FormatError{place, "the view is \"color\", \"bump\" or \"alpha\""};
 }
 
+// Post effect nodes of a job, each a registered post effect with its container entries; like every node read from
+// a scene file, its values are clamped to its description and it is validated.
+void ReadEffects(const Json& list, const std::string& place, RenderJob& job)
+{
+  if (!list.is_array())
+    throw FormatError{place, "expected a list of post effects"};
+  scene::LinkReader noLinks;
+  for (size_t i = 0; i < list.size(); ++i)
+  {
+    std::string at = Place(place, i);
+    const Json& json = list[i];
+    CheckObject(json, at, {"type", "name", "data"}, {"type"});
+    LONG type = LongFromJson(json["type"], Place(at, "type"));
+    std::shared_ptr<BaseVideoPost> effect(BaseVideoPost::Alloc(type),
+                                          [](BaseVideoPost* vp) { BaseVideoPost::Free(vp); });
+    if (!effect)
+      throw FormatError{Place(at, "type"), std::to_string(type) + " is not a registered post effect"};
+    if (json.contains("name"))
+      effect->SetName(String(TextFromJson(json["name"], Place(at, "name"))));
+    if (json.contains("data"))
+      scene::MergeContainerFromJson(json["data"], Place(at, "data"), noLinks, *effect->GetDataInstance());
+    host::resources::ClampToDescription(effect.get());
+    effect->Message(MSG_DESCRIPTION_VALIDATE, nullptr);
+    job.view.effects.push_back(effect.get());
+    job.effects.push_back(effect);
+  }
+}
+
 RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* doc)
 {
   CheckObject(r, place, {"material", "camera", "ambient", "output", "size", "mode", "view", "frame", "fps", "samples",
-                         "tiles", "linear", "bump", "threads"},
+                         "tiles", "linear", "bump", "threads", "effects"},
               {"output"});
   RenderJob job;
   job.place = place;
@@ -147,6 +177,8 @@ RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* d
     if (s.threads < 0 || s.threads > 256)
       throw FormatError{Place(place, "threads"), "threads lie in 0..256 (0: one per CPU)"};
   }
+  if (r.contains("effects"))
+    ReadEffects(r["effects"], Place(place, "effects"), job);
   return job;
 }
 

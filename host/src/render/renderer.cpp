@@ -12,6 +12,7 @@
 #include "c4d_basematerial.h"
 #include "c4d_color.h"
 #include "host_renderer.h"
+#include "illumination.h"
 #include "raytrace.h"
 
 namespace host
@@ -23,7 +24,6 @@ namespace
 const LONG kMaxSide = 16384;
 const LONG kMaxSamples = 16;
 const LONG kProgressIntervalMs = 100;
-const Real kShadowBias = 1e-6; // relative to the hit distance
 const Real kSpecularExponent = 24.0;
 const Real kSpecularWeight = 0.35;
 const Real kUvBumpScale = 0.02;                        // host-side bump of channels without their own bump support
@@ -76,8 +76,8 @@ class FrameRenderer
 {
 public:
   FrameRenderer(const Settings& settings, const Scene& scene, Channel& channel)
-    : settings_(settings), scene_(scene), channel_(channel), rays_(scene), renderInfo_(channel.GetRenderInfo()),
-      time_(settings.Time()), step_(1.0 / settings.samples)
+    : settings_(settings), scene_(scene), channel_(channel), rays_(scene), illumination_(rays_),
+      renderInfo_(channel.GetRenderInfo()), time_(settings.Time()), step_(1.0 / settings.samples)
   {
     tanHalf_ = std::tan(0.5 * scene.camera.fov);
     uvObject_.texcnt = 1;
@@ -89,6 +89,8 @@ public:
   {
     ctx.vd.SetThread(index, count);
     ctx.vd.SetScene(rays_.Objects(), rays_.ObjectCount(), scene_.lights.data(), (LONG)scene_.lights.size());
+    if (settings_.mode == Mode::RayTraced)
+      ctx.vd.SetLightTracer(&illumination_);
     ctx.vd.time = time_;
     ctx.vd.ray = &ctx.ray;
     ctx.cd.t = time_;
@@ -131,21 +133,93 @@ private:
       return channel_.Sample(&ctx.cd);
     if (settings_.view == View::Alpha)
       return Alpha(ctx, channel_, renderInfo_);
-    return Light(scene_.bumpColor, BumpedNormal(ctx, channel_, renderInfo_), ctx.ray.v, &kUvViewLight, nullptr);
+    return Light(scene_.bumpColor, BumpedNormal(ctx, channel_, renderInfo_), ctx.ray.v, &kUvViewLight, nullptr,
+                 nullptr);
   }
 
+  // The camera ray through see-through surfaces: each layer adds its colour times what the layers before it let
+  // through, and every segment inside a volume adds the volume's light and passes its transparency.
   Vector SampleRay(Real px, Real py, ThreadContext& ctx)
   {
-    ctx.ray = CameraRay(px, py);
-    SurfaceHit hit;
-    if (!rays_.Intersect(ctx.ray, 1e30, hit))
-      return settings_.view == View::Alpha ? Vector() : scene_.background;
+    Ray ray = CameraRay(px, py);
+    const bool alphaView = settings_.view == View::Alpha;
+    Vector color, through(1.0);
+    for (LONG layer = 0; layer < kMaxSeeThrough; ++layer)
+    {
+      SurfaceHit hit;
+      bool found = rays_.Intersect(ray, kFarDistance, hit);
+      if (!alphaView)
+        AddVolumes(ray, found ? hit.dist : kFarDistance, ctx, color, through);
+      if (!found)
+        return alphaView ? color : color + (through ^ scene_.background);
+      const RenderTexture& shading = rays_.ShadingRenderTexture(hit.object);
+      if (!shading.material)
+        return color + (through ^ ShadeSurface(ray, hit, px, py, ctx));
+      Vector trans;
+      Vector surface = MaterialSurface(ray, hit, shading, ctx, trans);
+      // The alpha view shows how much of the pixel the see-through layers cover.
+      color += through ^ (alphaView ? Vector(1.0) - trans : surface);
+      through = through ^ trans;
+      if (!(through.x > 0.0) && !(through.y > 0.0) && !(through.z > 0.0))
+        return color;
+      ray.p = hit.p + ray.v * SurfaceNudge(hit.p);
+    }
+    return color;
+  }
+
+  // One volume call per volume that holds the segment from the ray's origin to end.
+  void AddVolumes(const Ray& ray, Real end, ThreadContext& ctx, Vector& color, Vector& through)
+  {
+    for (LONG object : rays_.Volumes())
+    {
+      if (!rays_.Contains(object, ray.p))
+        continue;
+      VolumeData& vd = ctx.vd;
+      ctx.ray = ray;
+      vd.p = ray.p;
+      vd.dist = end;
+      vd.op = rays_.Object(object);
+      vd.tex = rays_.ShadingTexture(object);
+      vd.raybits = 0;
+      vd.col = Vector();
+      vd.trans = Vector(1.0);
+      rays_.ShadingRenderTexture(object).material->CalcVolumetric(&vd);
+      color += through ^ vd.col;
+      through = through ^ vd.trans;
+    }
+  }
+
+  // A plug-in material's surface: its colour, and what it lets through when it is see-through.
+  Vector MaterialSurface(const Ray& ray, const SurfaceHit& hit, const RenderTexture& shading, ThreadContext& ctx,
+                         Vector& trans)
+  {
+    VolumeData& vd = ctx.vd;
+    ctx.ray = ray;
+    vd.p = hit.p;
+    vd.n = vd.orign = hit.n;
+    vd.uvw = hit.uvw;
+    vd.dist = hit.dist;
+    vd.op = rays_.Object(hit.object);
+    vd.tex = rays_.ShadingTexture(hit.object);
+    vd.raybits = 0;
+    vd.col = Vector();
+    vd.trans = Vector();
+    shading.material->CalcSurface(&vd);
+    trans = (shading.volumeInfo & VOLUMEINFO_TRANSPARENCY) ? vd.trans : Vector();
+    return vd.col;
+  }
+
+  // A surface shaded by its channel: the sampled colour lit by the lights, or the bump view.
+  Vector ShadeSurface(const Ray& ray, const SurfaceHit& hit, Real px, Real py, ThreadContext& ctx)
+  {
+    ctx.ray = ray;
     VolumeData& vd = ctx.vd;
     vd.p = hit.p;
     vd.n = vd.orign = hit.n;
     vd.dist = hit.dist;
     vd.tex = rays_.ShadingTexture(hit.object);
     vd.op = rays_.Object(hit.object);
+    vd.raybits = 0;
     const RenderTexture& shading = rays_.ShadingRenderTexture(hit.object);
     Channel& channel = shading.channel ? *shading.channel : channel_;
     const LONG renderInfo = shading.channel ? shading.renderInfo : renderInfo_;
@@ -160,10 +234,10 @@ private:
       ctx, position,
       Vector(std::fmax(std::fabs(du[0]), std::fabs(du[1])), std::fmax(std::fabs(dv[0]), std::fabs(dv[1])), 0.0));
     if (settings_.view == View::Color)
-      return Light(channel.Sample(&ctx.cd), hit.n, ctx.ray.v, nullptr, &hit);
+      return Light(channel.Sample(&ctx.cd), hit.n, ctx.ray.v, nullptr, &hit, &vd);
     if (settings_.view == View::Alpha)
       return Alpha(ctx, channel, renderInfo);
-    return Light(scene_.bumpColor, BumpedNormal(ctx, channel, renderInfo), ctx.ray.v, nullptr, &hit);
+    return Light(scene_.bumpColor, BumpedNormal(ctx, channel, renderInfo), ctx.ray.v, nullptr, &hit, &vd);
   }
 
   // The texture coordinates of the hit by the texture's projection (vd.uvw) and, after the texture's offsets and
@@ -271,16 +345,15 @@ private:
     ctx.cd.p = uvw;
   }
 
-  // Ambient plus Lambert and a highlight from each light; the hit, when given, casts shadow rays.
+  // Ambient plus Lambert and a highlight from each light; the hit, when given, casts shadow rays, through
+  // see-through surfaces.
   Vector Light(const Vector& albedo, const Vector& n, const Vector& view, const Vector* fixedLight,
-               const SurfaceHit* hit) const
+               const SurfaceHit* hit, const VolumeData* vd)
   {
     Vector diffuse = scene_.ambient, specular;
     auto addLight = [&](const Vector& toLight, const Vector& color) {
       Real lambert = n * toLight;
       if (lambert <= 0.0)
-        return;
-      if (hit && rays_.Occluded(hit->p + hit->n * (kShadowBias * (1.0 + hit->dist)), toLight, 1e30))
         return;
       diffuse += color * lambert;
       if (settings_.view == View::Bump)
@@ -295,7 +368,13 @@ private:
       addLight(*fixedLight, Vector(0.85));
     else
       for (const RayLight& l : scene_.lights)
-        addLight(l.point && hit ? !(l.p - hit->p) : -l.dir, l.color);
+      {
+        Vector color, toLight;
+        LONG shadow = hit ? ILLUMINATE_SHADOW_ON | ILLUMINATE_SHADOW_SEETHROUGH : 0;
+        if (vd && illumination_.Illuminate(*vd, &l, &color, &toLight, hit ? hit->p : vd->p, Vector(),
+                                           hit ? hit->n : Vector(), shadow, 0, FALSE))
+          addLight(toLight, color);
+      }
     return (albedo ^ diffuse) + specular;
   }
 
@@ -303,6 +382,7 @@ private:
   const Scene& scene_;
   Channel& channel_;
   RayScene rays_;
+  SceneIllumination illumination_;
   const LONG renderInfo_;
   const Real time_;
   const Real step_;

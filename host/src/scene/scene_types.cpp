@@ -16,7 +16,7 @@ struct Named
 };
 
 const Named kObjects[] = {{Opolygon, "polygon"}, {Ospline, "spline"}, {Oline, "line"},     {Onull, "null"},
-                          {Oinstance, "instance"}, {Ocamera, "camera"}};
+                          {Oinstance, "instance"}, {Ocamera, "camera"}, {Olight, "light"}};
 const Named kTags[] = {{Tuvw, "uvw"},
                        {Tphong, "phong"},
                        {Tvertexmap, "vertexmap"},

@@ -231,7 +231,7 @@ Bool PluginStart()
   if (!name.Content())
     return TRUE;
 #ifdef TESTPLUGIN_SHADERS
-  if (!RegisterTestShaders())
+  if (!RegisterTestShaders() || !RegisterTestMaterials())
     return FALSE;
 #endif
   return RegisterObjectPlugin(TESTPLUGIN_ID, name, 0, TestObjectData::Alloc, String("Otestplugin"), String(), kDiskLevel) &&
