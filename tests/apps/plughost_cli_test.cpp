@@ -57,20 +57,23 @@ TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
   Result r = RunPlughost("plugins " + kTestPlugins);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "ID       kind    name             plug-in library\n"
-            "1999021  shader  Test Constant    testplugin\n"
-            "1999022  shader  Test Gradient    testplugin\n"
-            "1999023  shader  Test Checker     testplugin\n"
-            "1999024  shader  Test Stripe      testplugin\n"
-            "1999025  shader  Test Disc        testplugin\n"
-            "1999026  shader  Test Failing     testplugin\n"
-            "1999001  object  Test Object      testplugin\n"
-            "1999010  object  Test Generator   testplugin\n"
-            "1999011  object  Test Input       testplugin\n"
-            "1999012  object  Test Line Shift  testplugin\n"
-            "1999101  tool    Test Tool        testplugin\n"
-            "1999002  object  Test Object      testplugin2\n"
-            "1999102  tool    Test Tool        testplugin2\n");
+            "ID       kind         name             plug-in library\n"
+            "1999021  shader       Test Constant    testplugin\n"
+            "1999022  shader       Test Gradient    testplugin\n"
+            "1999023  shader       Test Checker     testplugin\n"
+            "1999024  shader       Test Stripe      testplugin\n"
+            "1999025  shader       Test Disc        testplugin\n"
+            "1999026  shader       Test Failing     testplugin\n"
+            "1999031  material     Test Fog         testplugin\n"
+            "1999032  material     Test Probe       testplugin\n"
+            "1999033  post effect  Test Gain        testplugin\n"
+            "1999001  object       Test Object      testplugin\n"
+            "1999010  object       Test Generator   testplugin\n"
+            "1999011  object       Test Input       testplugin\n"
+            "1999012  object       Test Line Shift  testplugin\n"
+            "1999101  tool         Test Tool        testplugin\n"
+            "1999002  object       Test Object      testplugin2\n"
+            "1999102  tool         Test Tool        testplugin2\n");
   EXPECT_EQ(r.err, "");
 }
 
