@@ -45,3 +45,4 @@
 #include "c4d_modeling.h"
 #include "c4d_modelingkernel.h"
 #include "c4d_basematerial.h"
+#include "c4d_subdivisionweighttag.h"

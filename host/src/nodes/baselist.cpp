@@ -42,7 +42,7 @@ struct TypeTable
       {Oinstance, Obase}, {Tpoint, Tvariable}, {Tpolygon, Tvariable}, {Tuvw, Tvariable}, {Tsegment, Tvariable},
       {Ttangent, Tvariable}, {Tvertexmap, Tvariable}, {Tvariable, Tbase}, {Tphong, Tbase},
       {Tpolygonselection, Tbase}, {Tpointselection, Tbase}, {Tedgeselection, Tbase}, {Trestriction, Tbase},
-      {Ttexture, Tbase}, {Ocamera, Obase}, {Olight, Obase}, {Mmaterial, Mbase},
+      {Ttexture, Tbase}, {Tsds, Tbase}, {Ocamera, Obase}, {Olight, Obase}, {Mmaterial, Mbase},
     };
     for (const auto& pair : builtIn)
       parent[pair[0]] = pair[1];

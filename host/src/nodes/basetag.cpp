@@ -4,6 +4,7 @@
 #include <cstring>
 #include "c4d_baseobject.h"
 #include "c4d_basematerial.h"
+#include "c4d_subdivisionweighttag.h"
 #include "node_access.h"
 
 namespace
@@ -35,6 +36,8 @@ BaseTag* BaseTag::Alloc(LONG type)
   }
   if (type == Trestriction)
     return NodeAccess::New<BaseTag>(type);
+  if (type == Tsds)
+    return SubdivisionWeightTag::Alloc();
   if (type == Ttexture)
   {
     BaseTag* tag = NodeAccess::New<BaseTag>(type);

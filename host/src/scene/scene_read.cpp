@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "c4d_nodedata.h"
 #include "c4d_output.h"
 #include "c4d_registry.h"
+#include "c4d_subdivisionweighttag.h"
 #include "host_panel.h"
 #include "host_scene.h"
 #include "scene/scene_json.h"
@@ -28,7 +30,8 @@ const std::vector<std::string> kObjectKeys = {"type",     "name",     "id",     
                                               "tangents", "selection", "hidden",   "phongbreak", "obj", "tags", "children",
                                               "userdata"};
 const std::vector<std::string> kTagKeys = {"type",   "name",   "id",        "level", "active",
-                                           "data",   "uvw",    "values",    "selection", "userdata"};
+                                           "data",   "uvw",    "values",    "selection", "userdata",
+                                           "pointweights", "polygonweights"};
 const std::vector<std::string> kMaterialKeys = {"type", "name", "id", "level", "data", "userdata", "shaders"};
 const std::vector<std::string> kUserDataKeys = {"name", "type", "value"};
 const std::vector<std::string> kSelectionKeys = {"points", "polygons", "edges"};
@@ -734,6 +737,8 @@ private:
       for (size_t i = 0; i < list.size(); ++i)
         values[i] = (SReal)RealFromJson(list[i], Place(at, i));
     }
+    if (json.contains("pointweights") || json.contains("polygonweights"))
+      FillSubdivisionWeights(tag, json, place);
     if (json.contains("selection"))
     {
       std::string at = Place(place, "selection");
@@ -748,6 +753,56 @@ private:
         throw FormatError{at, "only a selection tag on an object with such elements holds a selection"};
       FillRanges(static_cast<SelectionTag*>(tag)->GetBaseSelect(), json["selection"], at, count);
     }
+  }
+
+  // A weight as the tag stores it (32-bit): finite and within the float range.
+  static SReal WeightFromJson(const Json& value, const std::string& place)
+  {
+    Real v = RealFromJson(value, place);
+    if (!std::isfinite(v) || std::fabs(v) > (Real)std::numeric_limits<SReal>::max())
+      throw FormatError{place, "a weight is a finite 32-bit number"};
+    return (SReal)v;
+  }
+
+  // The weights set the tag's own counts: one per listed value or record.
+  void FillSubdivisionWeights(BaseTag* tag, const Json& json, const std::string& place)
+  {
+    if (!tag->IsInstanceOf(Tsds))
+      throw FormatError{place, "only a subdivision-weights tag holds weights"};
+    std::vector<SReal> points;
+    std::vector<PolygonWeight> polygons;
+    if (json.contains("pointweights"))
+    {
+      std::string at = Place(place, "pointweights");
+      const Json& list = json["pointweights"];
+      if (!list.is_array())
+        throw FormatError{at, "expected one weight per point"};
+      for (size_t i = 0; i < list.size(); ++i)
+        points.push_back(WeightFromJson(list[i], Place(at, i)));
+    }
+    if (json.contains("polygonweights"))
+    {
+      std::string at = Place(place, "polygonweights");
+      const Json& list = json["polygonweights"];
+      if (!list.is_array())
+        throw FormatError{at, "expected one list of 4 weights per polygon"};
+      for (size_t i = 0; i < list.size(); ++i)
+      {
+        std::string ra = Place(at, i);
+        if (!list[i].is_array() || list[i].size() != 4)
+          throw FormatError{ra, "a polygon's weights are [ab, bc, cd, da]"};
+        PolygonWeight w;
+        w.ab = WeightFromJson(list[i][0], Place(ra, 0));
+        w.bc = WeightFromJson(list[i][1], Place(ra, 1));
+        w.cd = WeightFromJson(list[i][2], Place(ra, 2));
+        w.da = WeightFromJson(list[i][3], Place(ra, 3));
+        polygons.push_back(w);
+      }
+    }
+    if (points.size() > (size_t)MAXLONGl || polygons.size() > (size_t)MAXLONGl ||
+        !static_cast<SubdivisionWeightTag*>(tag)->SetWeights(points.data(), (LONG)points.size(), polygons.data(),
+                                                              (LONG)polygons.size()))
+      throw FormatError{place, "out of memory for the subdivision weights"};
   }
 
   Settings ReadSettings(const Json& json, const std::string& place)

@@ -24,7 +24,8 @@ const Named kTags[] = {{Tuvw, "uvw"},
                        {Tpolygonselection, "polygonselection"},
                        {Tedgeselection, "edgeselection"},
                        {Trestriction, "restriction"},
-                       {Ttexture, "texture"}};
+                       {Ttexture, "texture"},
+                       {Tsds, "subdivisionweights"}};
 
 template <size_t N>
 LONG TypeOf(const Named (&table)[N], const std::string& name)

@@ -5,6 +5,7 @@
 #include "c4d_basematerial.h"
 #include "c4d_description.h"
 #include "c4d_registry.h"
+#include "c4d_subdivisionweighttag.h"
 #include "host_scene.h"
 #include "scene/scene_json.h"
 #include "scene/scene_types.h"
@@ -276,6 +277,28 @@ private:
       out["hidden"] = std::move(hidden);
   }
 
+  static void SubdivisionWeights(const SubdivisionWeightData* data, Json& out)
+  {
+    if (data->pointWeights && data->pointCount > 0)
+    {
+      Json list = Json::array();
+      for (LONG i = 0; i < data->pointCount; ++i)
+        list.push_back(RealToJson((Real)data->pointWeights[i]));
+      out["pointweights"] = std::move(list);
+    }
+    if (data->polygonWeights && data->polygonCount > 0)
+    {
+      Json list = Json::array();
+      for (LONG i = 0; i < data->polygonCount; ++i)
+      {
+        const PolygonWeight& w = data->polygonWeights[i];
+        list.push_back(Json::array(
+          {RealToJson((Real)w.ab), RealToJson((Real)w.bc), RealToJson((Real)w.cd), RealToJson((Real)w.da)}));
+      }
+      out["polygonweights"] = std::move(list);
+    }
+  }
+
   Json Tag(const BaseTag* tag)
   {
     Json out = Json::object();
@@ -308,6 +331,8 @@ private:
     else if (tag->IsInstanceOf(Tpointselection) || tag->IsInstanceOf(Tpolygonselection) ||
              tag->IsInstanceOf(Tedgeselection))
       out["selection"] = Ranges(static_cast<const SelectionTag*>(tag)->GetBaseSelect(), MAXLONGl);
+    else if (tag->IsInstanceOf(Tsds))
+      SubdivisionWeights(static_cast<const SubdivisionWeightTag*>(tag)->GetWeightData(), out);
     return out;
   }
 

@@ -1,7 +1,8 @@
-// Modelling commands: smooth Bezier tangents for the selected points of a spline.
+// Modelling commands: smooth Bezier tangents for the selected points of a spline, and the entry of all commands.
 #include <vector>
 
 #include "c4d_modeling.h"
+#include "services/split_command.h"
 
 namespace
 {
@@ -71,6 +72,8 @@ Bool SoftTangents(SplineObject* spline)
 
 Bool SendModelingCommand(LONG command, ModelingCommandData& data)
 {
+  if (command == MCOMMAND_SPLIT)
+    return host::services::Split(data);
   if (command != MCOMMAND_SPLINE_SOFTTANGENTS || data.mode != MODELINGCOMMANDMODE_POINTSELECTION || !data.op ||
       !data.op->IsInstanceOf(Ospline))
     return FALSE;
