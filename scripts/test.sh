@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Builds and runs every test. With CI set, also runs the tests under AddressSanitizer and UBSan and each fuzz
-# target for 60 seconds (scripts/fuzz.sh).
+# Checks the layout of the C/C++ files changed since the formatting baseline, builds and runs every test. With CI
+# set, also runs the tests under AddressSanitizer and UBSan and each fuzz target for 60 seconds (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+# Files changed since the baseline must follow .clang-format; older files are formatted when they are touched.
+base=$(cat "$root/scripts/format-baseline")
+if git -C "$root" cat-file -e "$base^{commit}" 2>/dev/null; then
+  "$root/scripts/check-format.sh" --since "$base"
+else
+  echo "format check skipped: the baseline commit $base is not in this checkout"
+fi
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 if [ "${CI:-}" = "true" ] || [ "${SANITIZE:-}" = "1" ]; then
   "$root/scripts/build.sh" "$root/build-asan" -DPLUGHOST_SANITIZE=ON -DPLUGHOST_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-  (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  # The allocation sweep over the example scenes refuses four requests per scene here (twelve in the normal
+  # build): a sanitized render of the larger scenes takes minutes.
+  (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 PLUGHOST_SWEEP_RUNS=4 \
      ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 fi
 if [ "${CI:-}" = "true" ]; then
