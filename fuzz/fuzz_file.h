@@ -22,6 +22,7 @@ inline const std::string& ScratchFile(const char* suffix)
 inline const std::string& WriteScratch(const uint8_t* data, size_t size, const char* suffix)
 {
   const std::string& path = ScratchFile(suffix);
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), (std::streamsize)size);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+    .write(reinterpret_cast<const char*>(data), (std::streamsize)size);
   return path;
 }

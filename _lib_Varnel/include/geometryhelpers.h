@@ -11,10 +11,22 @@ struct Vector2D
   Vector2D(Real ax, Real ay) : x(ax), y(ay) {}
 };
 
-inline Vector2D operator+(const Vector2D& a, const Vector2D& b) { return Vector2D(a.x + b.x, a.y + b.y); }
-inline Vector2D operator-(const Vector2D& a, const Vector2D& b) { return Vector2D(a.x - b.x, a.y - b.y); }
-inline Vector2D operator*(const Vector2D& a, Real s) { return Vector2D(a.x * s, a.y * s); }
-inline Real Dot2D(const Vector2D& a, const Vector2D& b) { return a.x * b.x + a.y * b.y; }
+inline Vector2D operator+(const Vector2D& a, const Vector2D& b)
+{
+  return Vector2D(a.x + b.x, a.y + b.y);
+}
+inline Vector2D operator-(const Vector2D& a, const Vector2D& b)
+{
+  return Vector2D(a.x - b.x, a.y - b.y);
+}
+inline Vector2D operator*(const Vector2D& a, Real s)
+{
+  return Vector2D(a.x * s, a.y * s);
+}
+inline Real Dot2D(const Vector2D& a, const Vector2D& b)
+{
+  return a.x * b.x + a.y * b.y;
+}
 
 // 2D affine map: (x, y) -> c1 * x + c2 * y + t.
 struct Affine2D

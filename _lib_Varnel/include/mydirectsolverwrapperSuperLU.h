@@ -5,8 +5,8 @@
 #include "mydirectsolverwrapper.h"
 
 // Compressed-row header over the caller's arrays (not copied); the store record comes from SolverMalloc.
-Bool CreateCompRowMatrix(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices,
-                         const Real* values, SuperMatrix* A);
+Bool CreateCompRowMatrix(LONG rows, LONG columns, const LONG* rowStarts, const LONG* columnIndices, const Real* values,
+                         SuperMatrix* A);
 // rows x 1 dense header over x (leading dimension rows); the store record comes from SolverMalloc.
 Bool CreateDenseMatrix(Real* x, LONG rows, SuperMatrix* B);
 // A compressed-row header with its own copies of the matrix's arrays, row starts recomputed from

@@ -95,7 +95,10 @@ void PrintFormatTexts(const String& format, const String* const* args, int argCo
   std::fflush(stdout);
 }
 
-BaseTag* NextTag(const BaseTag* tag) { return static_cast<BaseTag*>(tag->GetNext()); }
+BaseTag* NextTag(const BaseTag* tag)
+{
+  return static_cast<BaseTag*>(tag->GetNext());
+}
 } // namespace
 
 String StringPrintf(const char* format, ...)
@@ -116,7 +119,10 @@ String StringPrintfEncoded(const char* format, LONG encoding, ...)
   return result;
 }
 
-String UIntToString(ULONG value) { return StringPrintf("%u", value); }
+String UIntToString(ULONG value)
+{
+  return StringPrintf("%u", value);
+}
 
 // "0x" and the address in hex; %p would add its own "0x" on this runtime.
 String PointerToString(const void* pointer)
@@ -124,7 +130,10 @@ String PointerToString(const void* pointer)
   return StringPrintf("0x%llx", (unsigned long long)(uintptr_t)pointer);
 }
 
-String HexToString(ULONG value) { return StringPrintf("%x", value); }
+String HexToString(ULONG value)
+{
+  return StringPrintf("%x", value);
+}
 
 void ConsolePrintf(const char* format, ...)
 {
@@ -262,7 +271,10 @@ void GetPhongSettings(const BaseObject* op, LONG* present, LONG* angleLimit, Rea
     *edgeBreak = data->GetLong(kPhongEdgeBreak, 0);
 }
 
-LONG CStringLength(const char* text) { return text ? (LONG)std::strlen(text) : 0; }
+LONG CStringLength(const char* text)
+{
+  return text ? (LONG)std::strlen(text) : 0;
+}
 
 void ReverseChars(char* buffer, LONG n)
 {

@@ -11,7 +11,10 @@ const Real kOneThird = 0.3333333333333333;
 const Real kNearlyParallelLineSegment = 0.001;
 const Real kUpAxisThreshold = 1e-6;
 
-Real SignedHuge(Real sign) { return sign < 0.0 ? -GeometryHelpers::kNoHit : GeometryHelpers::kNoHit; }
+Real SignedHuge(Real sign)
+{
+  return sign < 0.0 ? -GeometryHelpers::kNoHit : GeometryHelpers::kNoHit;
+}
 
 Bool IntersectTriangle(const Vector& o, const Vector& d, const Vector* tri, Vector* hit, Bool rejectBehind)
 {
@@ -48,8 +51,8 @@ Bool IntersectTriangle(const Vector& o, const Vector& d, const Vector* tri, Vect
 }
 } // namespace
 
-Bool GeometryHelpers::IntersectRayCircle2D(const Vector2D& o, const Vector2D& d, const Vector2D& c, Real r,
-                                           Real& nearT, Real& farT)
+Bool GeometryHelpers::IntersectRayCircle2D(const Vector2D& o, const Vector2D& d, const Vector2D& c, Real r, Real& nearT,
+                                           Real& farT)
 {
   nearT = kNoHit;
   farT = kNoHit;
@@ -199,18 +202,15 @@ Real GeometryHelpers::DistancePointLine(const Vector& o, const Vector& d, const 
   Real m = dd == 0.0 ? 0.0 : ((p - o) * d) / dd;
   switch (mode)
   {
-  case 1:
-    return m < 0.0 ? Len(p - o) : Len(o + d * m - p);
-  case 2:
-    if (m < 0.0)
-      return Len(p - o);
-    if (m > 1.0)
-      return Len(p - (o + d));
-    return Len(o + d * m - p);
-  case 3:
-    return Len(o + d * m - p);
-  default:
-    return 0.0;
+    case 1: return m < 0.0 ? Len(p - o) : Len(o + d * m - p);
+    case 2:
+      if (m < 0.0)
+        return Len(p - o);
+      if (m > 1.0)
+        return Len(p - (o + d));
+      return Len(o + d * m - p);
+    case 3: return Len(o + d * m - p);
+    default: return 0.0;
   }
 }
 

@@ -9,8 +9,8 @@ namespace plughost
 enum
 {
   kOk = 0,
-  kBadInput = 1, // a missing or malformed file, a missing folder, an output that cannot be written
-  kStopped = 2,  // the evaluation did not complete, or a signal stopped the run
+  kBadInput = 1,    // a missing or malformed file, a missing folder, an output that cannot be written
+  kStopped = 2,     // the evaluation did not complete, or a signal stopped the run
   kOutOfMemory = 3, // memory ran out during the run
 };
 

@@ -28,7 +28,7 @@ std::string DefaultPluginFolder()
 void AddCommonOptions(CLI::App* command, plughost::Options& options)
 {
   command->add_option("--plugins", options.pluginFolder, "folder of plug-in libraries (each in its own sub-folder)")
-      ->capture_default_str();
+    ->capture_default_str();
   command->add_flag("--debug", options.debug, "show the host's debug output on the error stream");
 }
 } // namespace
@@ -44,8 +44,8 @@ int main(int argc, char** argv)
   app.require_subcommand(1, 1);
   CLI::App* plugins = app.add_subcommand("plugins", "List every registration: ID, kind, name, plug-in library.");
   AddCommonOptions(plugins, options);
-  CLI::App* run = app.add_subcommand(
-      "run", "Load the plug-ins and a scene, evaluate it, and write every polygon object as OBJ, the scene as JSON and the renders it names as PNG.");
+  CLI::App* run = app.add_subcommand("run", "Load the plug-ins and a scene, evaluate it, and write every polygon "
+                                            "object as OBJ, the scene as JSON and the renders it names as PNG.");
   run->add_option("SCENE", scene, "scene file (JSON)")->required();
   run->add_option("--out", out, "output folder, made when missing")->required();
   AddCommonOptions(run, options);

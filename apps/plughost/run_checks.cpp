@@ -19,7 +19,10 @@ namespace plughost
 {
 namespace
 {
-void OnStopSignal(int) { host::RequestStop(); }
+void OnStopSignal(int)
+{
+  host::RequestStop();
+}
 
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
@@ -37,7 +40,10 @@ std::string Resolved(const std::string& path)
   return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+std::string FolderOf(const std::string& path)
+{
+  return path.substr(0, path.rfind('/'));
+}
 } // namespace
 
 std::string Fraction(long done, long total)
@@ -67,7 +73,8 @@ bool CheckOutputNames(const std::string& scene, const std::vector<host::actions:
       return host::Fail(error, scene, place, "the output name \"" + name + "\" is kept for the scene and its meshes");
     auto it = placeOfName.emplace(name, place);
     if (!it.second)
-      return host::Fail(error, scene, place, "the output name \"" + name + "\" is used at " + it.first->second + " too");
+      return host::Fail(error, scene, place,
+                        "the output name \"" + name + "\" is used at " + it.first->second + " too");
     return true;
   };
   for (const host::actions::Action& a : actions)
@@ -122,7 +129,8 @@ void ProgressLine::Run()
   std::unique_lock<std::mutex> guard(lock_);
   while (!done_.wait_for(guard, std::chrono::seconds(1), [this] { return finished_; }))
   {
-    long seconds = (long)std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    long seconds =
+      (long)std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     std::printf("\r%s: %s, %lds%s", what_.c_str(), Fraction(stepsDone_, stepsTotal_).c_str(), seconds,
                 host::StopRequested() ? " (stopping)" : "");
     std::fflush(stdout);

@@ -171,7 +171,7 @@ bool MemoryHeld(VLONG refusedBefore, host::Error* error)
     return true;
   return host::Fail(error, "", "",
                     "memory ran out during the run (" + std::to_string(refused) +
-                        " allocation(s) refused), so its results cannot be trusted");
+                      " allocation(s) refused), so its results cannot be trusted");
 }
 
 // A step that failed while the allocator refused blocks most likely failed for that: the run says so, and ends
@@ -201,8 +201,7 @@ int RunStages(const std::string& scene, BaseDocument* doc, const std::string& ou
   if (!RunSceneActions(scene, parts.actions, doc, outFolder, &error))
     return FailRun(error.Text(), host::StopRequested() ? kStopped : kBadInput, refusedBefore);
   MeshWriter meshes(outFolder);
-  if (!meshes.WriteList(doc->GetFirstObject(), &error) ||
-      !host::scene::Save(doc, outFolder + "/scene.json", &error))
+  if (!meshes.WriteList(doc->GetFirstObject(), &error) || !host::scene::Save(doc, outFolder + "/scene.json", &error))
     return FailRun(error.Text(), kBadInput, refusedBefore);
   std::printf("%s: %d OBJ file(s) and scene.json written to %s\n", scene.c_str(), meshes.Written(), outFolder.c_str());
   if (!RenderScene(scene, parts.jobs, doc, outFolder, &error))

@@ -94,7 +94,8 @@ std::vector<UVWStruct> ReferenceEqualize(const meshtest::Mesh& mesh, const std::
     {
       int l = (k + 1) % corners;
       bool lowFirst = c[k] < c[l];
-      unsigned long long key = ((unsigned long long)(lowFirst ? c[k] : c[l]) << 32) | (unsigned)(lowFirst ? c[l] : c[k]);
+      unsigned long long key =
+        ((unsigned long long)(lowFirst ? c[k] : c[l]) << 32) | (unsigned)(lowFirst ? c[l] : c[k]);
       Side side{(int)i, lowFirst ? u[k] : u[l], lowFirst ? u[l] : u[k]};
       auto found = sides.emplace(key, side);
       if (!found.second && found.first->second.low == side.low && found.first->second.high == side.high)
@@ -112,10 +113,12 @@ std::vector<UVWStruct> ReferenceEqualize(const meshtest::Mesh& mesh, const std::
     uvArea[root] += FanArea(uvs[i].a, uvs[i].b, uvs[i].c, uvs[i].d, triangle);
     surface[root] += FanArea(mesh.points[(size_t)p.a], mesh.points[(size_t)p.b], mesh.points[(size_t)p.c],
                              mesh.points[(size_t)p.d], triangle);
-    centre[root] += triangle ? (uvs[i].a + uvs[i].b + uvs[i].c) / 3.0 : (uvs[i].a + uvs[i].b + uvs[i].c + uvs[i].d) * 0.25;
+    centre[root] +=
+      triangle ? (uvs[i].a + uvs[i].b + uvs[i].c) / 3.0 : (uvs[i].a + uvs[i].b + uvs[i].c + uvs[i].d) * 0.25;
     count[root] += 1;
   }
-  double ratio = std::accumulate(uvArea.begin(), uvArea.end(), 0.0) / std::accumulate(surface.begin(), surface.end(), 0.0);
+  double ratio =
+    std::accumulate(uvArea.begin(), uvArea.end(), 0.0) / std::accumulate(surface.begin(), surface.end(), 0.0);
   std::vector<UVWStruct> out(uvs);
   for (size_t i = 0; i < n; ++i)
   {

@@ -131,7 +131,8 @@ void PrintRatio(const RatioReporter& reporter, const char* what, const char* a, 
 {
   auto x = reporter.rates.find(a), y = reporter.rates.find(b);
   if (x != reporter.rates.end() && y != reporter.rates.end() && y->second > 0.0)
-    std::printf("%s: %.0f against %.0f %s per second, ratio %.2f\n", what, x->second, y->second, unit, x->second / y->second);
+    std::printf("%s: %.0f against %.0f %s per second, ratio %.2f\n", what, x->second, y->second, unit,
+                x->second / y->second);
 }
 } // namespace
 
@@ -140,7 +141,8 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatio(reporter, "point operation against a plain loop", "BM_PointOperationApply", "BM_PlainMatrixLoop", "points");
+  PrintRatio(reporter, "point operation against a plain loop", "BM_PointOperationApply", "BM_PlainMatrixLoop",
+             "points");
   PrintRatio(reporter, "fingerprint against a full fit", "BM_SelectionHash", "BM_FitBox", "calls");
   benchmark::Shutdown();
   return 0;

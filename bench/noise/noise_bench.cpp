@@ -60,8 +60,7 @@ void BM_Noise(benchmark::State& state)
   Real sum = 0.0;
   for (auto _ : state)
     for (const Vector& p : Points())
-      sum += type == kRidged ? n->RidgedMultifractal(p, 0.5, octaves, 1.0, 2.0)
-                             : n->Noise(type, 0, p, 0.5, octaves);
+      sum += type == kRidged ? n->RidgedMultifractal(p, 0.5, octaves, 1.0, 2.0) : n->Noise(type, 0, p, 0.5, octaves);
   benchmark::DoNotOptimize(sum);
   C4DNoise::Free(n);
   Record(state);
@@ -69,7 +68,8 @@ void BM_Noise(benchmark::State& state)
 
 void Types(benchmark::internal::Benchmark* b)
 {
-  for (LONG type : {(LONG)NOISE_GRADIENT, (LONG) NOISE_VALUE, (LONG)NOISE_CELLS, (LONG)NOISE_FBM, (LONG)NOISE_BILLOW, (LONG)NOISE_TURBULENCE, kRidged})
+  for (LONG type : {(LONG)NOISE_GRADIENT, (LONG)NOISE_VALUE, (LONG)NOISE_CELLS, (LONG)NOISE_FBM, (LONG)NOISE_BILLOW,
+                    (LONG)NOISE_TURBULENCE, kRidged})
     for (LONG octaves : {1, 8})
       b->Args({type, octaves});
 }
@@ -99,7 +99,6 @@ int main(int argc, char** argv)
   auto ref = times.find("BM_Reference");
   if (ref != times.end() && ref->second > 0.0)
     for (const auto& [name, ns] : times)
-      std::printf("%-24s %8.1f ns/sample  %6.2f x the bare gradient noise\n",
-                  name.c_str(), ns, ns / ref->second);
+      std::printf("%-24s %8.1f ns/sample  %6.2f x the bare gradient noise\n", name.c_str(), ns, ns / ref->second);
   return 0;
 }

@@ -115,21 +115,21 @@ struct DrawRecord
 {
   RecordKind kind = RecordKind::Line;
   Space space = Space::Matrix;
-  Matrix matrix;            // object to world, from SetMatrix_Matrix
-  Vector color;             // pen colour (or the strip's colours below)
+  Matrix matrix; // object to world, from SetMatrix_Matrix
+  Vector color;  // pen colour (or the strip's colours below)
   std::vector<Vector> points;
   std::vector<Vector> colors; // per point of a line strip
-  Matrix shape;             // circle or box matrix, in the record's space
-  Real size = 0.0;          // box size
+  Matrix shape;               // circle or box matrix, in the record's space
+  Real size = 0.0;            // box size
   LONG handleType = 0;
   LONG flags = 0;
   LONG pass = DRAWPASS_OBJECT;
-  LONG lineZOffset = 0; // depth bias of lines: higher values draw over lower ones at equal depth
-  LONG transparency = 0; // 0 opaque .. 255 invisible
-  BaseContainer params;  // the draw parameters in force
-  std::vector<Vector> uvs;                  // texture: u right, v down, 0..1 across the bitmap
+  LONG lineZOffset = 0;                      // depth bias of lines: higher values draw over lower ones at equal depth
+  LONG transparency = 0;                     // 0 opaque .. 255 invisible
+  BaseContainer params;                      // the draw parameters in force
+  std::vector<Vector> uvs;                   // texture: u right, v down, 0..1 across the bitmap
   std::shared_ptr<const BaseBitmap> texture; // texture: the host's copy of the bitmap
-  LONG alphaMode = 0;                       // texture: DRAW_ALPHA_*
+  LONG alphaMode = 0;                        // texture: DRAW_ALPHA_*
 };
 } // namespace draw
 } // namespace host

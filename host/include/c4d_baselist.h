@@ -317,7 +317,10 @@ protected:
 
 private:
   friend struct NodeAccess;
-  enum { kDirtyKinds = 5 };
+  enum
+  {
+    kDirtyKinds = 5
+  };
   static LONG DirtySlot(LONG flag);
   String name_;
   BaseContainer data_;

@@ -17,7 +17,10 @@ struct CPolygon
   CPolygon(LONG ta, LONG tb, LONG tc) : a(ta), b(tb), c(tc), d(tc) {}
   CPolygon(LONG ta, LONG tb, LONG tc, LONG td) : a(ta), b(tb), c(tc), d(td) {}
   Bool IsTriangle() const { return c == d; }
-  friend bool operator==(const CPolygon& x, const CPolygon& y) { return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d; }
+  friend bool operator==(const CPolygon& x, const CPolygon& y)
+  {
+    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d;
+  }
 };
 
 // Object info flags.
@@ -78,9 +81,9 @@ typedef LONG HIERARCHYCLONEFLAGS;
 enum
 {
   HIERARCHYCLONEFLAGS_0 = 0,
-  HIERARCHYCLONEFLAGS_ASIS = 1,    // as evaluated: generators as their caches, deformed objects as their deform caches
-  HIERARCHYCLONEFLAGS_ASPOLY = 2,  // as evaluated, generated objects as polygon objects where they are polygons
-  HIERARCHYCLONEFLAGS_ASLINE = 4,  // splines as their line objects
+  HIERARCHYCLONEFLAGS_ASIS = 1,     // as evaluated: generators as their caches, deformed objects as their deform caches
+  HIERARCHYCLONEFLAGS_ASPOLY = 2,   // as evaluated, generated objects as polygon objects where they are polygons
+  HIERARCHYCLONEFLAGS_ASLINE = 4,   // splines as their line objects
   HIERARCHYCLONEFLAGS_ASSPLINE = 8, // line objects as linear splines, splines as splines
 };
 

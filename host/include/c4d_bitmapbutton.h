@@ -11,7 +11,9 @@ class BitmapButtonStruct : public CustomDataType
 {
 public:
   BitmapButtonStruct() {}
-  BitmapButtonStruct(BaseList2D* node, const DescID& descId, LONG dirtyCount) : op(node), id(descId), dirty(dirtyCount) {}
+  BitmapButtonStruct(BaseList2D* node, const DescID& descId, LONG dirtyCount) : op(node), id(descId), dirty(dirtyCount)
+  {
+  }
 
   LONG GetCustomDataTypeId() const override { return CUSTOMDATATYPE_BITMAPBUTTON; }
   CustomDataType* Clone() const override { return gNew BitmapButtonStruct(op, id, dirty); }

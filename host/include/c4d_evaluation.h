@@ -86,8 +86,8 @@ struct Result
 {
   BaseObject* object; // the polygon or line object to show (a cache, deform cache or line object, or the object)
   Matrix mg;
-  std::string name;   // the scene object's name, cache objects prefixed with their generator's and "_"
-  BaseObject* owner;  // the scene object it stands for
+  std::string name;  // the scene object's name, cache objects prefixed with their generator's and "_"
+  BaseObject* owner; // the scene object it stands for
 };
 // The results of the object list from first on, in tree order: generators by their caches, deformed objects by
 // their deform caches, splines by their line objects, instances by their reference's results at the instance's

@@ -133,7 +133,10 @@ public:
   Vector GetVector() const { return type_ == DA_VECTOR ? vector_ : Vector(); }
   Matrix GetMatrix() const { return type_ == DA_MATRIX ? matrix_ : Matrix(); }
   String GetString() const { return type_ == DA_STRING || type_ == DA_FILENAME ? String(text_) : String(); }
-  Filename GetFilename() const { return type_ == DA_FILENAME || type_ == DA_STRING ? Filename(String(text_)) : Filename(); }
+  Filename GetFilename() const
+  {
+    return type_ == DA_FILENAME || type_ == DA_STRING ? Filename(String(text_)) : Filename();
+  }
   BaseTime GetTime() const { return type_ == DA_TIME ? BaseTime(real_, time_den_) : BaseTime(); }
   // The sub-container, or null when the value is not one.
   BaseContainer* GetContainer() const { return type_ == DA_CONTAINER ? container_ : nullptr; }

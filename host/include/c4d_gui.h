@@ -8,15 +8,15 @@ class BaseDraw;
 // Keys of an input message container (four-character codes).
 enum
 {
-  BFM_INPUT_QUALIFIER = 0x69707161, // 'ipqa': QSHIFT, QCTRL, QALT bits
-  BFM_INPUT_DEVICE = 0x69706476,    // 'ipdv': BFM_INPUT_MOUSE or BFM_INPUT_KEYBOARD
-  BFM_INPUT_CHANNEL = 0x69706361,   // 'ipca': mouse button or key code
-  BFM_INPUT_VALUE = 0x6970766c,     // 'ipvl': 1 while the button or key is held
-  BFM_INPUT_X = 0x69707678,         // 'ipvx': mouse x in view pixels (Real)
-  BFM_INPUT_Y = 0x69707679,         // 'ipvy': mouse y in view pixels (Real)
-  BFM_INPUT_ASC = 0x69707374,       // 'ipst': the key's text
-  BFM_INPUT_MOUSE = 0x6d6f7573,     // 'mous'
-  BFM_INPUT_KEYBOARD = 0x6b657962,  // 'keyb'
+  BFM_INPUT_QUALIFIER = 0x69707161,   // 'ipqa': QSHIFT, QCTRL, QALT bits
+  BFM_INPUT_DEVICE = 0x69706476,      // 'ipdv': BFM_INPUT_MOUSE or BFM_INPUT_KEYBOARD
+  BFM_INPUT_CHANNEL = 0x69706361,     // 'ipca': mouse button or key code
+  BFM_INPUT_VALUE = 0x6970766c,       // 'ipvl': 1 while the button or key is held
+  BFM_INPUT_X = 0x69707678,           // 'ipvx': mouse x in view pixels (Real)
+  BFM_INPUT_Y = 0x69707679,           // 'ipvy': mouse y in view pixels (Real)
+  BFM_INPUT_ASC = 0x69707374,         // 'ipst': the key's text
+  BFM_INPUT_MOUSE = 0x6d6f7573,       // 'mous'
+  BFM_INPUT_KEYBOARD = 0x6b657962,    // 'keyb'
   BFM_CURSORINFO_REMOVE = 0x6369726d, // 'cirm': GetCursorInfo's container ID when the cursor left the view
 };
 

@@ -70,9 +70,10 @@ public:
   virtual DRAWRESULT Draw(BaseObject* op, DRAWPASS drawpass, BaseDraw* bd, BaseDrawHelp* bh);
   // FALSE: the host schedules Execute by itself (not at all for objects).
   virtual Bool AddToExecution(BaseObject* op, PriorityList* list);
-  virtual EXECUTIONRESULT Execute(BaseObject* op, BaseDocument* doc, BaseThread* bt, LONG priority, EXECUTIONFLAGS flags);
-  virtual Bool ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, const Matrix& op_mg, const Matrix& mod_mg,
-                            Real lod, LONG flags, BaseThread* thread);
+  virtual EXECUTIONRESULT Execute(BaseObject* op, BaseDocument* doc, BaseThread* bt, LONG priority,
+                                  EXECUTIONFLAGS flags);
+  virtual Bool ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, const Matrix& op_mg,
+                            const Matrix& mod_mg, Real lod, LONG flags, BaseThread* thread);
   virtual void CheckDirty(BaseObject* op, BaseDocument* doc);
   virtual BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh);
   virtual LONG GetHandleCount(BaseObject* op);

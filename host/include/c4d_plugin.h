@@ -14,8 +14,8 @@ enum
 // Plug-in messages the host sends.
 enum
 {
-  C4DPL_INIT_SYS_MESSAGE = 1,   // system init: load the string resource
-  C4DPL_ENDACTIVITY = 1001,     // end of activity
+  C4DPL_INIT_SYS_MESSAGE = 1, // system init: load the string resource
+  C4DPL_ENDACTIVITY = 1001,   // end of activity
 };
 
 #define C4D_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))

@@ -60,9 +60,9 @@ struct Registration
   LONG diskLevel = 0;
   String help;
   LONG priority = 0;
-  BaseData* instance = nullptr; // commands and tools, owned by the host
+  BaseData* instance = nullptr;     // commands and tools, owned by the host
   BaseBitmap* iconBitmap = nullptr; // tools: the icon, owned by the host
-  std::string library;          // name of the calling plug-in library (empty for host code and tests)
+  std::string library;              // name of the calling plug-in library (empty for host code and tests)
 };
 
 // The registration of an ID, or null.

@@ -86,7 +86,10 @@ inline LONG MakeTexflag(LONG channel, LONG bumpSample = 0)
 {
   return (channel << TEXFLAG_CHANNEL_SHIFT) | (bumpSample << TEXFLAG_BUMP_DIRECTION_SHIFT);
 }
-inline LONG TexflagChannel(LONG texflag) { return (texflag & TEXFLAG_CHANNEL_MASK) >> TEXFLAG_CHANNEL_SHIFT; }
+inline LONG TexflagChannel(LONG texflag)
+{
+  return (texflag & TEXFLAG_CHANNEL_MASK) >> TEXFLAG_CHANNEL_SHIFT;
+}
 inline LONG TexflagBumpSample(LONG texflag)
 {
   return (texflag & TEXFLAG_BUMP_DIRECTION_MASK) >> TEXFLAG_BUMP_DIRECTION_SHIFT;
@@ -101,12 +104,12 @@ struct Ray
 // A texture placed on a render object: its frame in world space and tiling.
 struct TexData
 {
-  Matrix m;          // texture space to world
-  Matrix im;         // world to texture space
-  Real lenx = 1.0;   // U length of one tile
-  Real leny = 1.0;   // V length of one tile
-  Real ox = 0.0;     // U offset
-  Real oy = 0.0;     // V offset
+  Matrix m;        // texture space to world
+  Matrix im;       // world to texture space
+  Real lenx = 1.0; // U length of one tile
+  Real leny = 1.0; // V length of one tile
+  Real ox = 0.0;   // U offset
+  Real oy = 0.0;   // V offset
   BaseTag* tag = nullptr;
 };
 
@@ -124,8 +127,8 @@ struct RayObject
 struct RayLight
 {
   Vector color;
-  Vector dir;      // direction the light shines in (unit)
-  Vector p;        // position (point lights)
+  Vector dir; // direction the light shines in (unit)
+  Vector p;   // position (point lights)
   Bool point = FALSE;
   Bool shadow = TRUE;
   BaseObject* link = nullptr;
@@ -143,11 +146,11 @@ public:
   Vector bumpu;        // direction of rising u on the surface
   Vector bumpv;        // direction of rising v on the surface
   Ray* ray = nullptr;
-  Real dist = 0.0;     // hit distance along the ray
+  Real dist = 0.0; // hit distance along the ray
   TexData* tex = nullptr;
   RayObject* op = nullptr;
-  Real time = 0.0;     // seconds
-  Vector col;          // material results
+  Real time = 0.0; // seconds
+  Vector col;      // material results
   Vector trans;
   LONG raybits = 0; // RAYBIT_* of the ray being shaded
 
@@ -203,12 +206,12 @@ private:
 // One channel sample: what a shader's Output gets.
 struct ChannelData
 {
-  Vector p;             // texture position (u, v, w)
-  Vector n;             // surface normal
-  Vector d;             // footprint of the sample in texture coordinates
-  Real t = 0.0;         // time, seconds
+  Vector p;     // texture position (u, v, w)
+  Vector n;     // surface normal
+  Vector d;     // footprint of the sample in texture coordinates
+  Real t = 0.0; // time, seconds
   LONG texflag = 0;
   VolumeData* vd = nullptr; // may be absent
-  Real off = 0.0;       // blur offset
-  Real scale = 0.0;     // blur scale
+  Real off = 0.0;           // blur offset
+  Real scale = 0.0;         // blur scale
 };

@@ -22,7 +22,11 @@ public:
   String SubStr(LONG start, LONG count) const;
   Bool FindFirst(const String& what, LONG* pos, LONG start = 0) const;
 
-  String& operator+=(const String& b) { text_ += b.text_; return *this; }
+  String& operator+=(const String& b)
+  {
+    text_ += b.text_;
+    return *this;
+  }
   friend String operator+(const String& a, const String& b) { return String(a.text_ + b.text_); }
   friend bool operator==(const String& a, const String& b) { return a.text_ == b.text_; }
   friend bool operator!=(const String& a, const String& b) { return a.text_ != b.text_; }

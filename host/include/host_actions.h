@@ -103,8 +103,8 @@ struct Action
   std::string output; // a plain file name inside the output folder
   LONG width = 640;
   LONG height = 480;
-  std::string frame;          // object to frame (snapshot) or to ask (preview); empty for everything
-  LONG parameter = 0;         // the bitmap button of a preview
+  std::string frame;  // object to frame (snapshot) or to ask (preview); empty for everything
+  LONG parameter = 0; // the bitmap button of a preview
   Vector direction = Vector(1.0, -1.0, 2.0);
   bool hasCamera = false;
   Matrix camera;
@@ -119,17 +119,17 @@ struct Action
   Vector position;      // the handle's new position in the object's space
 
   bool innerFirst = false; // "uvislands": inner vertices numbered first
-  LONG qualifier = 0;        // commands, keys and drags: the qualifiers held
-  bool activeView = false;   // snapshot of the document's active view as it stands
-  LONG tool = 0;             // tool to activate
-  BaseContainer settings;    // merged into the tool's settings
-  LONG view = 0;             // view to make active
+  LONG qualifier = 0;      // commands, keys and drags: the qualifiers held
+  bool activeView = false; // snapshot of the document's active view as it stands
+  LONG tool = 0;           // tool to activate
+  BaseContainer settings;  // merged into the tool's settings
+  LONG view = 0;           // view to make active
   bool hasSize = false;
-  bool framed = false;       // view: "frame" or "direction" given
-  std::string cameraObject;  // a camera object of the document for the view
+  bool framed = false;      // view: "frame" or "direction" given
+  std::string cameraObject; // a camera object of the document for the view
   LONG key = 0;
-  ScreenPlace hover;         // where the cursor moves
-  bool leave = false;        // hover: the cursor leaves the view
+  ScreenPlace hover;  // where the cursor moves
+  bool leave = false; // hover: the cursor leaves the view
   std::vector<DragEvent> drag;
   bool escape = false;
   LONG undo = 0;

@@ -19,5 +19,8 @@ struct Error
 //   return host::Fail(error, path, "/objects/0", "expected a list");
 bool Fail(Error* error, const std::string& file, const std::string& place, const std::string& reason);
 
-inline std::ostream& operator<<(std::ostream& out, const Error& error) { return out << error.Text(); }
+inline std::ostream& operator<<(std::ostream& out, const Error& error)
+{
+  return out << error.Text();
+}
 } // namespace host

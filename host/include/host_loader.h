@@ -20,11 +20,11 @@ struct Library
 {
   enum class State
   {
-    Opened,  // open, c4d_main found
-    Ready,   // system init and message 1 answered TRUE
-    Started, // PluginStart answered TRUE
+    Opened,      // open, c4d_main found
+    Ready,       // system init and message 1 answered TRUE
+    Started,     // PluginStart answered TRUE
     StartFailed, // PluginStart answered FALSE; kept open, since what it registered points into it
-    Ended,   // PluginEnd called
+    Ended,       // PluginEnd called
   };
 
   std::string name;   // file name without extension, e.g. "smooth"

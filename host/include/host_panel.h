@@ -12,12 +12,12 @@ namespace resources
 struct PanelItem
 {
   DescID id;
-  LONG depth = 0;         // group nesting, 0 at the top
-  LONG dtype = 0;         // the parameter's description data type
-  String name;            // DESC_NAME
-  GeData value;           // the node's current value (nil for groups, separators and buttons)
-  bool hidden = false;    // DESC_HIDE of the parameter or of a group around it
-  bool enabled = true;    // not DESC_DISABLED, inside enabled groups, and enabled by the plug-in
+  LONG depth = 0;            // group nesting, 0 at the top
+  LONG dtype = 0;            // the parameter's description data type
+  String name;               // DESC_NAME
+  GeData value;              // the node's current value (nil for groups, separators and buttons)
+  bool hidden = false;       // DESC_HIDE of the parameter or of a group around it
+  bool enabled = true;       // not DESC_DISABLED, inside enabled groups, and enabled by the plug-in
   BaseContainer description; // the whole description container: range, step, unit, cycle, accepted types
 };
 

@@ -40,12 +40,12 @@ struct Settings
   View view = View::Color;
   Real frame = 0.0;
   Real fps = 30.0;
-  LONG threads = 0;           // 0: one per CPU
-  LONG samples = 1;           // samples per pixel along each axis
-  LONG tiles = 1;             // UV-plane mode: texture units across the picture
-  Real bumpHeight = 4.0;      // strength of the bump view
+  LONG threads = 0;      // 0: one per CPU
+  LONG samples = 1;      // samples per pixel along each axis
+  LONG tiles = 1;        // UV-plane mode: texture units across the picture
+  Real bumpHeight = 4.0; // strength of the bump view
   Bool linearWorkflow = FALSE;
-  LONG colorProfile = 0;      // DOCUMENT_COLORPROFILE_*
+  LONG colorProfile = 0; // DOCUMENT_COLORPROFILE_*
 
   Real Time() const { return fps > 0.0 ? frame / fps : 0.0; }
 };
@@ -158,9 +158,9 @@ LONG RenderShader(const Settings& settings, const Scene& scene, BaseShader* shad
 // What a render of a document shows.
 struct DocumentView
 {
-  std::string material;         // UV-plane mode: the material whose colour channel fills the plane
-  std::string camera;           // ray-traced mode: the camera object's name; empty: the first camera object
-  Vector ambient = Vector(0.15); // ray-traced mode: light that reaches every surface
+  std::string material;                // UV-plane mode: the material whose colour channel fills the plane
+  std::string camera;                  // ray-traced mode: the camera object's name; empty: the first camera object
+  Vector ambient = Vector(0.15);       // ray-traced mode: light that reaches every surface
   std::vector<BaseVideoPost*> effects; // post effects run on the finished linear frame, in this order
 };
 

@@ -19,10 +19,10 @@ namespace resources
 // One gadget of a dialog resource. Groups hold gadgets of their own.
 struct DialogGadget
 {
-  LONG id = 0;              // 0 for gadgets that a dialog never addresses (labels, separators)
-  std::string type;         // group, text, real, long, checkbox, combo, button, string, separator
-  std::string label;        // text shown on or beside the gadget
-  LONG columns = 1;         // groups: gadgets per row
+  LONG id = 0;       // 0 for gadgets that a dialog never addresses (labels, separators)
+  std::string type;  // group, text, real, long, checkbox, combo, button, string, separator
+  std::string label; // text shown on or beside the gadget
+  LONG columns = 1;  // groups: gadgets per row
   std::vector<std::pair<LONG, std::string>> entries; // combo: value and label, in order
   std::vector<DialogGadget> gadgets;                 // groups: their gadgets
 };

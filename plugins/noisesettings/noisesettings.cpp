@@ -99,18 +99,13 @@ Bool NoiseParameterEnabled(LONG type, LONG id)
   NoiseEnabling e = NoiseTypeEnabling(type);
   switch (id)
   {
-    case NOISESETTINGS_OCTAVES:
-      return e.octaves;
+    case NOISESETTINGS_OCTAVES: return e.octaves;
     case NOISESETTINGS_LACUNARITY:
-    case NOISESETTINGS_EXPONENT:
-      return e.lacunarityExponent;
-    case NOISESETTINGS_ABSOLUTE:
-      return e.absolute;
+    case NOISESETTINGS_EXPONENT: return e.lacunarityExponent;
+    case NOISESETTINGS_ABSOLUTE: return e.absolute;
     case NOISESETTINGS_OFFSET:
-    case NOISESETTINGS_GAIN:
-      return e.offsetGain;
-    default:
-      return TRUE;
+    case NOISESETTINGS_GAIN: return e.offsetGain;
+    default: return TRUE;
   }
 }
 

@@ -33,9 +33,11 @@ std::string ReadFile(const std::string& path)
 Result RunPlughost(const std::string& arguments)
 {
   TempFolder capture;
-  std::string command = std::string(PLUGHOST_PROGRAM) + " " + arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
+  std::string command =
+    std::string(PLUGHOST_PROGRAM) + " " + arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
   int raw = std::system(command.c_str());
-  return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture.path + "/out"), ReadFile(capture.path + "/err")};
+  return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture.path + "/out"),
+                ReadFile(capture.path + "/err")};
 }
 
 const std::string kTestPlugins = std::string("--plugins ") + PLUGHOST_TEST_PLUGIN_DIR;
@@ -56,31 +58,31 @@ TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
 {
   Result r = RunPlughost("plugins " + kTestPlugins);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "ID       kind         name             plug-in library\n"
-            "1999021  shader       Test Constant    testplugin\n"
-            "1999022  shader       Test Gradient    testplugin\n"
-            "1999023  shader       Test Checker     testplugin\n"
-            "1999024  shader       Test Stripe      testplugin\n"
-            "1999025  shader       Test Disc        testplugin\n"
-            "1999026  shader       Test Failing     testplugin\n"
-            "1999031  material     Test Fog         testplugin\n"
-            "1999032  material     Test Probe       testplugin\n"
-            "1999033  post effect  Test Gain        testplugin\n"
-            "1999001  object       Test Object      testplugin\n"
-            "1999010  object       Test Generator   testplugin\n"
-            "1999011  object       Test Input       testplugin\n"
-            "1999012  object       Test Line Shift  testplugin\n"
-            "1999101  tool         Test Tool        testplugin\n"
-            "1999002  object       Test Object      testplugin2\n"
-            "1999102  tool         Test Tool        testplugin2\n");
+  EXPECT_EQ(r.out, "ID       kind         name             plug-in library\n"
+                   "1999021  shader       Test Constant    testplugin\n"
+                   "1999022  shader       Test Gradient    testplugin\n"
+                   "1999023  shader       Test Checker     testplugin\n"
+                   "1999024  shader       Test Stripe      testplugin\n"
+                   "1999025  shader       Test Disc        testplugin\n"
+                   "1999026  shader       Test Failing     testplugin\n"
+                   "1999031  material     Test Fog         testplugin\n"
+                   "1999032  material     Test Probe       testplugin\n"
+                   "1999033  post effect  Test Gain        testplugin\n"
+                   "1999001  object       Test Object      testplugin\n"
+                   "1999010  object       Test Generator   testplugin\n"
+                   "1999011  object       Test Input       testplugin\n"
+                   "1999012  object       Test Line Shift  testplugin\n"
+                   "1999101  tool         Test Tool        testplugin\n"
+                   "1999002  object       Test Object      testplugin2\n"
+                   "1999102  tool         Test Tool        testplugin2\n");
   EXPECT_EQ(r.err, "");
 }
 
 TEST(PlughostCli, BadInputGivesAMessageAndANonZeroStatus)
 {
   TempFolder folder;
-  std::string bad = folder.Write("bad.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "teapot"}]})");
+  std::string bad =
+    folder.Write("bad.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "teapot"}]})");
   std::string file = folder.Write("file.txt", "not a folder");
   struct Case
   {
@@ -88,15 +90,15 @@ TEST(PlughostCli, BadInputGivesAMessageAndANonZeroStatus)
     std::string message;
   };
   for (const Case& c : {
-           Case{"", "A subcommand is required"},
-           Case{"frobnicate", "subcommand"},
-           Case{"run " + bad, "--out is required"},
-           Case{"run " + folder.path + "/missing.json --out " + folder.path + "/o1 " + kTestPlugins,
-                "error: " + folder.path + "/missing.json: cannot be read"},
-           Case{"run " + bad + " --out " + folder.path + "/o2 " + kTestPlugins,
-                "error: " + bad + ": at /objects/0/type: unknown type \"teapot\""},
-           Case{"run " + bad + " --out " + file + "/o3 " + kTestPlugins, "cannot be made as an output folder"},
-           Case{"plugins --plugins " + folder.path + "/nowhere", "error: plug-in folder \"" + folder.path + "/nowhere\""},
+         Case{"", "A subcommand is required"},
+         Case{"frobnicate", "subcommand"},
+         Case{"run " + bad, "--out is required"},
+         Case{"run " + folder.path + "/missing.json --out " + folder.path + "/o1 " + kTestPlugins,
+              "error: " + folder.path + "/missing.json: cannot be read"},
+         Case{"run " + bad + " --out " + folder.path + "/o2 " + kTestPlugins,
+              "error: " + bad + ": at /objects/0/type: unknown type \"teapot\""},
+         Case{"run " + bad + " --out " + file + "/o3 " + kTestPlugins, "cannot be made as an output folder"},
+         Case{"plugins --plugins " + folder.path + "/nowhere", "error: plug-in folder \"" + folder.path + "/nowhere\""},
        })
   {
     SCOPED_TRACE(c.arguments);
@@ -144,8 +146,8 @@ TEST(PlughostCli, RunWritesSplinesAsLinesAndGeneratorsByTheirCaches)
 {
   TempFolder folder;
   std::string out = folder.path + "/splines";
-  Result r = RunPlughost("run " + std::string(PLUGHOST_SOURCE_DIR) + "/examples/splines.json --out " + out + " " +
-                         kTestPlugins);
+  Result r =
+    RunPlughost("run " + std::string(PLUGHOST_SOURCE_DIR) + "/examples/splines.json --out " + out + " " + kTestPlugins);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("3 OBJ file(s)"), std::string::npos) << r.out;
   std::string linear = ReadFile(out + "/Linear.obj");

@@ -41,9 +41,11 @@ std::string ReadFile(const std::string& path)
 Result RunPlughost(const std::string& arguments)
 {
   TempFolder capture;
-  std::string command = std::string(PLUGHOST_PROGRAM) + " " + arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
+  std::string command =
+    std::string(PLUGHOST_PROGRAM) + " " + arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
   int raw = std::system(command.c_str());
-  return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture.path + "/out"), ReadFile(capture.path + "/err")};
+  return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture.path + "/out"),
+                ReadFile(capture.path + "/err")};
 }
 
 const std::string kTestPlugins = std::string("--plugins ") + PLUGHOST_TEST_PLUGIN_DIR;
@@ -56,8 +58,8 @@ pid_t StartPlughost(const std::string& scene, const std::string& out, const std:
   posix_spawn_file_actions_addopen(&files, 1, (capture + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&files, 2, (capture + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::string plugins = PLUGHOST_PLUGIN_DIR;
-  const char* argv[] = {PLUGHOST_PROGRAM, "run", scene.c_str(), "--out", out.c_str(), "--plugins", plugins.c_str(),
-                        nullptr};
+  const char* argv[] = {PLUGHOST_PROGRAM, "run",       scene.c_str(),   "--out",
+                        out.c_str(),      "--plugins", plugins.c_str(), nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, PLUGHOST_PROGRAM, &files, nullptr, const_cast<char* const*>(argv), environ) != 0)
     pid = -1;
@@ -119,7 +121,8 @@ size_t FilesIn(const std::string& folder)
 {
   size_t count = 0;
   std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); ++it)
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       ++it)
     ++count;
   return count;
 }
@@ -133,13 +136,13 @@ TEST(PlughostHostile, ARefusedSceneWritesNothing)
     std::string message;
   };
   const Case cases[] = {
-      {R"(, "render": [{"material": "none", "output": "a.png"}])", "at /render/0/material: no material is named"},
-      {R"(, "render": [{"material": "none", "output": "a.png", "size": [0, 0]}])", "at /render/0/size/0: a picture side"},
-      {R"(, "actions": [{"snapshot": "scene.json"}])", "at /actions/0/snapshot: the output name \"scene.json\" is kept"},
-      {R"(, "actions": [{"snapshot": "Cube.OBJ"}])", "at /actions/0/snapshot: the output name \"Cube.OBJ\" is kept"},
-      {R"(, "actions": [{"snapshot": "v.png"}, {"snapshot": "v.png"}])",
-       "at /actions/1/snapshot: the output name \"v.png\" is used at /actions/0/snapshot too"},
-      {R"(, "actions": [{"teleport": 1}])", "at /actions/0: an action has"},
+    {R"(, "render": [{"material": "none", "output": "a.png"}])", "at /render/0/material: no material is named"},
+    {R"(, "render": [{"material": "none", "output": "a.png", "size": [0, 0]}])", "at /render/0/size/0: a picture side"},
+    {R"(, "actions": [{"snapshot": "scene.json"}])", "at /actions/0/snapshot: the output name \"scene.json\" is kept"},
+    {R"(, "actions": [{"snapshot": "Cube.OBJ"}])", "at /actions/0/snapshot: the output name \"Cube.OBJ\" is kept"},
+    {R"(, "actions": [{"snapshot": "v.png"}, {"snapshot": "v.png"}])",
+     "at /actions/1/snapshot: the output name \"v.png\" is used at /actions/0/snapshot too"},
+    {R"(, "actions": [{"teleport": 1}])", "at /actions/0: an action has"},
   };
   for (const Case& c : cases)
   {
@@ -178,9 +181,10 @@ TEST(PlughostHostile, OutOfRangeValuesAreClampedWithAWarning)
     {"type": 1999001, "name": "Probe", "data": [{"id": 1000, "type": "real", "value": -100}]}]})");
   Result r = RunPlughost("run " + scene + " --out " + folder.path + "/out " + kTestPlugins);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("warning: " + scene + ": at /objects/0/data/0/value: parameter 1000: -100 lies outside its range, 0 is used"),
+  EXPECT_NE(r.err.find("warning: " + scene +
+                       ": at /objects/0/data/0/value: parameter 1000: -100 lies outside its range, 0 is used"),
             std::string::npos)
-      << r.err;
+    << r.err;
   EXPECT_NE(ReadFile(folder.path + "/out/scene.json").find(R"({"id": 1000, "type": "real", "value": 0.0})"),
             std::string::npos);
 }
@@ -198,8 +202,10 @@ TEST(PlughostHostile, ManyObjectsOfOneNameGetDistinctFiles)
   TempFolder folder;
   std::string objects;
   for (int i = 0; i < 300; ++i)
-    objects += std::string(i ? ", " : "") + R"({"type": "polygon", "name": "Cube", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0,1,2]]})";
-  std::string scene = folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [)" + objects + "]}");
+    objects += std::string(i ? ", " : "") +
+               R"({"type": "polygon", "name": "Cube", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0,1,2]]})";
+  std::string scene =
+    folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [)" + objects + "]}");
   Result r = RunPlughost("run " + scene + " --out " + folder.path + "/out " + kTestPlugins);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(FilesIn(folder.path + "/out"), 301u);

@@ -80,9 +80,9 @@ TEST(DynamicArray, FailedOperationsLeaveTheArrayAsItWas)
       bool emptiedOnFailure;
     };
     const Case cases[] = {
-        {"Append", [](DynamicArray<LONG>& x) { return x.Append(99) == -1; }, false},
-        {"SetCapacity", [](DynamicArray<LONG>& x) { return !x.SetCapacity(3, 50); }, false},
-        {"SetCount", [](DynamicArray<LONG>& x) { return !x.SetCount(9, 5, TRUE); }, false},
+      {"Append", [](DynamicArray<LONG>& x) { return x.Append(99) == -1; }, false},
+      {"SetCapacity", [](DynamicArray<LONG>& x) { return !x.SetCapacity(3, 50); }, false},
+      {"SetCount", [](DynamicArray<LONG>& x) { return !x.SetCount(9, 5, TRUE); }, false},
     };
     for (const Case& c : cases)
     {
@@ -187,11 +187,11 @@ TEST(DynamicArray, SetCountCases)
     LONG expectedCapacity;
   };
   const Case cases[] = {
-      {3, 3, 9, 3},  // same count in an owned buffer: unchanged
-      {3, 7, 9, 7},  // grow: new slots take fill, exact capacity
-      {3, 4, -1, 4}, // grow by one
-      {5, 2, 9, 2},  // shrink with exact fit
-      {3, 0, 9, 0},  // to nothing
+    {3, 3, 9, 3},  // same count in an owned buffer: unchanged
+    {3, 7, 9, 7},  // grow: new slots take fill, exact capacity
+    {3, 4, -1, 4}, // grow by one
+    {5, 2, 9, 2},  // shrink with exact fit
+    {3, 0, 9, 0},  // to nothing
   };
   for (const Case& c : cases)
   {

@@ -30,11 +30,11 @@ TEST(GeometryInlines, TriangleQualityCases)
     Real expected;
   };
   const Case cases[] = {
-      {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0.5, h, 0), 1.0},                    // equilateral
-      {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), 0.8660254037844386},        // right isosceles, legs 1
-      {Vector(2, 2, 2), Vector(2, 2, 2), Vector(2, 2, 2), 0.0},                        // all corners coincide
-      {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), 0.0},                        // collinear
-      {Vector(0, 0, 0), Vector(0, 0, 3), Vector(0, 3 * h, 1.5), 1.0}, // equilateral, other plane
+    {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0.5, h, 0), 1.0},              // equilateral
+    {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), 0.8660254037844386}, // right isosceles, legs 1
+    {Vector(2, 2, 2), Vector(2, 2, 2), Vector(2, 2, 2), 0.0},                // all corners coincide
+    {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), 0.0},                // collinear
+    {Vector(0, 0, 0), Vector(0, 0, 3), Vector(0, 3 * h, 1.5), 1.0},          // equilateral, other plane
   };
   for (const Case& c : cases)
   {

@@ -44,13 +44,13 @@ TEST(GeometryHelpers, RayCircleCases)
     Real nearT, farT;
   };
   const Case cases[] = {
-      {{-5, 0}, {1, 0}, {0, 0}, 1, TRUE, 4, 6},           // in front
-      {{-5, 0}, {2, 0}, {0, 0}, 1, TRUE, 2, 3},           // longer direction: parameters scale
-      {{0, 0}, {1, 0}, {0, 0}, 2, TRUE, 2, 2},            // from inside: both the exit
-      {{5, 0}, {1, 0}, {0, 0}, 1, FALSE, kNone, kNone},   // pointing away
-      {{-5, 1}, {1, 0}, {0, 0}, 1, FALSE, kNone, kNone},  // tangent
-      {{-5, 3}, {1, 0}, {0, 0}, 1, FALSE, kNone, kNone},  // missing
-      {{1, 1}, {0, 0}, {0, 0}, 2, FALSE, kNone, kNone},   // no direction
+    {{-5, 0}, {1, 0}, {0, 0}, 1, TRUE, 4, 6},          // in front
+    {{-5, 0}, {2, 0}, {0, 0}, 1, TRUE, 2, 3},          // longer direction: parameters scale
+    {{0, 0}, {1, 0}, {0, 0}, 2, TRUE, 2, 2},           // from inside: both the exit
+    {{5, 0}, {1, 0}, {0, 0}, 1, FALSE, kNone, kNone},  // pointing away
+    {{-5, 1}, {1, 0}, {0, 0}, 1, FALSE, kNone, kNone}, // tangent
+    {{-5, 3}, {1, 0}, {0, 0}, 1, FALSE, kNone, kNone}, // missing
+    {{1, 1}, {0, 0}, {0, 0}, 2, FALSE, kNone, kNone},  // no direction
   };
   for (const Case& c : cases)
   {
@@ -208,10 +208,10 @@ TEST(GeometryHelpers, ClosestPointOnSegment)
   };
   const Vector a(0, 0, 0), b(4, 0, 0);
   const Case cases[] = {
-      {Vector(1, 3, 0), TRUE, Vector(1, 0, 0)},
-      {Vector(-1, 3, 0), FALSE, a},
-      {Vector(6, -1, 2), FALSE, b},
-      {Vector(4, 5, 0), TRUE, b}, // foot at the end counts
+    {Vector(1, 3, 0), TRUE, Vector(1, 0, 0)},
+    {Vector(-1, 3, 0), FALSE, a},
+    {Vector(6, -1, 2), FALSE, b},
+    {Vector(4, 5, 0), TRUE, b}, // foot at the end counts
   };
   for (const Case& c : cases)
   {
@@ -237,9 +237,9 @@ TEST(GeometryHelpers, DistancePointLineModes)
     Real ray, segment, line;
   };
   const Case cases[] = {
-      {Vector(1, 3, 0), 3, 3, 3},
-      {Vector(-4, 3, 0), 5, 5, 3},
-      {Vector(5, 4, 0), 4, 5, 4},
+    {Vector(1, 3, 0), 3, 3, 3},
+    {Vector(-4, 3, 0), 5, 5, 3},
+    {Vector(5, 4, 0), 4, 5, 4},
   };
   for (const Case& c : cases)
   {

@@ -48,24 +48,24 @@ TEST(HashKey, MatchesIndependentlyComputedVectors)
     ramp24.push_back(static_cast<char>(i));
   ramp23 = ramp24.substr(0, 23);
   const Case cases[] = {
-      {"", 0, 0xbd49d10du},
-      {"", 0x12345678u, 0x3df641a9u},
-      {"a", 0, 0x29eec818u},
-      {"abc", 0, 0x251e4793u},
-      {"abcd", 0, 0x5ae61fa5u},
-      {std::string("\x01\x00\x00\x00", 4), 0, 0xfa8bd2a8u},
-      {"12345678", 0, 0x37209781u},
-      {"123456789", 0, 0x4bf83526u},
-      {"123456789", 0x12345678u, 0xb8894b35u},
-      {"Hello, world", 0, 0xfa60f0e7u},
-      {"The quick brown fox jumps over the lazy dog", 0, 0xfc1558deu},
-      {ramp24, 0, 0x76783385u},
-      {ramp23, 0, 0x9f8adb7eu},
-      {ramp23, 0x12345678u, 0x66db9d7fu},
+    {"", 0, 0xbd49d10du},
+    {"", 0x12345678u, 0x3df641a9u},
+    {"a", 0, 0x29eec818u},
+    {"abc", 0, 0x251e4793u},
+    {"abcd", 0, 0x5ae61fa5u},
+    {std::string("\x01\x00\x00\x00", 4), 0, 0xfa8bd2a8u},
+    {"12345678", 0, 0x37209781u},
+    {"123456789", 0, 0x4bf83526u},
+    {"123456789", 0x12345678u, 0xb8894b35u},
+    {"Hello, world", 0, 0xfa60f0e7u},
+    {"The quick brown fox jumps over the lazy dog", 0, 0xfc1558deu},
+    {ramp24, 0, 0x76783385u},
+    {ramp23, 0, 0x9f8adb7eu},
+    {ramp23, 0x12345678u, 0x66db9d7fu},
   };
   for (const Case& c : cases)
     EXPECT_EQ(HashKey(c.bytes.data(), static_cast<ULONG>(c.bytes.size()), c.initval), c.expected)
-        << "length " << c.bytes.size();
+      << "length " << c.bytes.size();
 }
 
 TEST(HashKey, ReadsKeysAsLittleEndianBytes)
@@ -78,7 +78,8 @@ TEST(HashKey, ReadsKeysAsLittleEndianBytes)
 
 TEST(HashContainer, BucketCountFromTheWantedSize)
 {
-  const std::pair<LONG, LONG> cases[] = {{0, 32}, {1, 32}, {32, 32}, {33, 64}, {100, 128}, {128, 128}, {129, 256}, {-5, 32}};
+  const std::pair<LONG, LONG> cases[] = {{0, 32},    {1, 32},    {32, 32},   {33, 64},
+                                         {100, 128}, {128, 128}, {129, 256}, {-5, 32}};
   for (const auto& c : cases)
   {
     mem::Watch watch;
@@ -198,7 +199,7 @@ TEST(HashContainer, NodesOwningArraysReleaseThem)
     EXPECT_EQ(mem::LiveBlocks("dynamicArray") >= 4, true);
     h.Clear();
     EXPECT_EQ(mem::TotalLiveBlocks(), setUp); // nodes and their arrays are gone
-    h.InsertAndIterate(&objects[0], v); // released by the destructor
+    h.InsertAndIterate(&objects[0], v);       // released by the destructor
   }
   EXPECT_EQ(watch.LeakedBlocks(), 0);
 }

@@ -88,10 +88,10 @@ TEST(SparseMatrixLayout, CountsBecomeOffsetsWithOneSpareFreeSlot)
     std::vector<LONG> starts;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {0, 0, 0, 0}},
-      {{2, 1, 0}, {0, 2, 3, 3}},
-      {{0, 3, 0, 1}, {0, 0, 3, 3, 4}},
-      {{}, {0}},
+    {{0, 0, 0}, {0, 0, 0, 0}},
+    {{2, 1, 0}, {0, 2, 3, 3}},
+    {{0, 3, 0, 1}, {0, 0, 3, 3, 4}},
+    {{}, {0}},
   };
   for (const Case& c : cases)
   {
@@ -165,10 +165,10 @@ TEST(SparseMatrixLayout, SortRowOrdersByColumnStablyWithFreeSlotsFirst)
     std::vector<double> sortedValues;
   };
   const Case cases[] = {
-      {{5, -1, 2}, {1, 0, 3}, {-1, 2, 5}, {0, 3, 1}},
-      {{3, 1, 3, 1}, {1, 2, 3, 4}, {1, 1, 3, 3}, {2, 4, 1, 3}},
-      {{4}, {8}, {4}, {8}},
-      {{2, 1, 0}, {1, 2, 3}, {0, 1, 2}, {3, 2, 1}},
+    {{5, -1, 2}, {1, 0, 3}, {-1, 2, 5}, {0, 3, 1}},
+    {{3, 1, 3, 1}, {1, 2, 3, 4}, {1, 1, 3, 3}, {2, 4, 1, 3}},
+    {{4}, {8}, {4}, {8}},
+    {{2, 1, 0}, {1, 2, 3}, {0, 1, 2}, {3, 2, 1}},
   };
   for (const Case& c : cases)
   {
@@ -204,8 +204,8 @@ struct Shape
   double density;
 };
 const Shape kShapes[] = {
-    {1, 1, 1, 1.0}, {2, 2, 2, 1.0}, {5, 7, 3, 0.4}, {3, 1, 4, 0.8}, {30, 30, 30, 0.1}, {40, 25, 17, 0.05},
-    {6, 6, 6, 0.0}, {0, 3, 2, 0.5},
+  {1, 1, 1, 1.0},    {2, 2, 2, 1.0},     {5, 7, 3, 0.4}, {3, 1, 4, 0.8},
+  {30, 30, 30, 0.1}, {40, 25, 17, 0.05}, {6, 6, 6, 0.0}, {0, 3, 2, 0.5},
 };
 
 template <class T>
@@ -228,7 +228,7 @@ TYPED_TEST(SparseMatrixProducts, MultiplyMatchesTheDenseProduct)
     EXPECT_EQ(C.GetRowCount(), s.m);
     EXPECT_EQ(C.columns, s.n);
     EXPECT_LE(LargestDifference(ToDense(C), Multiply(a, b)), Tolerance<TypeParam>() * s.k)
-        << s.m << "x" << s.k << "x" << s.n;
+      << s.m << "x" << s.k << "x" << s.n;
     ExpectRowsExactlyFull(C);
   }
 }
@@ -362,8 +362,8 @@ TEST(SparseMatrixProducts, MismatchedShapesAndAliasedResultsAreRefused)
   ASSERT_TRUE(FromDense(RandomDense(3, 4, 0.5, rng), B));
   ASSERT_TRUE(FromDense(RandomDense(2, 3, 0.5, rng), R));
   const Real w[4] = {1, 1, 1, 1};
-  EXPECT_FALSE(SparseMatrix::Multiply(A, B, C));                              // 3x4 by 3x4
-  EXPECT_FALSE(SparseMatrix::MultiplyScaledTranspose(A, w, B, 1.0, &R, C));   // R is not 3x3
+  EXPECT_FALSE(SparseMatrix::Multiply(A, B, C));                            // 3x4 by 3x4
+  EXPECT_FALSE(SparseMatrix::MultiplyScaledTranspose(A, w, B, 1.0, &R, C)); // R is not 3x3
   EXPECT_FALSE(SparseMatrix::Transpose(A, A));
   SparseMatrix square;
   ASSERT_TRUE(FromDense(RandomDense(3, 3, 0.5, rng), square));
@@ -410,12 +410,12 @@ TEST(SparseMatrixImage, PatternShowsSignAndLogMagnitude)
   };
   // Magnitudes 1 .. 100 span two decades: 10 sits halfway (255 - 127.5 truncated).
   const Case cases[] = {
-      {{{1.0, 0.0, -100.0}, {0.0, 10.0, 0.0}},
-       {{0, 0, 0, 255, 0}, {2, 0, 0, 0, 0}, {1, 1, 0, 127, 0}, {1, 0, 128, 128, 128}, {0, 1, 128, 128, 128}}},
-      // One magnitude only: every value counts as the largest.
-      {{{5.0, -5.0}}, {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}}},
-      // Below the zero limit: red, and ignored for the scale.
-      {{{1e-20, 2.0, 20.0}}, {{0, 0, 255, 0, 0}, {1, 0, 0, 255, 0}, {2, 0, 0, 0, 0}}},
+    {{{1.0, 0.0, -100.0}, {0.0, 10.0, 0.0}},
+     {{0, 0, 0, 255, 0}, {2, 0, 0, 0, 0}, {1, 1, 0, 127, 0}, {1, 0, 128, 128, 128}, {0, 1, 128, 128, 128}}},
+    // One magnitude only: every value counts as the largest.
+    {{{5.0, -5.0}}, {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}}},
+    // Below the zero limit: red, and ignored for the scale.
+    {{{1e-20, 2.0, 20.0}}, {{0, 0, 255, 0, 0}, {1, 0, 0, 255, 0}, {2, 0, 0, 0, 0}}},
   };
   for (const Case& c : cases)
   {
@@ -464,8 +464,8 @@ TEST(SparseMatrixImage, SavedAsTgaUnderTheCallersName)
   unsigned char header[18 + 3];
   ASSERT_EQ(std::fread(header, 1, sizeof(header), f), sizeof(header));
   std::fclose(f);
-  EXPECT_EQ(header[12], 3); // one pixel per column
-  EXPECT_EQ(header[14], 2); // one per row
+  EXPECT_EQ(header[12], 3);       // one pixel per column
+  EXPECT_EQ(header[14], 2);       // one per row
   EXPECT_EQ(header[18 + 1], 255); // (0, 0) positive and alone at its magnitude: bright green
   std::remove((base + ".tga").c_str());
   EXPECT_FALSE(SparseMatrix().SaveImage(Filename((base + ".png").c_str())));

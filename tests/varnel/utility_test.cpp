@@ -97,10 +97,10 @@ TEST(Formatting, SafeSnprintfAlwaysTerminates)
     const char* buffer;
   };
   const Case cases[] = {
-      {8, "abc", 3, "abc"},
-      {4, "abcd", -1, "abc"},   // exactly filling would leave no terminator
-      {4, "abcdefg", -1, "abc"},
-      {1, "abc", -1, ""},
+    {8, "abc", 3, "abc"},
+    {4, "abcd", -1, "abc"}, // exactly filling would leave no terminator
+    {4, "abcdefg", -1, "abc"},
+    {1, "abc", -1, ""},
   };
   for (const Case& c : cases)
   {
@@ -129,9 +129,8 @@ TEST(Printing, ConsoleAndStandardOutput)
   PrintFormat(String("%d %s %s %n%%"), String("x"));
   PrintFormat(String("%s/%s/%s/%s"), String("1"), String("2"), String("3"), String("4"));
   std::vector<std::string> lines = out.Lines();
-  const std::vector<std::string> expected = {"plain 100% text",   "Cube comp 3:  area uv/poly = 1/2 = 5",
-                                             "[ab    |  c]",      "50%s %n %d",
-                                             "%d x %s %n%",       "1/2/3/4"};
+  const std::vector<std::string> expected = {
+    "plain 100% text", "Cube comp 3:  area uv/poly = 1/2 = 5", "[ab    |  c]", "50%s %n %d", "%d x %s %n%", "1/2/3/4"};
   EXPECT_EQ(lines, expected);
 }
 

@@ -136,7 +136,6 @@ void ReadButton(const Json& a, const std::string& place, Action& action)
     action.tagType = LongFromJson(a["tag"], Place(place, "tag"));
 }
 
-
 void ReadCamera(const Json& c, const std::string& place, Action& action)
 {
   CheckObject(c, place, {"matrix", "projection", "zoom"}, {"matrix"});
@@ -307,7 +306,7 @@ bool RunEdit(const Action& a, BaseDocument* doc, std::string* error)
     for (const auto& p : a.points)
       if (p.first >= points->GetPointCount())
         return Refuse(error, what + ": point " + std::to_string(p.first) + " is beyond the point count " +
-                        std::to_string(points->GetPointCount()));
+                               std::to_string(points->GetPointCount()));
     for (const auto& p : a.points)
       points->GetPointW()[p.first] = p.second;
   }
@@ -319,7 +318,7 @@ bool RunEdit(const Action& a, BaseDocument* doc, std::string* error)
     for (const auto& u : a.uvws)
       if (u.first >= uvw->GetDataCount())
         return Refuse(error, what + ": polygon " + std::to_string(u.first) + " is beyond the UVW tag's count " +
-                        std::to_string(uvw->GetDataCount()));
+                               std::to_string(uvw->GetDataCount()));
     for (const auto& u : a.uvws)
       uvw->Set(u.first, u.second);
   }
@@ -381,8 +380,7 @@ bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, 
   }
   host::draw::DrawDocument(doc, &bd);
   BaseBitmap* bitmap = BaseBitmap::Alloc();
-  bool ok = bitmap && host::draw::Rasterize(bd, bitmap) &&
-            bitmap->SavePng(outDir + "/" + a.output) == IMAGERESULT_OK;
+  bool ok = bitmap && host::draw::Rasterize(bd, bitmap) && bitmap->SavePng(outDir + "/" + a.output) == IMAGERESULT_OK;
   BaseBitmap::Free(bitmap);
   if (!ok)
     *error = "snapshot " + a.output + ": the picture cannot be written to " + outDir;
@@ -399,8 +397,8 @@ bool RunPreview(const Action& a, BaseDocument* doc, const std::string& outDir, s
   BaseBitmap* bitmap = host::resources::RequestParameterBitmap(op, DescID(a.parameter));
   if (!bitmap)
   {
-    *error = "preview " + a.output + ": \"" + a.frame + "\" draws no bitmap for parameter " +
-             std::to_string(a.parameter);
+    *error =
+      "preview " + a.output + ": \"" + a.frame + "\" draws no bitmap for parameter " + std::to_string(a.parameter);
     return false;
   }
   bool ok = bitmap->SavePng(outDir + "/" + a.output) == IMAGERESULT_OK;
@@ -419,41 +417,48 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* e
     return false;
   if (!document.is_object() || !document.contains("actions"))
     return true;
-  return files::ReadChecked(path, error, [&] {
-    const Json& list = document["actions"];
-    if (!list.is_array())
-      throw FormatError{"/actions", "expected a list of actions"};
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-      std::string place = Place("/actions", i);
-      Action action;
-      action.place = place;
-      if (list[i].is_object() && list[i].contains("command"))
-        ReadCommand(list[i], place, action);
-      else if (list[i].is_object() && list[i].contains("snapshot"))
-        ReadSnapshot(list[i], place, action);
-      else if (list[i].is_object() && list[i].contains("preview"))
-        ReadPreview(list[i], place, action);
-      else if (list[i].is_object() && list[i].contains("edit"))
-        ReadEdit(list[i], place, action);
-      else if (list[i].is_object() && list[i].contains("button"))
-        ReadButton(list[i], place, action);
-      else if (list[i].is_object() && list[i].contains("uvislands"))
-        ReadUVIslands(list[i], place, action);
-      else if (IsNodeAction(list[i]))
-        ReadNodeAction(list[i], place, action);
-      else if (IsToolAction(list[i]))
-        ReadToolAction(list[i], place, action);
-      else
-        throw FormatError{place, "an action has \"command\", \"snapshot\", \"preview\", \"edit\", \"button\", "
-                                 "\"set\", \"handle\", \"menuprepare\", \"uvislands\", \"tool\", \"view\", \"key\", "
-                                 "\"hover\", \"drag\" or \"undo\""};
-      actions.push_back(std::move(action));
-    }
-  }) || (actions.clear(), false);
+  return files::ReadChecked(path, error,
+                            [&] {
+                              const Json& list = document["actions"];
+                              if (!list.is_array())
+                                throw FormatError{"/actions", "expected a list of actions"};
+                              for (size_t i = 0; i < list.size(); ++i)
+                              {
+                                std::string place = Place("/actions", i);
+                                Action action;
+                                action.place = place;
+                                if (list[i].is_object() && list[i].contains("command"))
+                                  ReadCommand(list[i], place, action);
+                                else if (list[i].is_object() && list[i].contains("snapshot"))
+                                  ReadSnapshot(list[i], place, action);
+                                else if (list[i].is_object() && list[i].contains("preview"))
+                                  ReadPreview(list[i], place, action);
+                                else if (list[i].is_object() && list[i].contains("edit"))
+                                  ReadEdit(list[i], place, action);
+                                else if (list[i].is_object() && list[i].contains("button"))
+                                  ReadButton(list[i], place, action);
+                                else if (list[i].is_object() && list[i].contains("uvislands"))
+                                  ReadUVIslands(list[i], place, action);
+                                else if (IsNodeAction(list[i]))
+                                  ReadNodeAction(list[i], place, action);
+                                else if (IsToolAction(list[i]))
+                                  ReadToolAction(list[i], place, action);
+                                else
+                                  throw FormatError{
+                                    place,
+                                    "an action has \"command\", \"snapshot\", \"preview\", \"edit\", \"button\", "
+                                    "\"set\", \"handle\", \"menuprepare\", \"uvislands\", \"tool\", \"view\", \"key\", "
+                                    "\"hover\", \"drag\" or \"undo\""};
+                                actions.push_back(std::move(action));
+                              }
+                            }) ||
+         (actions.clear(), false);
 }
 
-void SetUVIslandsExport(UVIslandsExport run) { uvIslandsExport = run; }
+void SetUVIslandsExport(UVIslandsExport run)
+{
+  uvIslandsExport = run;
+}
 
 bool RunActions(const std::string& path, const std::vector<Action>& actions, BaseDocument* doc,
                 const std::string& outDir, std::vector<std::string>* written, Error* error)
@@ -485,8 +490,8 @@ bool RunActions(const std::string& path, const std::vector<Action>& actions, Bas
     }
     if (ok && (a.kind == Action::Kind::Snapshot || a.kind == Action::Kind::Preview))
     {
-      ok = a.kind == Action::Kind::Snapshot ? RunSnapshot(a, doc, outDir, &reason)
-                                            : RunPreview(a, doc, outDir, &reason);
+      ok =
+        a.kind == Action::Kind::Snapshot ? RunSnapshot(a, doc, outDir, &reason) : RunPreview(a, doc, outDir, &reason);
       if (ok && written)
         written->push_back(a.output);
     }

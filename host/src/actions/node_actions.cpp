@@ -130,16 +130,10 @@ bool RunNodeAction(const Action& a, BaseDocument* doc, std::string* reason)
     return false;
   switch (a.kind)
   {
-    case Action::Kind::SetParameter:
-      return SetParameters(a, node, reason);
-    case Action::Kind::MoveHandle:
-      return MoveHandle(a, node, reason);
-    case Action::Kind::MenuPrepare:
-      node->Message(MSG_MENUPREPARE);
-      return true;
-    default:
-      *reason = "not a node action";
-      return false;
+    case Action::Kind::SetParameter: return SetParameters(a, node, reason);
+    case Action::Kind::MoveHandle: return MoveHandle(a, node, reason);
+    case Action::Kind::MenuPrepare: node->Message(MSG_MENUPREPARE); return true;
+    default: *reason = "not a node action"; return false;
   }
 }
 } // namespace actions

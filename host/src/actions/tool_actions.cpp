@@ -221,9 +221,9 @@ const PointObject* DisplayedMesh(const PointObject* op)
   const PointObject* deformed = static_cast<const PointObject*>(cache);
   if (deformed->GetPointCount() != op->GetPointCount())
     return op;
-  if (op->IsInstanceOf(Opolygon) && (!deformed->IsInstanceOf(Opolygon) ||
-                                     static_cast<const PolygonObject*>(deformed)->GetPolygonCount() !=
-                                         static_cast<const PolygonObject*>(op)->GetPolygonCount()))
+  if (op->IsInstanceOf(Opolygon) &&
+      (!deformed->IsInstanceOf(Opolygon) || static_cast<const PolygonObject*>(deformed)->GetPolygonCount() !=
+                                              static_cast<const PolygonObject*>(op)->GetPolygonCount()))
     return op;
   return deformed;
 }
@@ -385,12 +385,9 @@ bool RunToolAction(const Action& a, BaseDocument* doc, const std::string& outDir
 {
   switch (a.kind)
   {
-    case Action::Kind::Tool:
-      return tools::Activate(doc, a.tool, &a.settings, error);
-    case Action::Kind::View:
-      return RunView(a, doc, error);
-    case Action::Kind::Key:
-      return tools::Key(doc, a.key, a.qualifier, nullptr, error);
+    case Action::Kind::Tool: return tools::Activate(doc, a.tool, &a.settings, error);
+    case Action::Kind::View: return RunView(a, doc, error);
+    case Action::Kind::Key: return tools::Key(doc, a.key, a.qualifier, nullptr, error);
     case Action::Kind::Hover:
     {
       Real x = 0.0, y = 0.0;
@@ -401,15 +398,10 @@ bool RunToolAction(const Action& a, BaseDocument* doc, const std::string& outDir
         return false;
       return tools::Cursor(doc, x, y, a.leave, error);
     }
-    case Action::Kind::Drag:
-      return RunDrag(a, doc, outDir, written, error);
-    case Action::Kind::Undo:
-      return RunUndo(a, doc, error);
-    case Action::Kind::Mode:
-      doc->SetMode(a.mode);
-      return true;
-    default:
-      return Fail(error, "not a tool action");
+    case Action::Kind::Drag: return RunDrag(a, doc, outDir, written, error);
+    case Action::Kind::Undo: return RunUndo(a, doc, error);
+    case Action::Kind::Mode: doc->SetMode(a.mode); return true;
+    default: return Fail(error, "not a tool action");
   }
 }
 } // namespace actions

@@ -87,7 +87,10 @@ Bool BaseDocument::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
   return TRUE;
 }
 
-BaseMaterial* BaseDocument::GetFirstMaterial() const { return static_cast<BaseMaterial*>(materials_.GetFirst()); }
+BaseMaterial* BaseDocument::GetFirstMaterial() const
+{
+  return static_cast<BaseMaterial*>(materials_.GetFirst());
+}
 
 void BaseDocument::InsertMaterial(BaseMaterial* mat, BaseMaterial* pred)
 {

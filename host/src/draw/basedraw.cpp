@@ -77,8 +77,8 @@ LONG BaseDraw::GetProjection() const
   if (!camera)
     return projection_;
   return camera->GetDataInstance()->GetLong(CAMERA_PROJECTION, CAMERA_PERSPECTIVE) == CAMERA_PARALLEL
-             ? CAMERA_PARALLEL
-             : CAMERA_PERSPECTIVE;
+           ? CAMERA_PARALLEL
+           : CAMERA_PERSPECTIVE;
 }
 
 Real BaseDraw::GetZoom() const
@@ -159,10 +159,14 @@ void BaseDraw::SetFrame(LONG width, LONG height)
 
 void BaseDraw::GetFrame(LONG* left, LONG* top, LONG* right, LONG* bottom) const
 {
-  if (left) *left = 0;
-  if (top) *top = 0;
-  if (right) *right = width_ - 1;
-  if (bottom) *bottom = height_ - 1;
+  if (left)
+    *left = 0;
+  if (top)
+    *top = 0;
+  if (right)
+    *right = width_ - 1;
+  if (bottom)
+    *bottom = height_ - 1;
 }
 
 Vector BaseDraw::WS(const Vector& p) const
@@ -307,20 +311,20 @@ void BaseDraw::DrawPoint(const Vector& p)
 Vector GetViewColor(LONG colid)
 {
   static const Vector kColors[] = {
-    Vector(1.0, 0.6, 0.1),   // active point
-    Vector(0.2, 0.2, 1.0),   // inactive point
-    Vector(1.0, 0.6, 0.1),   // active polygon
+    Vector(1.0, 0.6, 0.1),    // active point
+    Vector(0.2, 0.2, 1.0),    // inactive point
+    Vector(1.0, 0.6, 0.1),    // active polygon
     Vector(0.75, 0.75, 0.75), // inactive polygon
-    Vector(0.1, 0.5, 1.0),   // tangent
-    Vector(1.0, 1.0, 1.0),   // active box
-    Vector(0.3, 0.3, 0.3),   // camera
-    Vector(0.0, 0.6, 0.0),   // particle
-    Vector(0.0, 0.6, 0.6),   // particle modifier
-    Vector(0.9, 0.9, 0.3),   // bone
-    Vector(0.5, 0.4, 1.0),   // modifier
-    Vector(0.9, 0.9, 0.9),   // active child box
-    Vector(1.0, 1.0, 1.0),   // spline start
-    Vector(0.1, 0.4, 1.0),   // spline end
+    Vector(0.1, 0.5, 1.0),    // tangent
+    Vector(1.0, 1.0, 1.0),    // active box
+    Vector(0.3, 0.3, 0.3),    // camera
+    Vector(0.0, 0.6, 0.0),    // particle
+    Vector(0.0, 0.6, 0.6),    // particle modifier
+    Vector(0.9, 0.9, 0.3),    // bone
+    Vector(0.5, 0.4, 1.0),    // modifier
+    Vector(0.9, 0.9, 0.9),    // active child box
+    Vector(1.0, 1.0, 1.0),    // spline start
+    Vector(0.1, 0.4, 1.0),    // spline end
   };
   // Highlighted elements (a handle under the cursor) lie past the table.
   const LONG kHighlightColor = 47;

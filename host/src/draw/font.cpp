@@ -91,7 +91,10 @@ std::vector<float> PenPositions(const Face& face, const std::vector<int>& cps, f
   return pens;
 }
 // Whole pixels above the baseline; with those below it they hold every glyph's rounded-out box.
-LONG Baseline(const Face& face) { return (LONG)std::ceil(face.ascent * face.scale); }
+LONG Baseline(const Face& face)
+{
+  return (LONG)std::ceil(face.ascent * face.scale);
+}
 } // namespace
 
 bool Available()

@@ -39,21 +39,11 @@ public:
         for (size_t i = 1; i < r.points.size(); ++i)
           Segment(r, r.points[i - 1], r.points[i], r.colors[i - 1]);
         break;
-      case RecordKind::Circle:
-        Circle(r);
-        break;
-      case RecordKind::Box:
-        Box(r);
-        break;
-      case RecordKind::Handle:
-        Square(r, r.points[0], HandleHalfSize(r.handleType));
-        break;
-      case RecordKind::Point:
-        Square(r, r.points[0], 1);
-        break;
-      case RecordKind::Texture:
-        Texture(r);
-        break;
+      case RecordKind::Circle: Circle(r); break;
+      case RecordKind::Box: Box(r); break;
+      case RecordKind::Handle: Square(r, r.points[0], HandleHalfSize(r.handleType)); break;
+      case RecordKind::Point: Square(r, r.points[0], 1); break;
+      case RecordKind::Texture: Texture(r); break;
     }
   }
 
@@ -238,8 +228,10 @@ private:
         return;
       minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
-    LONG x0 = std::max<LONG>(0, (LONG)std::floor(minX)), x1 = std::min<LONG>(image_->GetBw() - 1, (LONG)std::ceil(maxX));
-    LONG y0 = std::max<LONG>(0, (LONG)std::floor(minY)), y1 = std::min<LONG>(image_->GetBh() - 1, (LONG)std::ceil(maxY));
+    LONG x0 = std::max<LONG>(0, (LONG)std::floor(minX)),
+         x1 = std::min<LONG>(image_->GetBw() - 1, (LONG)std::ceil(maxX));
+    LONG y0 = std::max<LONG>(0, (LONG)std::floor(minY)),
+         y1 = std::min<LONG>(image_->GetBh() - 1, (LONG)std::ceil(maxY));
     for (LONG y = y0; y <= y1; ++y)
       for (LONG x = x0; x <= x1; ++x)
         for (size_t t = 1; t + 1 < s.size(); ++t)

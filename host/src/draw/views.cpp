@@ -28,9 +28,15 @@ BaseDraw* BaseDocument::GetActiveBaseDraw()
   return host::views::GetView(this, host::views::ActiveViewIndex(this));
 }
 
-BaseDraw* BaseDocument::GetBaseDraw(LONG num) { return host::views::GetView(this, num); }
+BaseDraw* BaseDocument::GetBaseDraw(LONG num)
+{
+  return host::views::GetView(this, num);
+}
 
-LONG BaseDocument::GetAction() { return host::tools::ActiveToolId(this); }
+LONG BaseDocument::GetAction()
+{
+  return host::tools::ActiveToolId(this);
+}
 
 namespace host
 {

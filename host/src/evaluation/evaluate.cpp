@@ -17,7 +17,8 @@ void PriorityList::Add(GeListNode* node, LONG priority, LONG flags)
 std::vector<PriorityList::Entry> PriorityList::Sorted() const
 {
   std::vector<Entry> sorted = entries_;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.priority < b.priority; });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Entry& a, const Entry& b) { return a.priority < b.priority; });
   return sorted;
 }
 
@@ -300,7 +301,8 @@ Bool Evaluate(BaseDocument* doc, BaseThread* thread, const EvaluationProgress& p
   // A nested pass (an action evaluating inside an execution) keeps its own count.
   PassProgress* outer = tPass;
   tPass = &pass;
-  Bool completed = RunExecutions(doc, list, thread) && EvaluateList(doc, doc->GetFirstObject(), Matrix(), thread, false);
+  Bool completed =
+    RunExecutions(doc, list, thread) && EvaluateList(doc, doc->GetFirstObject(), Matrix(), thread, false);
   tPass = outer;
   return completed;
 }

@@ -51,7 +51,13 @@ namespace host
 {
 namespace threads
 {
-LONG SpinLockReentries() { return gReentries.load(); }
-LONG SpinLockForeignUnlocks() { return gForeignUnlocks.load(); }
+LONG SpinLockReentries()
+{
+  return gReentries.load();
+}
+LONG SpinLockForeignUnlocks()
+{
+  return gForeignUnlocks.load();
+}
 } // namespace threads
 } // namespace host

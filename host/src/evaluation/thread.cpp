@@ -12,9 +12,15 @@ volatile std::sig_atomic_t gStopRequested = 0;
 
 namespace host
 {
-void RequestStop() { gStopRequested = 1; }
+void RequestStop()
+{
+  gStopRequested = 1;
+}
 
-bool StopRequested() { return gStopRequested != 0; }
+bool StopRequested()
+{
+  return gStopRequested != 0;
+}
 } // namespace host
 
 Bool BaseThread::TestBreak()

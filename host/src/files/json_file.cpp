@@ -140,7 +140,10 @@ namespace
 {
 const size_t kInlineWidth = 100;
 
-bool IsScalar(const nlohmann::ordered_json& j) { return !j.is_array() && !j.is_object(); }
+bool IsScalar(const nlohmann::ordered_json& j)
+{
+  return !j.is_array() && !j.is_object();
+}
 
 // Arrays of scalars and objects of scalars or such arrays fit on one line.
 bool IsFlat(const nlohmann::ordered_json& j)
@@ -203,16 +206,19 @@ std::string ReadableText(const nlohmann::ordered_json& document)
 bool WriteTextFile(const std::string& path, const std::string& text, Error* error)
 {
   return WriteThroughTemporary(
-      path,
-      [&](const std::string& temporary) {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        return out.flush() && out.good();
-      },
-      error);
+    path,
+    [&](const std::string& temporary) {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << text;
+      return out.flush() && out.good();
+    },
+    error);
 }
 
-std::string Place(const std::string& parent, size_t index) { return parent + "/" + std::to_string(index); }
+std::string Place(const std::string& parent, size_t index)
+{
+  return parent + "/" + std::to_string(index);
+}
 
 std::string Place(const std::string& parent, const std::string& key)
 {

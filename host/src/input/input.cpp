@@ -97,7 +97,10 @@ void SetKeyHeld(LONG key, bool held)
     s.keysHeld.erase(key);
 }
 
-Record& Recorded() { return State().record; }
+Record& Recorded()
+{
+  return State().record;
+}
 
 void ResetRecord()
 {
@@ -195,7 +198,10 @@ void StatusSetText(const String& str)
   s.record.status = str;
 }
 
-void StatusClear() { StatusSetText(String()); }
+void StatusClear()
+{
+  StatusSetText(String());
+}
 
 void StopAllThreads()
 {

@@ -16,7 +16,10 @@ namespace
 {
 const VLONG kAlignment = 16;
 
-VLONG RoundUp(VLONG size) { return (size + kAlignment - 1) & ~(kAlignment - 1); }
+VLONG RoundUp(VLONG size)
+{
+  return (size + kAlignment - 1) & ~(kAlignment - 1);
+}
 
 MemoryPool::Block* NewBlock(VLONG payload);
 } // namespace
@@ -38,7 +41,10 @@ void MemoryPool::Free(MemoryPool*& pool)
   pool = nullptr;
 }
 
-MemoryPool::~MemoryPool() { FreeAll(); }
+MemoryPool::~MemoryPool()
+{
+  FreeAll();
+}
 
 namespace
 {

@@ -38,11 +38,14 @@ struct TypeTable
   TypeTable()
   {
     const LONG builtIn[][2] = {
-      {Opolygon, Opoint}, {Ospline, Opoint}, {Oline, Opoint}, {Opoint, Obase}, {Onull, Obase},
-      {Oinstance, Obase}, {Tpoint, Tvariable}, {Tpolygon, Tvariable}, {Tuvw, Tvariable}, {Tsegment, Tvariable},
-      {Ttangent, Tvariable}, {Tvertexmap, Tvariable}, {Tvariable, Tbase}, {Tphong, Tbase},
-      {Tpolygonselection, Tbase}, {Tpointselection, Tbase}, {Tedgeselection, Tbase}, {Trestriction, Tbase},
-      {Ttexture, Tbase}, {Tsds, Tbase}, {Ocamera, Obase}, {Olight, Obase}, {Mmaterial, Mbase},
+      {Opolygon, Opoint},       {Ospline, Opoint},       {Oline, Opoint},
+      {Opoint, Obase},          {Onull, Obase},          {Oinstance, Obase},
+      {Tpoint, Tvariable},      {Tpolygon, Tvariable},   {Tuvw, Tvariable},
+      {Tsegment, Tvariable},    {Ttangent, Tvariable},   {Tvertexmap, Tvariable},
+      {Tvariable, Tbase},       {Tphong, Tbase},         {Tpolygonselection, Tbase},
+      {Tpointselection, Tbase}, {Tedgeselection, Tbase}, {Trestriction, Tbase},
+      {Ttexture, Tbase},        {Tsds, Tbase},           {Ocamera, Obase},
+      {Olight, Obase},          {Mmaterial, Mbase},
     };
     for (const auto& pair : builtIn)
       parent[pair[0]] = pair[1];

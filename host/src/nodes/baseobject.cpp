@@ -154,7 +154,8 @@ void Dimension(const BaseObject* op, Vector* mp, Vector* rad)
     // Box of the transformed corners.
     std::vector<Vector> corners;
     for (int i = 0; i < 8; ++i)
-      corners.push_back(m * (cmp + Vector(i & 1 ? crad.x : -crad.x, i & 2 ? crad.y : -crad.y, i & 4 ? crad.z : -crad.z)));
+      corners.push_back(m *
+                        (cmp + Vector(i & 1 ? crad.x : -crad.x, i & 2 ? crad.y : -crad.y, i & 4 ? crad.z : -crad.z)));
     BoundsOf(corners.data(), 8, mp, rad);
     return;
   }
@@ -627,8 +628,8 @@ LONG PolygonObject::GetDirty(LONG flags) const
 {
   ULONG dirty = (ULONG)PointObject::GetDirty(flags);
   if (flags & DIRTYFLAGS_SELECT)
-    dirty += (ULONG)polyS_->GetDirty() + (ULONG)polyH_->GetDirty() + (ULONG)edgeS_->GetDirty() +
-             (ULONG)edgeH_->GetDirty();
+    dirty +=
+      (ULONG)polyS_->GetDirty() + (ULONG)polyH_->GetDirty() + (ULONG)edgeS_->GetDirty() + (ULONG)edgeH_->GetDirty();
   if (flags & DIRTYFLAGS_DATA)
     dirty += (ULONG)phongBreak_->GetDirty();
   return (LONG)dirty;
@@ -711,8 +712,8 @@ Bool ResizePointsAndSegments(BaseObject* op, VariableTag* points, VariableTag* s
   if (pcnt < 0 || scnt < 0)
     return FALSE;
   TagResize resize(op);
-  if (!resize.AddType(Tpoint, pcnt) || !resize.AddStorage(points, Tpoint, pcnt) ||
-      !resize.AddType(Tvertexmap, pcnt) || !resize.AddType(Ttangent, pcnt) || !resize.AddType(Tsegment, scnt) ||
+  if (!resize.AddType(Tpoint, pcnt) || !resize.AddStorage(points, Tpoint, pcnt) || !resize.AddType(Tvertexmap, pcnt) ||
+      !resize.AddType(Ttangent, pcnt) || !resize.AddType(Tsegment, scnt) ||
       (scnt > 0 && !resize.AddStorage(segments, Tsegment, scnt)))
     return FALSE;
   resize.Commit();

@@ -151,9 +151,7 @@ void LineOfSegment(const SegmentView& s, LONG type, LONG mode, LONG sub, Real an
 }
 } // namespace
 
-SplineObject::SplineObject(LONG type) : PointObject(type), lineHead_(this)
-{
-}
+SplineObject::SplineObject(LONG type) : PointObject(type), lineHead_(this) {}
 
 SplineObject::~SplineObject()
 {

@@ -13,9 +13,15 @@ enum
   kElementValue = 2,
 };
 
-bool IsUserDataType(LONG type) { return type == DA_REAL || type == DA_TIME || type == DA_LONG || type == DA_STRING; }
+bool IsUserDataType(LONG type)
+{
+  return type == DA_REAL || type == DA_TIME || type == DA_LONG || type == DA_STRING;
+}
 
-const BaseContainer* Elements(const BaseList2D* node) { return node->GetDataInstance()->GetContainerInstance(ID_USERDATA); }
+const BaseContainer* Elements(const BaseList2D* node)
+{
+  return node->GetDataInstance()->GetContainerInstance(ID_USERDATA);
+}
 } // namespace
 
 namespace host
@@ -72,9 +78,7 @@ Bool SetUserDataValue(BaseList2D* node, LONG index, const GeData& value)
   {
     case DA_REAL: converted = GeData(value.GetType() == DA_TIME ? value.GetTime().Get() : value.GetReal()); break;
     case DA_LONG: converted = GeData(value.GetLong()); break;
-    case DA_TIME:
-      converted = value.GetType() == DA_TIME ? value : GeData(BaseTime(value.GetReal()));
-      break;
+    case DA_TIME: converted = value.GetType() == DA_TIME ? value : GeData(BaseTime(value.GetReal())); break;
     default:
       if (value.GetType() != DA_STRING)
         return FALSE;

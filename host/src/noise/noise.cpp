@@ -107,7 +107,8 @@ Real CellNoise(const Vector& p, LONG seed)
       {
         LONG cx = ix + dx, cy = iy + dy, cz = iz + dz;
         ULONG h = HashLattice(cx, cy, cz, seed);
-        Vector feature(cx + HashToUnit(h), cy + HashToUnit(h * 0x9E3779B1u + 1u), cz + HashToUnit(h * 0x85EBCA77u + 2u));
+        Vector feature(cx + HashToUnit(h), cy + HashToUnit(h * 0x9E3779B1u + 1u),
+                       cz + HashToUnit(h * 0x85EBCA77u + 2u));
         Real d = LenSquare(feature - p);
         if (d < best)
         {
@@ -129,12 +130,9 @@ Basis BasisOf(LONG type)
 {
   switch (type)
   {
-    case NOISE_VALUE:
-      return &ValueNoise;
-    case NOISE_CELLS:
-      return &CellNoise;
-    default:
-      return &GradientNoise;
+    case NOISE_VALUE: return &ValueNoise;
+    case NOISE_CELLS: return &CellNoise;
+    default: return &GradientNoise;
   }
 }
 
@@ -306,15 +304,9 @@ Real C4DNoise::Noise(LONG type, LONG, const Vector& p, Real t, Real octaves, Boo
                                   [](Real v) { return 2.0 * std::fabs(v) - 1.0; });
       return 0.5 + 0.5 * b;
     }
-    case NOISE_FBM:
-      n = fields.FractalMean(basis, q, t, octaves, weights_, lacunarity_, identity);
-      break;
-    case NOISE_CELLS:
-      n = fields.Animated(basis, q, t, 0);
-      break;
-    default:
-      n = fields.FractalMean(basis, q, t, octaves, fixed, kFixedLacunarity, identity);
-      break;
+    case NOISE_FBM: n = fields.FractalMean(basis, q, t, octaves, weights_, lacunarity_, identity); break;
+    case NOISE_CELLS: n = fields.Animated(basis, q, t, 0); break;
+    default: n = fields.FractalMean(basis, q, t, octaves, fixed, kFixedLacunarity, identity); break;
   }
   if (absolute && info->absolute)
     return std::fabs(n);

@@ -34,7 +34,10 @@ Channels& GetChannels()
   return *channels;
 }
 
-int IndexOf(Channel channel) { return static_cast<int>(channel); }
+int IndexOf(Channel channel)
+{
+  return static_cast<int>(channel);
+}
 
 void WriteStdout(const std::string& text)
 {
@@ -178,6 +181,12 @@ void GeDebugOut(const char* format, ...)
   host::output::Write(host::output::Channel::Debug, buffer);
 }
 
-void GeDebugOut(const String& text) { host::output::Write(host::output::Channel::Debug, text.Std()); }
+void GeDebugOut(const String& text)
+{
+  host::output::Write(host::output::Channel::Debug, text.Std());
+}
 
-void GePrint(const String& text) { host::output::Write(host::output::Channel::Console, text.Std()); }
+void GePrint(const String& text)
+{
+  host::output::Write(host::output::Channel::Console, text.Std());
+}

@@ -124,7 +124,10 @@ Library* FindLibrary(const std::string& name)
   return nullptr;
 }
 
-Library* CurrentLibrary() { return scopeStack.empty() ? nullptr : scopeStack.back(); }
+Library* CurrentLibrary()
+{
+  return scopeStack.empty() ? nullptr : scopeStack.back();
+}
 
 Library* CallingLibrary(const void* codeAddress)
 {
@@ -133,12 +136,17 @@ Library* CallingLibrary(const void* codeAddress)
   return CurrentLibrary();
 }
 
-LibraryScope::LibraryScope(Library* library) { scopeStack.push_back(library); }
+LibraryScope::LibraryScope(Library* library)
+{
+  scopeStack.push_back(library);
+}
 
-LibraryScope::~LibraryScope() { scopeStack.pop_back(); }
+LibraryScope::~LibraryScope()
+{
+  scopeStack.pop_back();
+}
 
-FolderContext::FolderContext(const std::string& name, const std::string& folder)
-    : library_(), scope_(&library_)
+FolderContext::FolderContext(const std::string& name, const std::string& folder) : library_(), scope_(&library_)
 {
   library_.name = name;
   library_.folder = folder;
@@ -165,7 +173,10 @@ void RemoveCloseListener(int number)
 
 Loader::Loader() = default;
 
-Loader::~Loader() { End(); }
+Loader::~Loader()
+{
+  End();
+}
 
 std::vector<std::string> Loader::FindLibraries(const std::string& folder)
 {

@@ -112,8 +112,8 @@ Bool Add(Registration reg)
     // Say why, so that the plug-in's failed start has a reason beside it.
     if (duplicateOf)
       output::Write(output::Channel::Console, reg.library + ": the plug-in ID " + std::to_string(reg.id) +
-                                                  " is already registered by " +
-                                                  (duplicateOf->empty() ? std::string("the host") : *duplicateOf));
+                                                " is already registered by " +
+                                                (duplicateOf->empty() ? std::string("the host") : *duplicateOf));
     delete reg.instance;
     BaseBitmap::Free(reg.iconBitmap);
     return FALSE;
@@ -323,8 +323,7 @@ Bool RegisterToolPlugin(LONG id, const String& str, LONG info, BaseBitmap* icon,
   return host::plugins::Add(reg);
 }
 
-Bool RegisterCommandPlugin(LONG id, const String& str, LONG info, const String& icon, const String& help,
-                           BaseData* dat)
+Bool RegisterCommandPlugin(LONG id, const String& str, LONG info, const String& icon, const String& help, BaseData* dat)
 {
   return RegisterInstanceKind(Kind::Command, id, str, info, icon, help, dat);
 }

@@ -45,7 +45,10 @@ public:
     return mesh;
   }
 
-  void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override { Bounds(op->GetType(), *op->GetDataInstance(), mp, rad); }
+  void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override
+  {
+    Bounds(op->GetType(), *op->GetDataInstance(), mp, rad);
+  }
 };
 
 bool RegisterPrimitives()
@@ -59,6 +62,9 @@ bool RegisterPrimitives()
 const bool kRegistered = RegisterPrimitives();
 } // namespace
 
-bool Registered() { return kRegistered; }
+bool Registered()
+{
+  return kRegistered;
+}
 } // namespace primitives
 } // namespace host

@@ -110,7 +110,8 @@ void Dome(Real radius, Real height, Real baseY, Real direction, std::vector<Prof
 // Heights of the height fields, scaled afterwards so that they span the whole y size.
 Real LandscapeHeight(Real u, Real v)
 {
-  return std::sin(3.0 * u * pi) * std::cos(2.0 * v * pi) + 0.5 * std::sin(7.0 * u + 5.0 * v) + 0.25 * std::cos(11.0 * v);
+  return std::sin(3.0 * u * pi) * std::cos(2.0 * v * pi) + 0.5 * std::sin(7.0 * u + 5.0 * v) +
+         0.25 * std::cos(11.0 * v);
 }
 
 Real ReliefHeight(Real u, Real v)
@@ -131,8 +132,9 @@ void HeightField(const Vector& size, Real (*height)(Real, Real), Mesh& mesh)
       high = FMax(high, h);
     }
   Real span = high - low;
-  Grid(0.5 * size.x, 0.5 * size.z, kHeightFieldSegments,
-       [&](Real u, Real v) { return span > 0.0 ? ((height(u, v) - low) / span - 0.5) * size.y : 0.0; }, mesh);
+  Grid(
+    0.5 * size.x, 0.5 * size.z, kHeightFieldSegments,
+    [&](Real u, Real v) { return span > 0.0 ? ((height(u, v) - low) / span - 0.5) * size.y : 0.0; }, mesh);
 }
 
 // The figure's parts in units of its height: centre and half size of each box.
@@ -141,29 +143,37 @@ struct FigurePart
   Vector centre, half;
 };
 const FigurePart kFigure[] = {
-  {Vector(-0.06, -0.3, 0.0), Vector(0.04, 0.2, 0.04)}, // legs
-  {Vector(0.06, -0.3, 0.0), Vector(0.04, 0.2, 0.04)},
-  {Vector(0.0, 0.1, 0.0), Vector(0.1, 0.2, 0.05)},     // torso
-  {Vector(-0.16, 0.1, 0.0), Vector(0.04, 0.18, 0.04)}, // arms
-  {Vector(0.16, 0.1, 0.0), Vector(0.04, 0.18, 0.04)},
-  {Vector(0.0, 0.4, 0.0), Vector(0.06, 0.1, 0.06)},    // head
+  {Vector(-0.06, -0.3, 0.0), Vector(0.04, 0.2, 0.04)},                                                   // legs
+  {Vector(0.06, -0.3, 0.0), Vector(0.04, 0.2, 0.04)},  {Vector(0.0, 0.1, 0.0), Vector(0.1, 0.2, 0.05)},  // torso
+  {Vector(-0.16, 0.1, 0.0), Vector(0.04, 0.18, 0.04)},                                                   // arms
+  {Vector(0.16, 0.1, 0.0), Vector(0.04, 0.18, 0.04)},  {Vector(0.0, 0.4, 0.0), Vector(0.06, 0.1, 0.06)}, // head
 };
 
 Vector FigureHalfUnits()
 {
   Vector half;
   for (const FigurePart& part : kFigure)
-    half = Vector(FMax(half.x, std::fabs(part.centre.x) + part.half.x), FMax(half.y, std::fabs(part.centre.y) + part.half.y),
-                  FMax(half.z, std::fabs(part.centre.z) + part.half.z));
+    half =
+      Vector(FMax(half.x, std::fabs(part.centre.x) + part.half.x), FMax(half.y, std::fabs(part.centre.y) + part.half.y),
+             FMax(half.z, std::fabs(part.centre.z) + part.half.z));
   return half;
 }
 
 // ---- the shapes
 
-Vector CubeHalf(const BaseContainer& bc) { return SizeVectorOf(bc, PRIMITIVE_CUBE_SIZE) * 0.5; }
-void CubeBuild(const BaseContainer& bc, Mesh& mesh) { Box(Vector(), CubeHalf(bc), mesh); }
+Vector CubeHalf(const BaseContainer& bc)
+{
+  return SizeVectorOf(bc, PRIMITIVE_CUBE_SIZE) * 0.5;
+}
+void CubeBuild(const BaseContainer& bc, Mesh& mesh)
+{
+  Box(Vector(), CubeHalf(bc), mesh);
+}
 
-Vector SphereHalf(const BaseContainer& bc) { return Vector(SizeOf(bc, PRIMITIVE_SPHERE_RADIUS)); }
+Vector SphereHalf(const BaseContainer& bc)
+{
+  return Vector(SizeOf(bc, PRIMITIVE_SPHERE_RADIUS));
+}
 void SphereBuild(const BaseContainer& bc, Mesh& mesh)
 {
   Real r = SizeOf(bc, PRIMITIVE_SPHERE_RADIUS);
@@ -176,11 +186,15 @@ void SphereBuild(const BaseContainer& bc, Mesh& mesh)
   Revolve(profile, false, mesh);
 }
 
-Vector PlatonicHalf(const BaseContainer& bc) { return Vector(SizeOf(bc, PRIMITIVE_PLATONIC_RADIUS)); }
+Vector PlatonicHalf(const BaseContainer& bc)
+{
+  return Vector(SizeOf(bc, PRIMITIVE_PLATONIC_RADIUS));
+}
 void PlatonicBuild(const BaseContainer& bc, Mesh& mesh)
 {
   Real r = SizeOf(bc, PRIMITIVE_PLATONIC_RADIUS);
-  const Vector corners[6] = {Vector(r, 0, 0), Vector(-r, 0, 0), Vector(0, r, 0), Vector(0, -r, 0), Vector(0, 0, r), Vector(0, 0, -r)};
+  const Vector corners[6] = {Vector(r, 0, 0),  Vector(-r, 0, 0), Vector(0, r, 0),
+                             Vector(0, -r, 0), Vector(0, 0, r),  Vector(0, 0, -r)};
   for (const Vector& c : corners)
     mesh.AddPoint(c);
   const LONG faces[8][3] = {{2, 4, 0}, {2, 0, 5}, {2, 5, 1}, {2, 1, 4}, {3, 0, 4}, {3, 5, 0}, {3, 1, 5}, {3, 4, 1}};
@@ -207,7 +221,8 @@ Vector ConeHalf(const BaseContainer& bc)
 }
 void ConeBuild(const BaseContainer& bc, Mesh& mesh)
 {
-  ConeProfile(SizeOf(bc, PRIMITIVE_CONE_TOP_RADIUS), SizeOf(bc, PRIMITIVE_CONE_BOTTOM_RADIUS), SizeOf(bc, PRIMITIVE_CONE_HEIGHT), mesh);
+  ConeProfile(SizeOf(bc, PRIMITIVE_CONE_TOP_RADIUS), SizeOf(bc, PRIMITIVE_CONE_BOTTOM_RADIUS),
+              SizeOf(bc, PRIMITIVE_CONE_HEIGHT), mesh);
 }
 
 Vector TorusHalf(const BaseContainer& bc)
@@ -255,7 +270,10 @@ void TubeBuild(const BaseContainer& bc, Mesh& mesh)
     Revolve({{outer, h}, {outer, -h}, {inner, -h}, {inner, h}}, true, mesh);
 }
 
-Vector FigureHalf(const BaseContainer& bc) { return FigureHalfUnits() * SizeOf(bc, PRIMITIVE_FIGURE_HEIGHT); }
+Vector FigureHalf(const BaseContainer& bc)
+{
+  return FigureHalfUnits() * SizeOf(bc, PRIMITIVE_FIGURE_HEIGHT);
+}
 void FigureBuild(const BaseContainer& bc, Mesh& mesh)
 {
   Real h = SizeOf(bc, PRIMITIVE_FIGURE_HEIGHT);
@@ -263,7 +281,10 @@ void FigureBuild(const BaseContainer& bc, Mesh& mesh)
     Box(part.centre * h, part.half * h, mesh);
 }
 
-Vector PyramidHalf(const BaseContainer& bc) { return SizeVectorOf(bc, PRIMITIVE_PYRAMID_SIZE) * 0.5; }
+Vector PyramidHalf(const BaseContainer& bc)
+{
+  return SizeVectorOf(bc, PRIMITIVE_PYRAMID_SIZE) * 0.5;
+}
 void PyramidBuild(const BaseContainer& bc, Mesh& mesh)
 {
   Vector h = PyramidHalf(bc);
@@ -284,10 +305,14 @@ Vector PlaneHalf(const BaseContainer& bc)
 void PlaneBuild(const BaseContainer& bc, Mesh& mesh)
 {
   Vector h = PlaneHalf(bc);
-  Grid(h.x, h.z, kPlaneSegments, [](Real, Real) { return 0.0; }, mesh);
+  Grid(
+    h.x, h.z, kPlaneSegments, [](Real, Real) { return 0.0; }, mesh);
 }
 
-Vector LandscapeHalf(const BaseContainer& bc) { return SizeVectorOf(bc, PRIMITIVE_LANDSCAPE_SIZE) * 0.5; }
+Vector LandscapeHalf(const BaseContainer& bc)
+{
+  return SizeVectorOf(bc, PRIMITIVE_LANDSCAPE_SIZE) * 0.5;
+}
 void LandscapeBuild(const BaseContainer& bc, Mesh& mesh)
 {
   HeightField(SizeVectorOf(bc, PRIMITIVE_LANDSCAPE_SIZE), LandscapeHeight, mesh);
@@ -344,8 +369,14 @@ void OiltankBuild(const BaseContainer& bc, Mesh& mesh)
   Revolve(profile, false, mesh);
 }
 
-Vector ReliefHalf(const BaseContainer& bc) { return SizeVectorOf(bc, PRIMITIVE_RELIEF_SIZE) * 0.5; }
-void ReliefBuild(const BaseContainer& bc, Mesh& mesh) { HeightField(SizeVectorOf(bc, PRIMITIVE_RELIEF_SIZE), ReliefHeight, mesh); }
+Vector ReliefHalf(const BaseContainer& bc)
+{
+  return SizeVectorOf(bc, PRIMITIVE_RELIEF_SIZE) * 0.5;
+}
+void ReliefBuild(const BaseContainer& bc, Mesh& mesh)
+{
+  HeightField(SizeVectorOf(bc, PRIMITIVE_RELIEF_SIZE), ReliefHeight, mesh);
+}
 
 Vector SinglePolygonHalf(const BaseContainer& bc)
 {
@@ -354,7 +385,8 @@ Vector SinglePolygonHalf(const BaseContainer& bc)
 void SinglePolygonBuild(const BaseContainer& bc, Mesh& mesh)
 {
   Vector h = SinglePolygonHalf(bc);
-  Grid(h.x, h.z, 1, [](Real, Real) { return 0.0; }, mesh);
+  Grid(
+    h.x, h.z, 1, [](Real, Real) { return 0.0; }, mesh);
 }
 
 struct TypedShape

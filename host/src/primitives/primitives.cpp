@@ -23,8 +23,14 @@ struct Primitive
   std::vector<SizeParameter> sizes;
 };
 
-SizeParameter RealSize(LONG id, Real value) { return {id, false, Vector(value, 0.0, 0.0)}; }
-SizeParameter VectorSize(LONG id, const Vector& value) { return {id, true, value}; }
+SizeParameter RealSize(LONG id, Real value)
+{
+  return {id, false, Vector(value, 0.0, 0.0)};
+}
+SizeParameter VectorSize(LONG id, const Vector& value)
+{
+  return {id, true, value};
+}
 
 const std::vector<Primitive>& Table()
 {
@@ -32,22 +38,30 @@ const std::vector<Primitive>& Table()
     {Ocube, "cube", {VectorSize(PRIMITIVE_CUBE_SIZE, Vector(200.0))}},
     {Osphere, "sphere", {RealSize(PRIMITIVE_SPHERE_RADIUS, 100.0)}},
     {Oplatonic, "platonic", {RealSize(PRIMITIVE_PLATONIC_RADIUS, 100.0)}},
-    {Ocone, "cone",
-     {RealSize(PRIMITIVE_CONE_TOP_RADIUS, 0.0), RealSize(PRIMITIVE_CONE_BOTTOM_RADIUS, 100.0), RealSize(PRIMITIVE_CONE_HEIGHT, 200.0)}},
+    {Ocone,
+     "cone",
+     {RealSize(PRIMITIVE_CONE_TOP_RADIUS, 0.0), RealSize(PRIMITIVE_CONE_BOTTOM_RADIUS, 100.0),
+      RealSize(PRIMITIVE_CONE_HEIGHT, 200.0)}},
     {Otorus, "torus", {RealSize(PRIMITIVE_TORUS_RING_RADIUS, 100.0), RealSize(PRIMITIVE_TORUS_PIPE_RADIUS, 20.0)}},
     {Odisc, "disc", {RealSize(PRIMITIVE_DISC_INNER_RADIUS, 0.0), RealSize(PRIMITIVE_DISC_OUTER_RADIUS, 100.0)}},
-    {Otube, "tube",
-     {RealSize(PRIMITIVE_TUBE_OUTER_RADIUS, 100.0), RealSize(PRIMITIVE_TUBE_INNER_RADIUS, 50.0), RealSize(PRIMITIVE_TUBE_HEIGHT, 100.0)}},
+    {Otube,
+     "tube",
+     {RealSize(PRIMITIVE_TUBE_OUTER_RADIUS, 100.0), RealSize(PRIMITIVE_TUBE_INNER_RADIUS, 50.0),
+      RealSize(PRIMITIVE_TUBE_HEIGHT, 100.0)}},
     {Ofigure, "figure", {RealSize(PRIMITIVE_FIGURE_HEIGHT, 250.0)}},
     {Opyramid, "pyramid", {VectorSize(PRIMITIVE_PYRAMID_SIZE, Vector(200.0))}},
     {Oplane, "plane", {RealSize(PRIMITIVE_PLANE_WIDTH, 400.0), RealSize(PRIMITIVE_PLANE_DEPTH, 400.0)}},
     {Olandscape, "landscape", {VectorSize(PRIMITIVE_LANDSCAPE_SIZE, Vector(400.0, 100.0, 400.0))}},
     {Ocylinder, "cylinder", {RealSize(PRIMITIVE_CYLINDER_RADIUS, 50.0), RealSize(PRIMITIVE_CYLINDER_HEIGHT, 200.0)}},
     {Ocapsule, "capsule", {RealSize(PRIMITIVE_CAPSULE_RADIUS, 50.0), RealSize(PRIMITIVE_CAPSULE_HEIGHT, 200.0)}},
-    {Ooiltank, "oiltank",
-     {RealSize(PRIMITIVE_OILTANK_RADIUS, 100.0), RealSize(PRIMITIVE_OILTANK_CAP_HEIGHT, 50.0), RealSize(PRIMITIVE_OILTANK_HEIGHT, 200.0)}},
+    {Ooiltank,
+     "oiltank",
+     {RealSize(PRIMITIVE_OILTANK_RADIUS, 100.0), RealSize(PRIMITIVE_OILTANK_CAP_HEIGHT, 50.0),
+      RealSize(PRIMITIVE_OILTANK_HEIGHT, 200.0)}},
     {Orelief, "relief", {VectorSize(PRIMITIVE_RELIEF_SIZE, Vector(400.0, 100.0, 400.0))}},
-    {Osinglepolygon, "singlepolygon", {RealSize(PRIMITIVE_SINGLEPOLYGON_WIDTH, 200.0), RealSize(PRIMITIVE_SINGLEPOLYGON_DEPTH, 200.0)}},
+    {Osinglepolygon,
+     "singlepolygon",
+     {RealSize(PRIMITIVE_SINGLEPOLYGON_WIDTH, 200.0), RealSize(PRIMITIVE_SINGLEPOLYGON_DEPTH, 200.0)}},
   };
   return table;
 }
@@ -61,7 +75,10 @@ const Primitive* Find(LONG type)
 }
 
 // Below 0 and NaN become 0.
-Real AtLeastZero(Real v) { return v > 0.0 ? v : 0.0; }
+Real AtLeastZero(Real v)
+{
+  return v > 0.0 ? v : 0.0;
+}
 } // namespace
 
 const std::vector<LONG>& Types()
@@ -75,7 +92,10 @@ const std::vector<LONG>& Types()
   return types;
 }
 
-bool IsPrimitive(LONG type) { return Find(type) != nullptr; }
+bool IsPrimitive(LONG type)
+{
+  return Find(type) != nullptr;
+}
 
 const char* NameOf(LONG type)
 {

@@ -11,10 +11,16 @@ namespace
 {
 const LONG kMaxSide = 1 << 15; // keeps width * height * 4 far inside 64 bits and a sane picture
 
-LONG ClampByte(LONG v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+LONG ClampByte(LONG v)
+{
+  return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 } // namespace
 
-BaseBitmap* BaseBitmap::Alloc() { return new (std::nothrow) BaseBitmap(); }
+BaseBitmap* BaseBitmap::Alloc()
+{
+  return new (std::nothrow) BaseBitmap();
+}
 
 void BaseBitmap::Free(BaseBitmap*& bm)
 {

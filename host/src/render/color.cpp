@@ -36,8 +36,7 @@ Vector TransformColor(const Vector& color, LONG conversion)
       return Vector(LinearToSRGB(color.x), LinearToSRGB(color.y), LinearToSRGB(color.z));
     case COLORSPACETRANSFORMATION_SRGB_TO_LINEAR:
       return Vector(SRGBToLinear(color.x), SRGBToLinear(color.y), SRGBToLinear(color.z));
-    default:
-      return color;
+    default: return color;
   }
 }
 

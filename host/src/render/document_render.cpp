@@ -50,7 +50,10 @@ Matrix Normalised(const Matrix& m, Vector& scale)
 }
 
 // A usable tile length: zero or not finite reads as 1.
-Real TileLength(Real length) { return std::isfinite(length) && length != 0.0 ? length : 1.0; }
+Real TileLength(Real length)
+{
+  return std::isfinite(length) && length != 0.0 ? length : 1.0;
+}
 
 class SceneBuilder
 {
@@ -247,7 +250,7 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
     materials[(size_t)i]->FreeRender();
   if (failed)
     Fail(error, "the material \"" + failed->GetName().Std() + "\" failed to start its render (" +
-                    std::to_string(result) + ")");
+                  std::to_string(result) + ")");
   else if (result != INITRENDERRESULT_OK)
     Fail(error, "the render settings are out of range");
   else if ((result = RunPostEffects(view.effects, doc, frame)) != RENDERRESULT_OK)

@@ -72,7 +72,10 @@ void MaterialData::CalcVolumetric(BaseMaterial*, VolumeData*) {}
 
 BaseMaterial::BaseMaterial(LONG type) : BaseList2D(type) {}
 
-BaseMaterial::~BaseMaterial() { delete[] render_; }
+BaseMaterial::~BaseMaterial()
+{
+  delete[] render_;
+}
 
 namespace
 {
@@ -115,14 +118,17 @@ void BaseMaterial::Free(BaseMaterial*& mat)
   mat = nullptr;
 }
 
-C4DAtom* BaseMaterial::AllocEmpty() const { return BaseMaterial::Alloc(GetType()); }
+C4DAtom* BaseMaterial::AllocEmpty() const
+{
+  return BaseMaterial::Alloc(GetType());
+}
 
 LONG BaseMaterial::GetRenderInfo()
 {
   if (MaterialData* data = GetNodeData<MaterialData>())
     return data->GetRenderInfo(this);
   BaseShader* sh = static_cast<BaseShader*>(
-      GetDataInstance()->GetLink(MaterialChannelId(CHANNEL_COLOR, MATERIAL_CHANNEL_SHADER), nullptr, Xbase));
+    GetDataInstance()->GetLink(MaterialChannelId(CHANNEL_COLOR, MATERIAL_CHANNEL_SHADER), nullptr, Xbase));
   return sh ? sh->GetRenderInfo() : 0;
 }
 
@@ -148,8 +154,8 @@ INITRENDERRESULT BaseMaterial::InitRender(const InitRenderStruct& irs)
     rc.blurScale = bc->GetReal(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_BLUR_SCALE));
     if (!rc.use)
       continue;
-    rc.shader = static_cast<BaseShader*>(
-        bc->GetLink(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_SHADER), irs.doc, Xbase));
+    rc.shader =
+      static_cast<BaseShader*>(bc->GetLink(MaterialChannelId(rc.channel, MATERIAL_CHANNEL_SHADER), irs.doc, Xbase));
     if (!rc.shader)
       continue;
     rc.initialised = TRUE;

@@ -13,10 +13,16 @@ namespace
 {
 const Real kHitEpsilon = 1e-9;
 
-Matrix ScaledAxes(const Matrix& mg, Real s) { return Matrix(mg.off, mg.v1 * s, mg.v2 * s, mg.v3 * s); }
+Matrix ScaledAxes(const Matrix& mg, Real s)
+{
+  return Matrix(mg.off, mg.v1 * s, mg.v2 * s, mg.v3 * s);
+}
 
 // Local direction of a world direction for a matrix with orthonormal axes.
-Vector ToLocal(const Matrix& mg, const Vector& v) { return Vector(v * mg.v1, v * mg.v2, v * mg.v3); }
+Vector ToLocal(const Matrix& mg, const Vector& v)
+{
+  return Vector(v * mg.v1, v * mg.v2, v * mg.v3);
+}
 
 bool IntersectSphere(const Sphere& s, const Ray& ray, Real maxDist, SurfaceHit& hit)
 {
@@ -93,8 +99,9 @@ RayScene::RayScene(const Scene& scene) : spheres_(scene.spheres), planes_(scene.
   for (const Sphere& s : spheres_)
     AddObject(s.mg, s.link, s.textures, ScaledAxes(s.mg, s.radius));
   for (const Plane& pl : planes_)
-    AddObject(pl.mg, pl.link, pl.textures,
-              Matrix(pl.mg.off, pl.mg.v1 * (0.5 * pl.width), pl.mg.v2 * (0.5 * pl.width), pl.mg.v3 * (0.5 * pl.height)));
+    AddObject(
+      pl.mg, pl.link, pl.textures,
+      Matrix(pl.mg.off, pl.mg.v1 * (0.5 * pl.width), pl.mg.v2 * (0.5 * pl.width), pl.mg.v3 * (0.5 * pl.height)));
   // Pointers last: the vectors no longer move.
   texturePointers_.resize(textures_.size());
   for (size_t i = 0; i < textures_.size(); ++i)

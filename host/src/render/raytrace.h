@@ -12,9 +12,9 @@ struct SurfaceHit
 {
   Real dist = 0.0;
   Vector p;
-  Vector n;     // geometric normal, unit, facing the ray
+  Vector n; // geometric normal, unit, facing the ray
   Vector uvw;
-  Vector dpdu;  // change of position per unit of u and of v
+  Vector dpdu; // change of position per unit of u and of v
   Vector dpdv;
   LONG object = -1;
 };
@@ -61,9 +61,9 @@ private:
 
   std::vector<Sphere> spheres_;
   std::vector<Plane> planes_;
-  std::vector<std::vector<TexData>> textures_;      // per object
+  std::vector<std::vector<TexData>> textures_; // per object
   std::vector<std::vector<TexData*>> texturePointers_;
-  std::vector<RenderTexture> shading_;              // per object
+  std::vector<RenderTexture> shading_; // per object
   std::vector<RayObject> objects_;
   std::vector<LONG> volumes_;
 };

@@ -16,14 +16,14 @@ namespace render
 {
 namespace
 {
-using scene::Json;
+using files::FormatError;
+using files::Place;
+using scene::BoolFromJson;
 using scene::CheckObject;
+using scene::Json;
 using scene::LongFromJson;
 using scene::RealFromJson;
 using scene::TextFromJson;
-using scene::BoolFromJson;
-using files::FormatError;
-using files::Place;
 
 const LONG kMaxRenderSide = 8192;
 
@@ -117,8 +117,9 @@ void ReadEffects(const Json& list, const std::string& place, RenderJob& job)
 
 RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* doc)
 {
-  CheckObject(r, place, {"material", "camera", "ambient", "output", "size", "mode", "view", "frame", "fps", "samples",
-                         "tiles", "linear", "bump", "threads", "effects"},
+  CheckObject(r, place,
+              {"material", "camera", "ambient", "output", "size", "mode", "view", "frame", "fps", "samples", "tiles",
+               "linear", "bump", "threads", "effects"},
               {"output"});
   RenderJob job;
   job.place = place;
@@ -223,7 +224,8 @@ bool RunRenderJobs(const std::string& path, const RenderJobs& jobs, BaseDocument
       return Fail(error, path, job.place, reason);
     std::string file = outDir + "/" + job.output;
     BaseBitmap* bitmap = BaseBitmap::Alloc();
-    bool written = !host::StopRequested() && bitmap && FrameToBitmap(frame, job.settings, bitmap) && bitmap->SavePng(file) == IMAGERESULT_OK;
+    bool written = !host::StopRequested() && bitmap && FrameToBitmap(frame, job.settings, bitmap) &&
+                   bitmap->SavePng(file) == IMAGERESULT_OK;
     BaseBitmap::Free(bitmap);
     if (!written)
       return Fail(error, file, "", "cannot be written");

@@ -5,13 +5,22 @@
 #include "host_shaders.h"
 #include "nodes/node_access.h"
 
-LONG ShaderData::GetRenderInfo(BaseShader*) { return 0; }
+LONG ShaderData::GetRenderInfo(BaseShader*)
+{
+  return 0;
+}
 
-INITRENDERRESULT ShaderData::InitRender(BaseShader*, const InitRenderStruct&) { return INITRENDERRESULT_OK; }
+INITRENDERRESULT ShaderData::InitRender(BaseShader*, const InitRenderStruct&)
+{
+  return INITRENDERRESULT_OK;
+}
 
 void ShaderData::FreeRender(BaseShader*) {}
 
-Vector ShaderData::Output(BaseShader*, ChannelData*) { return Vector(); }
+Vector ShaderData::Output(BaseShader*, ChannelData*)
+{
+  return Vector();
+}
 
 BaseShader::BaseShader(LONG type) : BaseList2D(type) {}
 
@@ -59,7 +68,10 @@ void BaseShader::Free(BaseShader*& sh)
   sh = nullptr;
 }
 
-C4DAtom* BaseShader::AllocEmpty() const { return BaseShader::Alloc(GetType()); }
+C4DAtom* BaseShader::AllocEmpty() const
+{
+  return BaseShader::Alloc(GetType());
+}
 
 LONG BaseShader::GetRenderInfo()
 {

@@ -53,7 +53,10 @@ void WriteDefaults(const Description& description, BaseContainer& data)
 } // namespace resources
 } // namespace host
 
-Description* Description::Alloc() { return new Description(); }
+Description* Description::Alloc()
+{
+  return new Description();
+}
 
 void Description::Free(Description*& description)
 {
@@ -140,7 +143,10 @@ size_t Description::IndexOf(const DescEntry* entry) const
   return entries_.size();
 }
 
-void* Description::BrowseInit() { return new size_t(0); }
+void* Description::BrowseInit()
+{
+  return new size_t(0);
+}
 
 Bool Description::GetNext(void* handle, const BaseContainer** bc, DescID& id, DescID& group)
 {
@@ -169,14 +175,20 @@ DescEntry* Description::NextInGroup(size_t from, const DescID& group) const
   return nullptr;
 }
 
-DescEntry* Description::GetFirst(const AtomArray&) { return NextInGroup(0, DescID()); }
+DescEntry* Description::GetFirst(const AtomArray&)
+{
+  return NextInGroup(0, DescID());
+}
 
 DescEntry* Description::GetNext(DescEntry* entry)
 {
   return entry ? NextInGroup(IndexOf(entry) + 1, entry->group) : nullptr;
 }
 
-DescEntry* Description::GetDown(DescEntry* entry) { return entry ? NextInGroup(IndexOf(entry) + 1, entry->id) : nullptr; }
+DescEntry* Description::GetDown(DescEntry* entry)
+{
+  return entry ? NextInGroup(IndexOf(entry) + 1, entry->id) : nullptr;
+}
 
 void Description::GetDescEntry(DescEntry* entry, const BaseContainer** bc, DescID& id)
 {

@@ -23,25 +23,25 @@ struct TypeInfo
 };
 
 const TypeInfo kTypes[] = {
-    {"group", DTYPE_GROUP, DA_NIL},
-    {"separator", DTYPE_SEPARATOR, DA_NIL},
-    {"button", DTYPE_BUTTON, DA_NIL},
-    {"bool", DTYPE_BOOL, DA_LONG},
-    {"long", DA_LONG, DA_LONG},
-    {"real", DA_REAL, DA_REAL},
-    {"vector", DA_VECTOR, DA_VECTOR},
-    {"color", DTYPE_COLOR, DA_VECTOR},
-    {"string", DA_STRING, DA_STRING},
-    {"filename", DA_FILENAME, DA_FILENAME},
-    {"time", DA_TIME, DA_TIME},
-    {"link", DA_ALIASLINK, DA_ALIASLINK},
-    {"spline", CUSTOMDATATYPE_SPLINE, CUSTOMDATATYPE_SPLINE},
-    {"inexclude", CUSTOMDATATYPE_INEXCLUDE_LIST, CUSTOMDATATYPE_INEXCLUDE_LIST},
-    {"bitmapbutton", CUSTOMDATATYPE_BITMAPBUTTON, CUSTOMDATATYPE_BITMAPBUTTON},
+  {"group", DTYPE_GROUP, DA_NIL},
+  {"separator", DTYPE_SEPARATOR, DA_NIL},
+  {"button", DTYPE_BUTTON, DA_NIL},
+  {"bool", DTYPE_BOOL, DA_LONG},
+  {"long", DA_LONG, DA_LONG},
+  {"real", DA_REAL, DA_REAL},
+  {"vector", DA_VECTOR, DA_VECTOR},
+  {"color", DTYPE_COLOR, DA_VECTOR},
+  {"string", DA_STRING, DA_STRING},
+  {"filename", DA_FILENAME, DA_FILENAME},
+  {"time", DA_TIME, DA_TIME},
+  {"link", DA_ALIASLINK, DA_ALIASLINK},
+  {"spline", CUSTOMDATATYPE_SPLINE, CUSTOMDATATYPE_SPLINE},
+  {"inexclude", CUSTOMDATATYPE_INEXCLUDE_LIST, CUSTOMDATATYPE_INEXCLUDE_LIST},
+  {"bitmapbutton", CUSTOMDATATYPE_BITMAPBUTTON, CUSTOMDATATYPE_BITMAPBUTTON},
 };
 
 const std::pair<const char*, LONG> kUnits[] = {
-    {"float", DESC_UNIT_FLOAT}, {"percent", DESC_UNIT_PERCENT}, {"degree", DESC_UNIT_DEGREE}, {"meter", DESC_UNIT_METER}};
+  {"float", DESC_UNIT_FLOAT}, {"percent", DESC_UNIT_PERCENT}, {"degree", DESC_UNIT_DEGREE}, {"meter", DESC_UNIT_METER}};
 
 const TypeInfo& ReadType(const nlohmann::json& value, const std::string& place)
 {
@@ -52,7 +52,10 @@ const TypeInfo& ReadType(const nlohmann::json& value, const std::string& place)
   throw FormatError{place, "unknown parameter type \"" + name + "\""};
 }
 
-bool IsNumeric(LONG valueType) { return valueType == DA_LONG || valueType == DA_REAL || valueType == DA_VECTOR || valueType == DA_TIME; }
+bool IsNumeric(LONG valueType)
+{
+  return valueType == DA_LONG || valueType == DA_REAL || valueType == DA_VECTOR || valueType == DA_TIME;
+}
 
 Real ReadNumber(const nlohmann::json& value, const std::string& place)
 {
@@ -99,9 +102,7 @@ GeData ReadDefault(const TypeInfo& type, const nlohmann::json& value, const std:
 // Whether a default lies within [min, max] (vectors component by component).
 bool WithinRange(const GeData& value, const GeData* min, const GeData* max)
 {
-  auto within = [&](Real v) {
-    return !(min && v < min->GetReal()) && !(max && v > max->GetReal());
-  };
+  auto within = [&](Real v) { return !(min && v < min->GetReal()) && !(max && v > max->GetReal()); };
   if (value.GetType() == DA_VECTOR)
     return within(value.GetVector().x) && within(value.GetVector().y) && within(value.GetVector().z);
   if (value.GetType() == DA_TIME)
@@ -124,8 +125,9 @@ struct Reader
   // One parameter in stages: identity, names, range, presentation, default; then a group's members.
   void ReadParameter(const nlohmann::json& p, const std::string& place, const DescID& group)
   {
-    CheckKeys(p, place, {"id", "type", "name", "short", "default", "min", "max", "step", "unit", "cycle", "accept",
-                         "hide", "disabled", "parameters"});
+    CheckKeys(p, place,
+              {"id", "type", "name", "short", "default", "min", "max", "step", "unit", "cycle", "accept", "hide",
+               "disabled", "parameters"});
     const TypeInfo& type = ReadIdentity(p, place);
     std::unique_ptr<DescEntry> entry(new DescEntry());
     entry->id = DescID(DescLevel(ReadId(p["id"], Place(place, "id")), type.dtype, 0));
@@ -237,7 +239,8 @@ struct Reader
   }
 
   // The default, which must lie within the range read before it.
-  static void ReadDefaultValue(const nlohmann::json& p, const std::string& place, const TypeInfo& type, BaseContainer& bc)
+  static void ReadDefaultValue(const nlohmann::json& p, const std::string& place, const TypeInfo& type,
+                               BaseContainer& bc)
   {
     if (!p.contains("default"))
       return;

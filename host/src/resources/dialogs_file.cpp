@@ -17,7 +17,10 @@ using host::files::Place;
 const std::vector<std::string> kGadgetTypes = {"group", "text",   "real",   "long",     "checkbox",
                                                "combo", "button", "string", "separator"};
 
-bool Addressed(const std::string& type) { return type != "group" && type != "text" && type != "separator"; }
+bool Addressed(const std::string& type)
+{
+  return type != "group" && type != "text" && type != "separator";
+}
 
 DialogGadget ReadGadget(const nlohmann::json& value, const std::string& place, std::vector<LONG>& ids)
 {
@@ -117,7 +120,8 @@ const DialogResource* FindDialog(plugins::Library& library, LONG id, Error* erro
       }
       for (const DialogResource& other : r.dialogs)
         if (other.id == dialog.id)
-          Fail(&r.dialogError, path, "/id", "the dialog ID " + std::to_string(dialog.id) + " is used by another dialog file");
+          Fail(&r.dialogError, path, "/id",
+               "the dialog ID " + std::to_string(dialog.id) + " is used by another dialog file");
       if (!r.dialogError.reason.empty())
       {
         r.dialogs.clear();
@@ -135,10 +139,14 @@ const DialogResource* FindDialog(plugins::Library& library, LONG id, Error* erro
   for (const DialogResource& dialog : r.dialogs)
     if (dialog.id == id)
       return &dialog;
-  Fail(error, library.ResourceFolder() + "/dialogs", "", "no dialog resource " + std::to_string(id) + " of " + library.name);
+  Fail(error, library.ResourceFolder() + "/dialogs", "",
+       "no dialog resource " + std::to_string(id) + " of " + library.name);
   return nullptr;
 }
 
-const DialogGadget* FindGadget(const DialogResource& dialog, LONG id) { return id == 0 ? nullptr : FindIn(dialog.gadgets, id); }
+const DialogGadget* FindGadget(const DialogResource& dialog, LONG id)
+{
+  return id == 0 ? nullptr : FindIn(dialog.gadgets, id);
+}
 } // namespace resources
 } // namespace host

@@ -11,7 +11,10 @@ namespace resources
 {
 namespace
 {
-bool HasValue(LONG dtype) { return dtype != DTYPE_GROUP && dtype != DTYPE_SEPARATOR && dtype != DTYPE_BUTTON; }
+bool HasValue(LONG dtype)
+{
+  return dtype != DTYPE_GROUP && dtype != DTYPE_SEPARATOR && dtype != DTYPE_BUTTON;
+}
 
 bool FillDescription(BaseList2D* node, Description& description)
 {

@@ -139,18 +139,20 @@ ObjFaces ReadFaces(const tinyobj::ObjReader& reader, size_t pointCount)
       {
         const tinyobj::index_t& index = mesh.indices[offset + k];
         if (index.vertex_index < 0 || (size_t)index.vertex_index >= pointCount)
-          throw ObjError{where, "corner index " + std::to_string(index.vertex_index + 1) + " is beyond the point count " +
-                                    std::to_string(pointCount)};
+          throw ObjError{where, "corner index " + std::to_string(index.vertex_index + 1) +
+                                  " is beyond the point count " + std::to_string(pointCount)};
         corners[k] = (LONG)index.vertex_index;
         result.hasUV = result.hasUV || index.texcoord_index >= 0;
         uv[k] = TexCoord(attrib, index.texcoord_index);
       }
       offset += n;
       if (n == 4)
-        result.faces.push_back({CPolygon(corners[0], corners[1], corners[2], corners[3]), UVWStruct(uv[0], uv[1], uv[2], uv[3])});
+        result.faces.push_back(
+          {CPolygon(corners[0], corners[1], corners[2], corners[3]), UVWStruct(uv[0], uv[1], uv[2], uv[3])});
       else
         for (size_t k = 1; k + 1 < n; ++k)
-          result.faces.push_back({CPolygon(corners[0], corners[k], corners[k + 1]), UVWStruct(uv[0], uv[k], uv[k + 1])});
+          result.faces.push_back(
+            {CPolygon(corners[0], corners[k], corners[k + 1]), UVWStruct(uv[0], uv[k], uv[k + 1])});
     }
   }
   if (result.faces.size() > (size_t)MAXLONGl)
@@ -208,7 +210,10 @@ PolygonObject* ReadObj(const std::string& path, Error* error)
 
 namespace
 {
-bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const Vector& v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // The point of a polygon object's points that is not finite once transformed, or -1.
 LONG FirstNonFinitePoint(const PointObject* op, const Matrix& m)
@@ -300,18 +305,19 @@ bool WriteObj(const PointObject* op, const Matrix& m, const std::string& path, E
   // OBJ has no way to say "not a number"; such a file would read back as something else.
   LONG bad = FirstNonFinitePoint(op, m);
   if (bad >= 0)
-    return Fail(error, path, "", "point " + std::to_string(bad) + " of " + op->GetName().Std() +
-                                     " is not finite, so the mesh is not written");
+    return Fail(error, path, "",
+                "point " + std::to_string(bad) + " of " + op->GetName().Std() +
+                  " is not finite, so the mesh is not written");
   return host::files::WriteThroughTemporary(
-      path,
-      [&](const std::string& temporary) {
-        std::FILE* file = std::fopen(temporary.c_str(), "w");
-        if (!file)
-          return false;
-        bool ok = WriteObjText(op, m, file);
-        return std::fclose(file) == 0 && ok;
-      },
-      error);
+    path,
+    [&](const std::string& temporary) {
+      std::FILE* file = std::fopen(temporary.c_str(), "w");
+      if (!file)
+        return false;
+      bool ok = WriteObjText(op, m, file);
+      return std::fclose(file) == 0 && ok;
+    },
+    error);
 }
 } // namespace scene
 } // namespace host

@@ -25,13 +25,11 @@ namespace scene
 {
 namespace
 {
-const std::vector<std::string> kObjectKeys = {"type",     "name",     "id",        "level",  "matrix", "active",
-                                              "enabled",  "data",     "points",    "polygons", "ngons", "segments",
-                                              "tangents", "selection", "hidden",   "phongbreak", "obj", "tags", "children",
-                                              "userdata"};
-const std::vector<std::string> kTagKeys = {"type",   "name",   "id",        "level", "active",
-                                           "data",   "uvw",    "values",    "selection", "userdata",
-                                           "pointweights", "polygonweights"};
+const std::vector<std::string> kObjectKeys = {
+  "type",  "name",     "id",       "level",     "matrix", "active",     "enabled", "data", "points",   "polygons",
+  "ngons", "segments", "tangents", "selection", "hidden", "phongbreak", "obj",     "tags", "children", "userdata"};
+const std::vector<std::string> kTagKeys = {"type", "name",   "id",        "level",    "active",       "data",
+                                           "uvw",  "values", "selection", "userdata", "pointweights", "polygonweights"};
 const std::vector<std::string> kMaterialKeys = {"type", "name", "id", "level", "data", "userdata", "shaders"};
 const std::vector<std::string> kUserDataKeys = {"name", "type", "value"};
 const std::vector<std::string> kSelectionKeys = {"points", "polygons", "edges"};
@@ -50,7 +48,10 @@ std::string Folder(const std::string& path)
   return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-std::string TypeText(LONG type) { return std::to_string(type); }
+std::string TypeText(LONG type)
+{
+  return std::to_string(type);
+}
 
 // The canonical path of an OBJ file named in the scene, which must lie inside the scene's folder.
 std::string ConfinedPath(const std::string& sceneFolder, const std::string& relative, const std::string& place)
@@ -70,7 +71,10 @@ std::string ConfinedPath(const std::string& sceneFolder, const std::string& rela
 }
 
 // Geometry and placement are finite: a coordinate that is not would spread through every result.
-bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const Vector& v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 Vector FiniteVector(const Json& value, const std::string& place)
 {
@@ -268,11 +272,13 @@ private:
   {
     const host::plugins::Registration* registration = host::plugins::Find(type);
     if (!registration)
-      return std::string("unknown ") + kind + " type " + TypeText(type) + " (not built in, and no plug-in registered it)";
+      return std::string("unknown ") + kind + " type " + TypeText(type) +
+             " (not built in, and no plug-in registered it)";
     if (host::plugins::KindName(registration->kind) != std::string(kind))
       return "type " + TypeText(type) + " (\"" + registration->name.Std() + "\") is registered as a " +
              host::plugins::KindName(registration->kind) + ", not as " + (kind[0] == 'o' ? "an " : "a ") + kind;
-    return std::string("the ") + kind + " of type " + TypeText(type) + " could not be made (out of memory, or its Init failed)";
+    return std::string("the ") + kind + " of type " + TypeText(type) +
+           " could not be made (out of memory, or its Init failed)";
   }
 
   BaseObject* AllocObject(const Json& typeJson, const std::string& place)
@@ -288,7 +294,8 @@ private:
   {
     LONG type = TypeNumber(typeJson, place, TagTypeOfName);
     if (IsGeometryTag(type))
-      throw FormatError{place, "geometry is written as the object's points, polygons, segments and tangents, not as a tag"};
+      throw FormatError{place,
+                        "geometry is written as the object's points, polygons, segments and tangents, not as a tag"};
     BaseTag* tag = BaseTag::Alloc(type);
     if (!tag)
       throw FormatError{place, WhyNotMade(type, "tag")};
@@ -360,7 +367,7 @@ private:
       throw FormatError{place, "expected a list of user data"};
     if (node->GetDataInstance()->HasEntry(ID_USERDATA))
       throw FormatError{place, "user data comes either from \"userdata\" or from the entry " +
-                                   std::to_string(ID_USERDATA) + " of \"data\""};
+                                 std::to_string(ID_USERDATA) + " of \"data\""};
     for (size_t i = 0; i < list.size(); ++i)
     {
       std::string at = Place(place, i);
@@ -419,10 +426,10 @@ private:
       if (json.contains(key))
       {
         std::string k = key;
-        bool ok = (k == "points" || k == "selection" || k == "hidden") ? op->IsInstanceOf(Opoint) != 0
+        bool ok = (k == "points" || k == "selection" || k == "hidden")                   ? op->IsInstanceOf(Opoint) != 0
                   : (k == "polygons" || k == "ngons" || k == "obj" || k == "phongbreak") ? isPolygon
-                  : k == "segments"                                   ? (isSpline || isLine)
-                                                                      : isSpline;
+                  : k == "segments"                                                      ? (isSpline || isLine)
+                                                                                         : isSpline;
         Require(ok, Place(place, key), k, op);
       }
     if (json.contains("obj"))
@@ -468,7 +475,7 @@ private:
     LONG index = LongFromJson(value, place);
     if (index < 0 || index >= pointCount)
       throw FormatError{place, "corner index " + std::to_string(index) + " is beyond the point count " +
-                                   std::to_string(pointCount)};
+                                 std::to_string(pointCount)};
     return index;
   }
 
@@ -523,7 +530,8 @@ private:
         ULONG entry = (ULONG)e.get<unsigned long long>();
         if ((LONG)((entry & PGONEDGE_EDGEMASK) / 4) >= polygonCount)
           throw FormatError{Place(at, k), "edge " + std::to_string(entry & PGONEDGE_EDGEMASK) +
-                                              " lies on a polygon beyond the polygon count " + std::to_string(polygonCount)};
+                                            " lies on a polygon beyond the polygon count " +
+                                            std::to_string(polygonCount)};
         entries.push_back(entry);
       }
       ngons.push_back(entries);
@@ -604,7 +612,7 @@ private:
       }
       if (total != (long long)points.size())
         throw FormatError{at, "the segments hold " + std::to_string(total) + " points, the object has " +
-                                  std::to_string(points.size())};
+                                std::to_string(points.size())};
     }
     Bool resized = isSpline ? static_cast<SplineObject*>(op)->ResizeObject((LONG)points.size(), (LONG)segments.size())
                             : static_cast<LineObject*>(op)->ResizeObject((LONG)points.size(), (LONG)segments.size());
@@ -613,7 +621,8 @@ private:
     std::copy(points.begin(), points.end(), op->GetPointW());
     if (!segments.empty())
     {
-      Segment* target = isSpline ? static_cast<SplineObject*>(op)->GetSegmentW() : static_cast<LineObject*>(op)->GetSegmentW();
+      Segment* target =
+        isSpline ? static_cast<SplineObject*>(op)->GetSegmentW() : static_cast<LineObject*>(op)->GetSegmentW();
       std::copy(segments.begin(), segments.end(), target);
     }
     if (isSpline && json.contains("tangents"))
@@ -624,7 +633,7 @@ private:
   {
     if (!list.is_array() || (LONG)list.size() != op->GetPointCount())
       throw FormatError{place, "expected one [left x, y, z, right x, y, z] per point (" +
-                                   std::to_string(op->GetPointCount()) + ")"};
+                                 std::to_string(op->GetPointCount()) + ")"};
     if (!op->GetTangentW() && !op->MakeVariableTag(Ttangent, op->GetPointCount()))
       throw FormatError{place, "out of memory for the tangents"};
     Tangent* tangents = op->GetTangentW();
@@ -655,7 +664,7 @@ private:
       LONG last = LongFromJson(list[i][1], Place(at, 1));
       if (first < 0 || last < first || last >= count)
         throw FormatError{at, "the range [" + std::to_string(first) + ", " + std::to_string(last) +
-                                  "] does not lie within 0 .. " + std::to_string(count - 1)};
+                                "] does not lie within 0 .. " + std::to_string(count - 1)};
       if (!select->SelectAll(first, last))
         throw FormatError{at, "out of memory for the selection"};
     }
@@ -674,7 +683,8 @@ private:
     CheckObject(json, place, kSelectionKeys);
     PolygonObject* poly = op->IsInstanceOf(Opolygon) ? static_cast<PolygonObject*>(op) : nullptr;
     if (json.contains("points"))
-      FillRanges(selected ? op->GetPointS() : op->GetPointH(), json["points"], Place(place, "points"), op->GetPointCount());
+      FillRanges(selected ? op->GetPointS() : op->GetPointH(), json["points"], Place(place, "points"),
+                 op->GetPointCount());
     for (const char* key : {"polygons", "edges"})
       if (json.contains(key))
       {
@@ -705,7 +715,8 @@ private:
         throw FormatError{at, "expected one list of 12 numbers per polygon"};
       if (!poly || (LONG)list.size() != poly->GetPolygonCount())
         throw FormatError{at, "a UVW tag holds one record per polygon of its object (" +
-                                  std::to_string(poly ? poly->GetPolygonCount() : 0) + "), not " + std::to_string(list.size())};
+                                std::to_string(poly ? poly->GetPolygonCount() : 0) + "), not " +
+                                std::to_string(list.size())};
       UVWTag* uvw = static_cast<UVWTag*>(tag);
       if (!uvw->Resize((LONG)list.size()))
         throw FormatError{at, "out of memory for the texture coordinates"};
@@ -729,7 +740,7 @@ private:
       const Json& list = json["values"];
       if (!list.is_array() || !po || (LONG)list.size() != po->GetPointCount())
         throw FormatError{at, "a vertex map holds one value per point of its object (" +
-                                  std::to_string(po ? po->GetPointCount() : 0) + ")"};
+                                std::to_string(po ? po->GetPointCount() : 0) + ")"};
       VariableTag* map = static_cast<VariableTag*>(tag);
       if (!map->Resize((LONG)list.size()))
         throw FormatError{at, "out of memory for the vertex map"};
@@ -801,7 +812,7 @@ private:
     }
     if (points.size() > (size_t)MAXLONGl || polygons.size() > (size_t)MAXLONGl ||
         !static_cast<SubdivisionWeightTag*>(tag)->SetWeights(points.data(), (LONG)points.size(), polygons.data(),
-                                                              (LONG)polygons.size()))
+                                                             (LONG)polygons.size()))
       throw FormatError{place, "out of memory for the subdivision weights"};
   }
 

@@ -15,7 +15,7 @@ struct Named
   const char* name;
 };
 
-const Named kObjects[] = {{Opolygon, "polygon"}, {Ospline, "spline"}, {Oline, "line"},     {Onull, "null"},
+const Named kObjects[] = {{Opolygon, "polygon"},   {Ospline, "spline"}, {Oline, "line"},  {Onull, "null"},
                           {Oinstance, "instance"}, {Ocamera, "camera"}, {Olight, "light"}};
 const Named kTags[] = {{Tuvw, "uvw"},
                        {Tphong, "phong"},
@@ -52,9 +52,18 @@ LONG ObjectTypeOfName(const std::string& name)
     return b->type;
   return TypeOf(kObjects, name);
 }
-LONG MaterialTypeOfName(const std::string& name) { return name == "material" ? (LONG)Mmaterial : 0; }
-const char* MaterialTypeName(LONG type) { return type == Mmaterial ? "material" : nullptr; }
-LONG TagTypeOfName(const std::string& name) { return TypeOf(kTags, name); }
+LONG MaterialTypeOfName(const std::string& name)
+{
+  return name == "material" ? (LONG)Mmaterial : 0;
+}
+const char* MaterialTypeName(LONG type)
+{
+  return type == Mmaterial ? "material" : nullptr;
+}
+LONG TagTypeOfName(const std::string& name)
+{
+  return TypeOf(kTags, name);
+}
 const char* ObjectTypeName(LONG type)
 {
   const nodes::BuiltinObject* b = nodes::FindBuiltinObject(type);
@@ -62,8 +71,14 @@ const char* ObjectTypeName(LONG type)
     return b->sceneName.c_str();
   return NameOf(kObjects, type);
 }
-const char* TagTypeName(LONG type) { return NameOf(kTags, type); }
+const char* TagTypeName(LONG type)
+{
+  return NameOf(kTags, type);
+}
 
-bool IsGeometryTag(LONG type) { return type == Tpoint || type == Tpolygon || type == Tsegment || type == Ttangent; }
+bool IsGeometryTag(LONG type)
+{
+  return type == Tpoint || type == Tpolygon || type == Tsegment || type == Ttangent;
+}
 } // namespace scene
 } // namespace host

@@ -18,9 +18,10 @@ struct TypeName
 };
 
 const TypeName kValueTypes[] = {
-    {DA_LONG, "long"},     {DA_LLONG, "llong"},       {DA_REAL, "real"},           {DA_TIME, "time"},
-    {DA_VECTOR, "vector"}, {DA_MATRIX, "matrix"},     {DA_STRING, "string"},       {DA_FILENAME, "filename"},
-    {DA_CONTAINER, "container"}, {DA_ALIASLINK, "link"}, {DA_CUSTOMDATATYPE, "custom"},
+  {DA_LONG, "long"},      {DA_LLONG, "llong"},           {DA_REAL, "real"},
+  {DA_TIME, "time"},      {DA_VECTOR, "vector"},         {DA_MATRIX, "matrix"},
+  {DA_STRING, "string"},  {DA_FILENAME, "filename"},     {DA_CONTAINER, "container"},
+  {DA_ALIASLINK, "link"}, {DA_CUSTOMDATATYPE, "custom"},
 };
 
 const char* NameOfType(LONG type)
@@ -41,7 +42,6 @@ Codecs& GetCodecs()
   static Codecs* codecs = new Codecs();
   return *codecs;
 }
-
 
 Json ValueToJson(const GeData& value, const LinkWriter& links, std::string& reason, bool& skip);
 
@@ -88,7 +88,10 @@ Real RealFromJson(const Json& value, const std::string& place)
   throw FormatError{place, "expected a number"};
 }
 
-Json VectorToJson(const Vector& v) { return Json::array({RealToJson(v.x), RealToJson(v.y), RealToJson(v.z)}); }
+Json VectorToJson(const Vector& v)
+{
+  return Json::array({RealToJson(v.x), RealToJson(v.y), RealToJson(v.z)});
+}
 
 Vector VectorFromJson(const Json& value, const std::string& place)
 {
@@ -178,9 +181,7 @@ Json ValueToJson(const GeData& value, const LinkWriter& links, std::string& reas
       return id < 0 ? Json() : Json(id);
     }
     case DA_NIL:
-    case DA_VOID:
-      skip = true;
-      return Json();
+    case DA_VOID: skip = true; return Json();
   }
   CustomDataType* custom = value.GetCustomDataType(value.GetType());
   const CustomDataCodec* codec = FindCustomDataCodec(value.GetType());
@@ -249,7 +250,7 @@ GeData ValueFromJson(const std::string& type, const Json& value, const std::stri
     CustomDataType* custom = codec->fromContainer(bc);
     if (!custom)
       throw FormatError{place, "no value of custom data type " + std::to_string(customType) +
-                                   " can be made from these entries (or memory ran out)"};
+                                 " can be made from these entries (or memory ran out)"};
     data.SetCustomDataTypeOwned(custom);
   }
   else

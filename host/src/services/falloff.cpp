@@ -10,13 +10,28 @@
 #include "c4d_registry.h"
 
 // Defaults of a shape that overrides nothing: weight 1, no handles, nothing drawn.
-Bool FalloffData::Init(FalloffDataData& data, BaseContainer* bc) { return InitFalloff(bc, data); }
-Bool FalloffData::InitFalloff(BaseContainer*, FalloffDataData&) { return TRUE; }
-void FalloffData::Sample(const Vector&, const FalloffDataData&, Real* res) { *res = 1.0; }
-LONG FalloffData::GetHandleCount(BaseContainer*, const FalloffDataData&) { return 0; }
+Bool FalloffData::Init(FalloffDataData& data, BaseContainer* bc)
+{
+  return InitFalloff(bc, data);
+}
+Bool FalloffData::InitFalloff(BaseContainer*, FalloffDataData&)
+{
+  return TRUE;
+}
+void FalloffData::Sample(const Vector&, const FalloffDataData&, Real* res)
+{
+  *res = 1.0;
+}
+LONG FalloffData::GetHandleCount(BaseContainer*, const FalloffDataData&)
+{
+  return 0;
+}
 void FalloffData::GetHandle(BaseContainer*, LONG, HandleInfo&, const FalloffDataData&) {}
 void FalloffData::SetHandle(BaseContainer*, LONG, Vector, const FalloffDataData&) {}
-Bool FalloffData::Draw(const FalloffDataData&, LONG, BaseDraw*, BaseDrawHelp*) { return TRUE; }
+Bool FalloffData::Draw(const FalloffDataData&, LONG, BaseDraw*, BaseDrawHelp*)
+{
+  return TRUE;
+}
 
 namespace
 {
@@ -37,7 +52,10 @@ FalloffData* AllocRegisteredShape(LONG type)
   return shape;
 }
 
-Vector ShapeScale(const FalloffDataData& data) { return data.size * data.scale; }
+Vector ShapeScale(const FalloffDataData& data)
+{
+  return data.size * data.scale;
+}
 
 // The falloff's matrix with its axes scaled into the shape's units.
 Matrix ShapeMatrix(const Matrix& mg, const Vector& s)
@@ -134,14 +152,10 @@ Real C4D_Falloff::SampleShape(const Vector& q) const
 {
   switch (data_.mode)
   {
-    case FALLOFF_SHAPE_INFINITE:
-      return 1.0;
-    case FALLOFF_SHAPE_SPHERE:
-      return ClampValue(1.0 - Len(q), 0.0, 1.0);
-    case FALLOFF_SHAPE_LINEAR:
-      return ClampValue(0.5 - 0.5 * q.z, 0.0, 1.0);
-    default:
-      break;
+    case FALLOFF_SHAPE_INFINITE: return 1.0;
+    case FALLOFF_SHAPE_SPHERE: return ClampValue(1.0 - Len(q), 0.0, 1.0);
+    case FALLOFF_SHAPE_LINEAR: return ClampValue(0.5 - 0.5 * q.z, 0.0, 1.0);
+    default: break;
   }
   Real res = 1.0;
   if (shape_)
@@ -217,10 +231,10 @@ Bool C4D_Falloff::AddFalloffToDescription(Description* description, BaseContaine
   BaseContainer strength = Parameter("Strength", GeData(1.0));
   strength.SetLong(DESC_UNIT, DESC_UNIT_PERCENT);
   description->SetParameter(DescID(DescLevel(FALLOFF_STRENGTH, DA_REAL, 0)), strength, group);
-  description->SetParameter(DescID(DescLevel(FALLOFF_INVERT, DTYPE_BOOL, 0)),
-                            Parameter("Invert", GeData((LONG)FALSE)), group);
-  description->SetParameter(DescID(DescLevel(FALLOFF_CLAMP, DTYPE_BOOL, 0)),
-                            Parameter("Clamp", GeData((LONG)TRUE)), group);
+  description->SetParameter(DescID(DescLevel(FALLOFF_INVERT, DTYPE_BOOL, 0)), Parameter("Invert", GeData((LONG)FALSE)),
+                            group);
+  description->SetParameter(DescID(DescLevel(FALLOFF_CLAMP, DTYPE_BOOL, 0)), Parameter("Clamp", GeData((LONG)TRUE)),
+                            group);
 
   const host::plugins::Registration* r = shape_ ? host::plugins::Find(data_.mode) : nullptr;
   if (r && r->description.Content())

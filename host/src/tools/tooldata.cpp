@@ -5,15 +5,24 @@
 #include "c4d_description.h"
 #include "host_tools.h"
 
-Bool ToolData::InitTool(BaseDocument*, BaseContainer&, BaseThread*) { return TRUE; }
+Bool ToolData::InitTool(BaseDocument*, BaseContainer&, BaseThread*)
+{
+  return TRUE;
+}
 
 void ToolData::FreeTool(BaseDocument*, BaseContainer&) {}
 
 void ToolData::InitDefaultSettings(BaseDocument*, BaseContainer&) {}
 
-LONG ToolData::GetState(BaseDocument*) { return CMD_ENABLED; }
+LONG ToolData::GetState(BaseDocument*)
+{
+  return CMD_ENABLED;
+}
 
-Bool ToolData::GetCursorInfo(BaseDocument*, BaseContainer&, BaseDraw*, Real, Real, BaseContainer&) { return TRUE; }
+Bool ToolData::GetCursorInfo(BaseDocument*, BaseContainer&, BaseDraw*, Real, Real, BaseContainer&)
+{
+  return TRUE;
+}
 
 Bool ToolData::MouseInput(BaseDocument*, BaseContainer&, BaseDraw*, EditorWindow*, const BaseContainer&)
 {
@@ -30,7 +39,10 @@ TOOLDRAW ToolData::Draw(BaseDocument*, BaseContainer&, BaseDraw*, BaseDrawHelp*,
   return TOOLDRAW_0;
 }
 
-Bool ToolData::Message(BaseDocument*, BaseContainer&, LONG, void*) { return TRUE; }
+Bool ToolData::Message(BaseDocument*, BaseContainer&, LONG, void*)
+{
+  return TRUE;
+}
 
 void DescriptionToolData::InitDefaultSettings(BaseDocument*, BaseContainer& data)
 {

@@ -27,7 +27,10 @@ namespace tools
 {
 namespace
 {
-ui::DocumentUi* Ui(BaseDocument* doc) { return doc ? doc->GetUi() : nullptr; }
+ui::DocumentUi* Ui(BaseDocument* doc)
+{
+  return doc ? doc->GetUi() : nullptr;
+}
 
 bool Refuse(std::string* error, const std::string& reason)
 {
@@ -126,7 +129,10 @@ LONG ActiveToolId(BaseDocument* doc)
   return ui && FindTool(ui->activeTool) ? ui->activeTool : 0;
 }
 
-ToolData* ActiveTool(BaseDocument* doc) { return FindTool(ActiveToolId(doc)); }
+ToolData* ActiveTool(BaseDocument* doc)
+{
+  return FindTool(ActiveToolId(doc));
+}
 
 bool Press(BaseDocument* doc, input::DragScript& script, Bool* result, std::string* error)
 {

@@ -3,9 +3,18 @@
 
 #include "c4d_registry.h"
 
-Bool CommandData::Execute(BaseDocument*) { return TRUE; }
-LONG CommandData::GetState(BaseDocument*) { return CMD_ENABLED; }
-Bool CommandData::RestoreLayout(void*) { return FALSE; }
+Bool CommandData::Execute(BaseDocument*)
+{
+  return TRUE;
+}
+LONG CommandData::GetState(BaseDocument*)
+{
+  return CMD_ENABLED;
+}
+Bool CommandData::RestoreLayout(void*)
+{
+  return FALSE;
+}
 
 namespace host
 {

@@ -59,10 +59,22 @@ GeDialog::~GeDialog()
   Forget(this);
 }
 
-Bool GeDialog::CreateLayout() { return TRUE; }
-Bool GeDialog::InitValues() { return TRUE; }
-Bool GeDialog::Command(LONG, const BaseContainer&) { return TRUE; }
-Bool GeDialog::CoreMessage(LONG, const BaseContainer&) { return TRUE; }
+Bool GeDialog::CreateLayout()
+{
+  return TRUE;
+}
+Bool GeDialog::InitValues()
+{
+  return TRUE;
+}
+Bool GeDialog::Command(LONG, const BaseContainer&)
+{
+  return TRUE;
+}
+Bool GeDialog::CoreMessage(LONG, const BaseContainer&)
+{
+  return TRUE;
+}
 
 Bool GeDialog::Open(LONG, LONG pluginid, LONG, LONG, LONG, LONG, LONG)
 {

@@ -7,7 +7,10 @@
 
 namespace
 {
-CustomDataType* CreateSplineData() { return new SplineData(); }
+CustomDataType* CreateSplineData()
+{
+  return new SplineData();
+}
 
 // Known from the start, so descriptions and scene files can create curves by ID.
 const Bool registered = host::values::RegisterCustomDataType(CUSTOMDATATYPE_SPLINE, CreateSplineData);
@@ -120,8 +123,8 @@ LONG SplineData::InsertKnot(Real x, Real y, LONG flags)
   SplineKnot knot;
   knot.pos = Vector(x, y, 0.0);
   knot.flags = flags;
-  auto at = std::upper_bound(knots_.begin(), knots_.end(), x,
-                             [](Real value, const SplineKnot& k) { return value < k.pos.x; });
+  auto at =
+    std::upper_bound(knots_.begin(), knots_.end(), x, [](Real value, const SplineKnot& k) { return value < k.pos.x; });
   try
   {
     at = knots_.insert(at, knot);
@@ -133,7 +136,10 @@ LONG SplineData::InsertKnot(Real x, Real y, LONG flags)
   return (LONG)(at - knots_.begin());
 }
 
-SplineKnot* SplineData::GetKnot(LONG i) { return i >= 0 && i < GetKnotCount() ? &knots_[(size_t)i] : nullptr; }
+SplineKnot* SplineData::GetKnot(LONG i)
+{
+  return i >= 0 && i < GetKnotCount() ? &knots_[(size_t)i] : nullptr;
+}
 
 const SplineKnot* SplineData::GetKnot(LONG i) const
 {

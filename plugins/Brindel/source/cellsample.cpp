@@ -11,8 +11,14 @@ const LONG kBumpChannelFlag = CHANNEL_BUMP << TEXFLAG_CHANNEL_SHIFT; // 0x180
 const Real kPartialOctaveThreshold = 0.001;
 const Real kBorderThreshold = 0.001;
 
-Real Clamp01(Real v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
-Real MaxAbs(const Vector& v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
+Real Clamp01(Real v)
+{
+  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+Real MaxAbs(const Vector& v)
+{
+  return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+}
 
 Real SpaceFactor(LONG space)
 {
@@ -29,8 +35,8 @@ Real SpaceFactor(LONG space)
 // Octaves 1.. at rising frequency, faded out as the footprint b * frequency nears one cell; the partial
 // last octave weighs by the fractional octave count.
 template <class ValueOf>
-Real FractalSum(const CellNoiseParams& params, const CellDomain& domain, CellSearchFunction search,
-                const Vector& x, Real b, Real time, Real first, ValueOf valueOf)
+Real FractalSum(const CellNoiseParams& params, const CellDomain& domain, CellSearchFunction search, const Vector& x,
+                Real b, Real time, Real first, ValueOf valueOf)
 {
   const LONG n = (LONG)params.octaves;
   const Real frac = params.octaves - n;
@@ -89,8 +95,8 @@ void MapSamplePoint(const CellNoiseParams& params, const ChannelData* cd, CellSa
   {
     const VolumeData* vd = cd->vd;
     sample.point = vd->p;
-    sample.footprint = Vector(Len(vd->p - vd->neighbour[0]), Len(vd->p - vd->neighbour[1]),
-                              Len(vd->p - vd->neighbour[2]));
+    sample.footprint =
+      Vector(Len(vd->p - vd->neighbour[0]), Len(vd->p - vd->neighbour[1]), Len(vd->p - vd->neighbour[2]));
     sample.bump1 = vd->bumpu;
     sample.bump2 = vd->bumpv;
     if (space == CELL_SPACE_TEXTURE || space == CELL_SPACE_OBJECT)

@@ -10,8 +10,14 @@ namespace
 const Real kScaleDivisorLimit = 1e-16;
 const Real kMinimumStep = 1e-5;
 
-Bool IsModelMode(const DragContext& context) { return context.doc && context.doc->GetMode() == Mmodel; }
-Bool IsPointObject(const ObjInfo* record) { return record->object->IsInstanceOf(Opoint); }
+Bool IsModelMode(const DragContext& context)
+{
+  return context.doc && context.doc->GetMode() == Mmodel;
+}
+Bool IsPointObject(const ObjInfo* record)
+{
+  return record->object->IsInstanceOf(Opoint);
+}
 
 // c / s when s is not tiny and both lie on the same side of 0; else 1, so a drag past the anchor never mirrors.
 Real ScaleFactor(Real s, Real c)
@@ -55,9 +61,15 @@ void GlobOperation::SetFrame(const Matrix& frame)
   Winv = !frame;
 }
 
-Vector GlobOperation::Anchor(const DragContext&, Manipulator* box, const BoxHandle& handle) { return box->PivotPoint(handle); }
+Vector GlobOperation::Anchor(const DragContext&, Manipulator* box, const BoxHandle& handle)
+{
+  return box->PivotPoint(handle);
+}
 
-Bool GlobOperation::Handles(Manipulator* box, HandleList& list) { return box->BuildHandles(list, TRUE, TRUE); }
+Bool GlobOperation::Handles(Manipulator* box, HandleList& list)
+{
+  return box->BuildHandles(list, TRUE, TRUE);
+}
 
 void GlobOperation::ExtraDrawing(BaseDraw*, Manipulator*) {}
 
@@ -99,7 +111,10 @@ void GlobScaleOperation::Apply(const DragContext& context, Manipulator* box, con
   ApplyToBox(box);
 }
 
-String GlobScaleOperation::OverlayText() const { return StringPrintf("x: %0.2f y: %0.2f", sx, sy); }
+String GlobScaleOperation::OverlayText() const
+{
+  return StringPrintf("x: %0.2f y: %0.2f", sx, sy);
+}
 
 // ---- Rotate
 
@@ -147,7 +162,10 @@ void GlobRotateOperation::ExtraDrawing(BaseDraw* view, Manipulator* box)
   view->DrawCircle(Matrix(Vector(0, 0, z), Vector(radius, 0, 0), Vector(0, radius, 0), Vector(0, 0, 1)));
 }
 
-String GlobRotateOperation::OverlayText() const { return StringPrintf("Angle: %0.2f", std::fabs(angle * 180.0 / pi)); }
+String GlobRotateOperation::OverlayText() const
+{
+  return StringPrintf("Angle: %0.2f", std::fabs(angle * 180.0 / pi));
+}
 
 // ---- Shear
 
@@ -167,9 +185,15 @@ void GlobShearOperation::Apply(const DragContext& context, Manipulator* box, con
   ApplyToBox(box);
 }
 
-Bool GlobShearOperation::Handles(Manipulator* box, HandleList& list) { return box->BuildHandles(list, FALSE, TRUE); }
+Bool GlobShearOperation::Handles(Manipulator* box, HandleList& list)
+{
+  return box->BuildHandles(list, FALSE, TRUE);
+}
 
-String GlobShearOperation::OverlayText() const { return StringPrintf("Slope: %0.2f", std::fabs(slope)); }
+String GlobShearOperation::OverlayText() const
+{
+  return StringPrintf("Slope: %0.2f", std::fabs(slope));
+}
 
 // ---- Move
 
@@ -182,7 +206,10 @@ OpOperation* GlobMoveOperation::CreateOpOperation(const DragContext& context, Ob
   return nullptr;
 }
 
-Vector GlobMoveOperation::Anchor(const DragContext&, Manipulator*, const BoxHandle& handle) { return handle.position; }
+Vector GlobMoveOperation::Anchor(const DragContext&, Manipulator*, const BoxHandle& handle)
+{
+  return handle.position;
+}
 
 void GlobMoveOperation::Apply(const DragContext& context, Manipulator* box, const BoxHandle&)
 {
@@ -199,7 +226,10 @@ void GlobMoveOperation::Apply(const DragContext& context, Manipulator* box, cons
   ApplyToBox(box);
 }
 
-String GlobMoveOperation::OverlayText() const { return StringPrintf("x: %0.2f y: %0.2f", dx, dy); }
+String GlobMoveOperation::OverlayText() const
+{
+  return StringPrintf("x: %0.2f y: %0.2f", dx, dy);
+}
 
 // ---- Pivot
 
@@ -216,7 +246,10 @@ void GlobMovePivotOperation::Apply(const DragContext& context, Manipulator* box,
   box->SetPivotFromPoint(W * (start + Vector(dx, dy, dz)));
 }
 
-String GlobMovePivotOperation::OverlayText() const { return StringPrintf("x: %0.2f y: %0.2f", dx, dy); }
+String GlobMovePivotOperation::OverlayText() const
+{
+  return StringPrintf("x: %0.2f y: %0.2f", dx, dy);
+}
 
 // ---- steps
 

@@ -21,13 +21,13 @@ class GlobOperation : public RefCounted
 {
 public:
   Bool snapped = FALSE;
-  Matrix W;        // working frame: offset = anchor
+  Matrix W; // working frame: offset = anchor
   Matrix Winv;
-  Matrix op;       // the operation in W coordinates
-  Vector start;    // dragged point at the drag start, W coordinates, z = 0
-  Vector current;  // drag point of the current step
-  Vector raw;      // unsnapped plane point of the current step
-  Vector screen;   // accumulated screen position of the drag point
+  Matrix op;      // the operation in W coordinates
+  Vector start;   // dragged point at the drag start, W coordinates, z = 0
+  Vector current; // drag point of the current step
+  Vector raw;     // unsnapped plane point of the current step
+  Vector screen;  // accumulated screen position of the drag point
   Real planeOffset = 0.0;
 
   virtual OpOperation* CreateOpOperation(const DragContext& context, ObjInfo* record) = 0;

@@ -90,7 +90,10 @@ void SolveSmall(Real G[3][3], Real b[3], int n, Real x[3])
 }
 } // namespace
 
-Manipulator* Manipulator::Alloc() { return new (kManipulatorTagLine, kManipulatorTagFile) Manipulator(); }
+Manipulator* Manipulator::Alloc()
+{
+  return new (kManipulatorTagLine, kManipulatorTagFile) Manipulator();
+}
 
 Manipulator* Manipulator::Copy() const
 {
@@ -274,7 +277,8 @@ void Manipulator::ApplyMatrixToBox(const Matrix& M)
   }
 }
 
-Bool RefreshToolState(ToolBoxState& state, BaseDocument* doc, BaseDraw* view, BaseContainer* settings, ObjInfoList* list)
+Bool RefreshToolState(ToolBoxState& state, BaseDocument* doc, BaseDraw* view, BaseContainer* settings,
+                      ObjInfoList* list)
 {
   if (state.busy)
     return TRUE;

@@ -24,7 +24,7 @@ enum
 
 struct BoxHandle
 {
-  Vector position;  // world space
+  Vector position; // world space
   LONG kind = HANDLE_CORNER;
   LONG offsets[3] = {0, 0, 0}; // -1, 0 or +1 along each box axis
 };
@@ -36,9 +36,9 @@ class Manipulator : public HostAllocated
 public:
   LONG refCount = 0;
   Bool valid = FALSE;
-  Matrix matrix;                    // offset = centre in world space, axes = box directions
-  Vector halfSize = Vector(1.0);    // along each axis, in units of that axis
-  Vector pivot;                     // in box coordinates, in half sizes
+  Matrix matrix;                 // offset = centre in world space, axes = box directions
+  Vector halfSize = Vector(1.0); // along each axis, in units of that axis
+  Vector pivot;                  // in box coordinates, in half sizes
   LONG pivotState = PIVOT_DEFAULT;
 
   // A new box with a count of 0, or null when memory runs out.
@@ -81,4 +81,5 @@ struct ToolBoxState
 
 // Keeps state's box fitted to the current selection (of list, or of a list built here). FALSE when memory
 // runs out (no box, or no list could be built).
-Bool RefreshToolState(ToolBoxState& state, BaseDocument* doc, BaseDraw* view, BaseContainer* settings, ObjInfoList* list);
+Bool RefreshToolState(ToolBoxState& state, BaseDocument* doc, BaseDraw* view, BaseContainer* settings,
+                      ObjInfoList* list);

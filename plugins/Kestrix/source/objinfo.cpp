@@ -7,9 +7,15 @@ namespace
 {
 const LONG kChildMatrixCapacity = 128;
 
-Bool IsActive(const BaseObject* op) { return (op->GetAllBits() & BIT_ACTIVE) != 0; }
+Bool IsActive(const BaseObject* op)
+{
+  return (op->GetAllBits() & BIT_ACTIVE) != 0;
+}
 
-LONG SelectionCount(const BaseSelect* bs) { return bs ? bs->GetCount() : 0; }
+LONG SelectionCount(const BaseSelect* bs)
+{
+  return bs ? bs->GetCount() : 0;
+}
 
 // The point selection a polygon object's edge or polygon selection implies, into the record's own selection.
 Bool ConvertToPoints(ObjInfo* record, LONG mode)
@@ -23,7 +29,10 @@ Bool ConvertToPoints(ObjInfo* record, LONG mode)
 }
 } // namespace
 
-ObjInfo* ObjInfo::Alloc() { return new (kObjInfoTagLine, kObjInfoTagFile) ObjInfo(); }
+ObjInfo* ObjInfo::Alloc()
+{
+  return new (kObjInfoTagLine, kObjInfoTagFile) ObjInfo();
+}
 
 void ObjInfo::SetOperation(OpOperation* op)
 {
@@ -71,7 +80,8 @@ Bool BuildObjectList(BaseDocument* doc, BaseDraw* view, BaseContainer* settings,
   doc->GetActiveObjects(*active, GETACTIVEOBJECTFLAGS_0);
   Bool ok = active->GetCount() == 0 || list.Reserve(2 * active->GetCount());
   for (LONG i = 0; ok && i < active->GetCount(); ++i)
-    ok = CollectObjInfos(doc, view, settings, nullptr, static_cast<BaseObject*>(active->GetIndex(i)), list, descendants);
+    ok =
+      CollectObjInfos(doc, view, settings, nullptr, static_cast<BaseObject*>(active->GetIndex(i)), list, descendants);
   AtomArray::Free(active);
   if (!ok)
     list.Clear();

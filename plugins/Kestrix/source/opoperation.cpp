@@ -5,7 +5,10 @@
 
 namespace
 {
-Matrix Diagonal(const Vector& f) { return Matrix(Vector(), Vector(f.x, 0, 0), Vector(0, f.y, 0), Vector(0, 0, f.z)); }
+Matrix Diagonal(const Vector& f)
+{
+  return Matrix(Vector(), Vector(f.x, 0, 0), Vector(0, f.y, 0), Vector(0, 0, f.z));
+}
 
 // Sets op's global matrix and returns where it is afterwards (where it was when the set failed).
 Matrix MoveObject(BaseObject* op, const Matrix& m)

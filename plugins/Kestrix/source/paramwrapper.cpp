@@ -49,10 +49,16 @@ Real ReadReal(BaseObject* op, const DescID& id)
   return data.GetReal();
 }
 
-void WriteReal(BaseObject* op, const DescID& id, Real value) { op->SetParameter(id, GeData(value)); }
+void WriteReal(BaseObject* op, const DescID& id, Real value)
+{
+  op->SetParameter(id, GeData(value));
+}
 } // namespace
 
-ParamWrapper::ParamWrapper(BaseObject* op) : object(op) { FillIds(); }
+ParamWrapper::ParamWrapper(BaseObject* op) : object(op)
+{
+  FillIds();
+}
 
 void ParamWrapper::FillIds()
 {

@@ -44,7 +44,10 @@ public:
 };
 
 // The matrix with every component 0.
-inline Matrix ZeroMatrix() { return Matrix(Vector(), Vector(), Vector(), Vector()); }
+inline Matrix ZeroMatrix()
+{
+  return Matrix(Vector(), Vector(), Vector(), Vector());
+}
 
 // The wrapper for op's type with a count of 1, or null when memory runs out.
 ParamWrapper* CreateParamWrapper(BaseObject* op);

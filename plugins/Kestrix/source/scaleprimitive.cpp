@@ -8,12 +8,21 @@ namespace
 {
 const Real kSingularLimit = 1e-16;
 
-Vector AbsVector(const Vector& v) { return Vector(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+Vector AbsVector(const Vector& v)
+{
+  return Vector(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
+}
 
-const Vector& Column(const Matrix& m, int i) { return i == 0 ? m.v1 : (i == 1 ? m.v2 : m.v3); }
+const Vector& Column(const Matrix& m, int i)
+{
+  return i == 0 ? m.v1 : (i == 1 ? m.v2 : m.v3);
+}
 
 // Entry (row, column) of the rotation part of m.
-Real Entry(const Matrix& m, int row, int column) { return Column(m, column)[row]; }
+Real Entry(const Matrix& m, int row, int column)
+{
+  return Column(m, column)[row];
+}
 
 // The rotation part of a × b (b applied first).
 Matrix Product(const Matrix& a, const Matrix& b)
@@ -21,7 +30,10 @@ Matrix Product(const Matrix& a, const Matrix& b)
   return Matrix(Vector(), b.v1 ^ a, b.v2 ^ a, b.v3 ^ a);
 }
 
-Matrix ScaledRows(const Vector& s) { return Matrix(Vector(), Vector(s.x, 0, 0), Vector(0, s.y, 0), Vector(0, 0, s.z)); }
+Matrix ScaledRows(const Vector& s)
+{
+  return Matrix(Vector(), Vector(s.x, 0, 0), Vector(0, s.y, 0), Vector(0, 0, s.z));
+}
 
 // The extent of start half size r of an object at N' along W's axes, scaled by the factors.
 Vector TargetExtents(const Vector& r, const Matrix& Np, const Vector& f)
@@ -33,7 +45,8 @@ Vector TargetExtents(const Vector& r, const Matrix& Np, const Vector& f)
 }
 } // namespace
 
-void InitPrimitiveSolver(PrimitiveSolverState& state, BaseObject* op, const Matrix& frame, LONG dominant, LONG secondary)
+void InitPrimitiveSolver(PrimitiveSolverState& state, BaseObject* op, const Matrix& frame, LONG dominant,
+                         LONG secondary)
 {
   state.N = frame;
   state.N.off = Vector();
@@ -140,7 +153,8 @@ ScalePrimitive* CreateScalePrimitive(const ObjInfo* record)
   return op;
 }
 
-void ScalePrimitive::ScaleApply(ObjInfo* record, const Vector& factors, const Matrix& W, GlobOperation* box, const DragContext&)
+void ScalePrimitive::ScaleApply(ObjInfo* record, const Vector& factors, const Matrix& W, GlobOperation* box,
+                                const DragContext&)
 {
   BaseObject* object = record->object;
   Matrix Np = !W * savedMatrix;

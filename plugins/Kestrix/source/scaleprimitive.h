@@ -7,11 +7,11 @@
 
 struct PrimitiveSolverState
 {
-  Matrix A;          // component-wise absolute values of N's axes
-  Matrix N;          // the object's matrix in W coordinates at the first step, offset cleared
-  Matrix D;          // axis i = derivative of the half size by value i
+  Matrix A; // component-wise absolute values of N's axes
+  Matrix N; // the object's matrix in W coordinates at the first step, offset cleared
+  Matrix D; // axis i = derivative of the half size by value i
   Real p0[3] = {0.0, 0.0, 0.0};
-  Vector t;          // target half extents along W's axes
+  Vector t; // target half extents along W's axes
   LONG dominant = 0;
   LONG secondary = 1;
   BaseObject* object = nullptr;
@@ -24,7 +24,8 @@ struct PrimitiveSolverState
   PrimitiveSolverState& operator=(const PrimitiveSolverState&) = delete;
 };
 
-void InitPrimitiveSolver(PrimitiveSolverState& state, BaseObject* op, const Matrix& frame, LONG dominant, LONG secondary);
+void InitPrimitiveSolver(PrimitiveSolverState& state, BaseObject* op, const Matrix& frame, LONG dominant,
+                         LONG secondary);
 // Updates values so that the object's extent along W axis k reaches t[k] while the extreme corner keeps its
 // other two coordinates.
 void SolvePrimitiveParameters(const PrimitiveSolverState& state, LONG k, Real values[3]);

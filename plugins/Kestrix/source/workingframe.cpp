@@ -17,7 +17,10 @@ Vector Normalised(const Vector& v)
   return length > 0.0 ? v / length : Vector();
 }
 
-const Vector& Axis(const Matrix& m, LONG i) { return i == 0 ? m.v1 : (i == 1 ? m.v2 : m.v3); }
+const Vector& Axis(const Matrix& m, LONG i)
+{
+  return i == 0 ? m.v1 : (i == 1 ? m.v2 : m.v3);
+}
 
 // t of the ray's meeting with the plane where coordinate axis equals value; infinite when parallel.
 Real PlaneHit(const Vector& o, const Vector& r, int axis, Real value)
@@ -97,7 +100,8 @@ Matrix HandleReferenceFrame(const Matrix& camera, const Vector& handlePosition, 
   return C;
 }
 
-void BeginDragFrame(GlobOperation* op, const DragContext& context, Manipulator* box, const BoxHandle& handle, const Matrix& camera)
+void BeginDragFrame(GlobOperation* op, const DragContext& context, Manipulator* box, const BoxHandle& handle,
+                    const Matrix& camera)
 {
   Vector anchor = op->Anchor(context, box, handle);
   Matrix C = camera;

@@ -18,7 +18,8 @@ Matrix HandleReferenceFrame(const Matrix& camera, const Vector& handlePosition, 
 
 // Sets up the operation's frame and start point for a drag of handle: W from the box and the reference
 // frame C, its offset at the anchor; start and plane offset from the handle.
-void BeginDragFrame(GlobOperation* op, const DragContext& context, Manipulator* box, const BoxHandle& handle, const Matrix& camera);
+void BeginDragFrame(GlobOperation* op, const DragContext& context, Manipulator* box, const BoxHandle& handle,
+                    const Matrix& camera);
 
 // The drag point of a view ray (origin and direction in world space) on the drag plane z = plane offset,
 // else on the plane y = start.y, else the start point; z is set to 0.

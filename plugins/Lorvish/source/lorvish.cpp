@@ -324,8 +324,8 @@ Bool Lorvish::ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, c
       // prev is the undisplaced point, so the frames follow the original polyline.
       prev = p[u];
       Vector q = toDeformer * p[u];
-      Vector position = prm.move ? (q + prm.positionOffset - prm.velocity * t) / prm.scale
-                                 : (prm.positionOffset + q) / prm.scale;
+      Vector position =
+        prm.move ? (q + prm.positionOffset - prm.velocity * t) / prm.scale : (prm.positionOffset + q) / prm.scale;
       arc += step;
       Real d = (EvaluateNoise(prm.noise, position, noiseTime) - 0.5) * 2.0;
       Real weight = weights.values ? weights.values[u] : 1.0;
@@ -377,11 +377,8 @@ Bool PluginMessage(LONG id, void*)
 {
   switch (id)
   {
-    case 0:
-      return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE:
-      return resource.Init();
-    default:
-      return FALSE;
+    case 0: return TRUE;
+    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    default: return FALSE;
   }
 }

@@ -74,8 +74,8 @@ NodeData* AGenerator::Alloc()
 }
 
 AGenerator::AGenerator()
-    : mappers(nullptr), lastInputFingerprint(0xFFFFFFFFu), lastChildFingerprint(0xFFFFFFFFu), forcedRebuild(1),
-      lastDataDirty(0), totalUVArea(0.0), total3DArea(0.0), transformScale(1.0), areaRatio(0.0)
+  : mappers(nullptr), lastInputFingerprint(0xFFFFFFFFu), lastChildFingerprint(0xFFFFFFFFu), forcedRebuild(1),
+    lastDataDirty(0), totalUVArea(0.0), total3DArea(0.0), transformScale(1.0), areaRatio(0.0)
 {
 }
 
@@ -132,8 +132,8 @@ void ConvertOldGeneratorSettings(BaseContainer* bc)
   bc->SetBool(AGEN_KEEP_INPUTS, !IsOneOf(drawMode, kOldModesDroppingInputs));
   bc->SetString(AGEN_SELECTION_NAME, bc->GetString(OLD_SELECTION_NAME));
   bc->SetLong(AGEN_PLACEMENT, bc->GetLong(OLD_PLACEMENT, OLD_PLACEMENT_DEFAULT) == OLD_PLACEMENT_RIGID
-                                  ? AGEN_PLACEMENT_RIGID
-                                  : AGEN_PLACEMENT_DEFORM);
+                                ? AGEN_PLACEMENT_RIGID
+                                : AGEN_PLACEMENT_DEFORM);
   bc->SetBool(AGEN_INCLUDE_CHILDREN, bc->GetBool(OLD_INCLUDE_CHILDREN, TRUE));
   bc->SetBool(AGEN_FIRSTCHILD_IS_TARGET, TRUE);
   bc->SetBool(AGEN_SECOND_CHILD_IS_TWIN, FALSE);
@@ -152,9 +152,7 @@ Bool AGenerator::Message(GeListNode* node, LONG type, void* data)
   BaseContainer* bc = DataOf(node);
   switch (type)
   {
-    case MSG_MENUPREPARE:
-      static_cast<BaseObject*>(node)->SetDeformMode(TRUE);
-      break;
+    case MSG_MENUPREPARE: static_cast<BaseObject*>(node)->SetDeformMode(TRUE); break;
     case MSG_DESCRIPTION_CHECKDRAGANDDROP:
     {
       DescriptionCheckDragAndDrop* dd = static_cast<DescriptionCheckDragAndDrop*>(data);
@@ -175,8 +173,7 @@ Bool AGenerator::Message(GeListNode* node, LONG type, void* data)
       if (bc->GetReal(AGEN_HEIGHT_SCALE, kHeightScaleValidateDefault) < 0.0)
         bc->SetReal(AGEN_HEIGHT_SCALE, 0.0);
       break;
-    default:
-      break;
+    default: break;
   }
   return TRUE;
 }
@@ -220,14 +217,10 @@ Bool AGenerator::GetDEnabling(GeListNode* node, const DescID& id, const GeData& 
     switch (id[0].id)
     {
       case AGEN_TARGET_LINK:
-      case AGEN_TWIN_LINK:
-        return !bc->GetBool(AGEN_FIRSTCHILD_IS_TARGET);
-      case AGEN_SECOND_CHILD_IS_TWIN:
-        return bc->GetBool(AGEN_FIRSTCHILD_IS_TARGET);
-      case AGEN_DIRECTION:
-        return bc->GetLong(AGEN_ORIENTATION) != kOrientationInit;
-      default:
-        break;
+      case AGEN_TWIN_LINK: return !bc->GetBool(AGEN_FIRSTCHILD_IS_TARGET);
+      case AGEN_SECOND_CHILD_IS_TWIN: return bc->GetBool(AGEN_FIRSTCHILD_IS_TARGET);
+      case AGEN_DIRECTION: return bc->GetLong(AGEN_ORIENTATION) != kOrientationInit;
+      default: break;
     }
   }
   return ObjectData::GetDEnabling(node, id, t_data, flags, itemdesc);
@@ -264,11 +257,8 @@ Bool AGenerator::SetDParameter(GeListNode* node, const DescID& id, const GeData&
         SetProportionalSize(t_data, bc, AGEN_HEIGHT, AGEN_WIDTH);
       }
       break;
-    case AGEN_SELECTION_NAME:
-      forcedRebuild = 1;
-      break;
-    default:
-      break;
+    case AGEN_SELECTION_NAME: forcedRebuild = 1; break;
+    default: break;
   }
   return ObjectData::SetDParameter(node, id, t_data, flags);
 }
@@ -276,7 +266,7 @@ Bool AGenerator::SetDParameter(GeListNode* node, const DescID& id, const GeData&
 Vector HandleDirection(LONG i)
 {
   static const Vector kDirections[kHandleCount] = {
-    Vector(-1, 0, 0), Vector(0, 1, 0),   Vector(1, 0, 0), Vector(0, -1, 0), Vector(0, 0, 0),
+    Vector(-1, 0, 0),  Vector(0, 1, 0),  Vector(1, 0, 0), Vector(0, -1, 0), Vector(0, 0, 0),
     Vector(-1, -1, 0), Vector(1, -1, 0), Vector(1, 1, 0), Vector(-1, 1, 0),
   };
   return i >= 0 && i < kHandleCount ? kDirections[i] : Vector();
@@ -452,7 +442,8 @@ Bool RegisterAGenerator()
 
 Bool RegisterTuvmapData()
 {
-  return RegisterTagPlugin(ID_TUVMAPTAG, GeLoadString(kTagNameString), kTagInfoFlags, &TuvmapData::Alloc, String("Tmorvane"), String("icon.tif"), kTagDiskLevel);
+  return RegisterTagPlugin(ID_TUVMAPTAG, GeLoadString(kTagNameString), kTagInfoFlags, &TuvmapData::Alloc,
+                           String("Tmorvane"), String("icon.tif"), kTagDiskLevel);
 }
 
 Bool PluginStart()
@@ -469,11 +460,8 @@ Bool PluginMessage(LONG id, void*)
 {
   switch (id)
   {
-    case 0:
-      return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE:
-      return resource.Init();
-    default:
-      return FALSE;
+    case 0: return TRUE;
+    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    default: return FALSE;
   }
 }

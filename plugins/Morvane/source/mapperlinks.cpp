@@ -86,7 +86,8 @@ void WidenBox(Box2D& box, Real x, Real y)
 
 UVCorners* AllocCorners(LONG count, LONG line)
 {
-  return static_cast<UVCorners*>(GeAllocTagged((VLONG)sizeof(UVCorners) * (count > 0 ? count : 1), line, kMapperTagFile));
+  return static_cast<UVCorners*>(
+    GeAllocTagged((VLONG)sizeof(UVCorners) * (count > 0 ? count : 1), line, kMapperTagFile));
 }
 
 // UV corners of a flat twin: its points in generator space; the polygon pattern must match the target's.
@@ -306,9 +307,9 @@ ULONG ChecksumInput(ULONG crc, BaseObject* generator, HierarchyHelp* hh, Hierarc
 }
 } // namespace
 
-void ComputeInputChecksum(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, HierarchyCheck check,
-                          BaseObject* target, BaseObject* targetTop, BaseObject* twin, BaseObject* twinTop,
-                          Bool twinFlag, Bool& inputChanged)
+void ComputeInputChecksum(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, HierarchyCheck check, BaseObject* target,
+                          BaseObject* targetTop, BaseObject* twin, BaseObject* twinTop, Bool twinFlag,
+                          Bool& inputChanged)
 {
   if (gen->forcedRebuild)
     inputChanged = TRUE;
@@ -387,8 +388,7 @@ Bool SetupMapperLink(MapperLink* link, BaseObject* generator, const MapperHelp& 
   link->uvSource = uvSource;
   link->matrix = (!help.generatorMg) * mesh->GetMg();
   link->polygonCount = count;
-  SelectionTag* selectionTag =
-    FindSelectionTag(mesh, generator->GetDataInstance()->GetString(AGEN_SELECTION_NAME));
+  SelectionTag* selectionTag = FindSelectionTag(mesh, generator->GetDataInstance()->GetString(AGEN_SELECTION_NAME));
   link->selection = selectionTag ? selectionTag->GetBaseSelect() : nullptr;
   link->hasSelection = link->selection ? 1 : 0;
   link->links.SetLink(MAPPER_SELECTION_TAG, selectionTag);
@@ -487,8 +487,8 @@ Bool RebuildMapperLinks(AGenerator* gen, BaseObject* op, const MapperHelp& help,
   if (inputChanged)
   {
     FreeMapperLinks(gen);
-    Bool built = twinFlag ? PairInputs(gen, op, help, target, twin, inside)
-                          : CollectSingleInput(gen, op, help, target, inside);
+    Bool built =
+      twinFlag ? PairInputs(gen, op, help, target, twin, inside) : CollectSingleInput(gen, op, help, target, inside);
     if (!built)
     {
       // A partial list would be kept until the inputs change again: drop it and try again next time.
@@ -510,9 +510,8 @@ Bool RebuildMapperLinks(AGenerator* gen, BaseObject* op, const MapperHelp& help,
     return TRUE;
   ComputeUVRectTransform(gen, op, help.doc);
   Real scale = gen->transformScale;
-  gen->areaRatio = gen->totalUVArea > 0.0 && gen->total3DArea > 0.0
-                     ? scale * scale * gen->totalUVArea / gen->total3DArea
-                     : 0.0;
+  gen->areaRatio =
+    gen->totalUVArea > 0.0 && gen->total3DArea > 0.0 ? scale * scale * gen->totalUVArea / gen->total3DArea : 0.0;
   return TRUE;
 }
 

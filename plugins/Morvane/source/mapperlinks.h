@@ -58,9 +58,9 @@ ULONG ChecksumAncestors(ULONG crc, BaseObject* op, BaseObject* stop, LONG dirtyF
 typedef void (*HierarchyCheck)(BaseObject* generator, HierarchyHelp* hh, BaseObject* topChild, Bool& changed);
 
 // Updates the input fingerprint; inputChanged is set when it changed or a rebuild was forced.
-void ComputeInputChecksum(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, HierarchyCheck check,
-                          BaseObject* target, BaseObject* targetTop, BaseObject* twin, BaseObject* twinTop,
-                          Bool twinFlag, Bool& inputChanged);
+void ComputeInputChecksum(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, HierarchyCheck check, BaseObject* target,
+                          BaseObject* targetTop, BaseObject* twin, BaseObject* twinTop, Bool twinFlag,
+                          Bool& inputChanged);
 
 BaseObject* PickInputMesh(BaseObject* op, Bool inside);
 Bool IsInsideInputGenerator(BaseObject* op);

@@ -67,7 +67,7 @@ Measured MeasureOwnTag(PolygonObject* op, ProcessedSet& processed, UVAreaEqualiz
   if (!processed.Insert(uvwTag, ProcessedEntry{nullptr, nullptr, uvwTag, op}))
     return Measured::Failed;
   Bool added =
-      equalizer.AddObject(op, uvwTag, mesh.polygons, mesh.points, mesh.polygonCount, mesh.pointCount, Matrix());
+    equalizer.AddObject(op, uvwTag, mesh.polygons, mesh.points, mesh.polygonCount, mesh.pointCount, Matrix());
   return added ? Measured::Added : Measured::Failed;
 }
 
@@ -80,8 +80,8 @@ Bool MeasureSelection(const AtomArray& selection, ProcessedSet& processed, UVAre
       continue;
     PolygonObject* op = static_cast<PolygonObject*>(atom);
     BaseTag* copyTag = op->GetTag(ID_UVCOPYTAG);
-    Measured result = copyTag ? MeasureThroughCopyTag(copyTag, processed, equalizer)
-                              : MeasureOwnTag(op, processed, equalizer);
+    Measured result =
+      copyTag ? MeasureThroughCopyTag(copyTag, processed, equalizer) : MeasureOwnTag(op, processed, equalizer);
     if (result == Measured::Failed)
       return FALSE;
   }

@@ -14,8 +14,8 @@ struct SelectionSet
 
 SelectionSet SelectionsOf(const PolygonObject* op)
 {
-  return SelectionSet{{op->GetPolygonS(), op->GetPointS(), op->GetEdgeS(), op->GetPolygonH(), op->GetPointH(),
-                       op->GetEdgeH()}};
+  return SelectionSet{
+    {op->GetPolygonS(), op->GetPointS(), op->GetEdgeS(), op->GetPolygonH(), op->GetPointH(), op->GetEdgeH()}};
 }
 
 Bool OneSideChanged(LONG code)
@@ -119,8 +119,8 @@ LONG SyncUVCopyTag(UVCopyTag* data, BaseTag* tag, BaseDocument*, BaseObject* op)
   for (LONG i = 0; i < SLOT_COUNT; ++i)
     codes[i] = CompareSelectionSlot(hostSelections.kind[i], sourceSelections.kind[i], data->slots[i]);
 
-  Bool selectionChanged = OneSideChanged(codes[SLOT_POLY]) || OneSideChanged(codes[SLOT_VERT]) ||
-                          OneSideChanged(codes[SLOT_EDGE]);
+  Bool selectionChanged =
+    OneSideChanged(codes[SLOT_POLY]) || OneSideChanged(codes[SLOT_VERT]) || OneSideChanged(codes[SLOT_EDGE]);
   Bool hiddenChanged = OneSideChanged(codes[SLOT_POLY_HIDE]) || OneSideChanged(codes[SLOT_VERT_HIDE]) ||
                        OneSideChanged(codes[SLOT_EDGE_HIDE]);
   Bool hostChanged = now.host != data->hostFingerprint;

@@ -39,8 +39,7 @@ UVCopyTag::UVCopyTag() : hostFingerprint(0xFFFFFFFFu), uvwFingerprint(0xFFFFFFFF
 
 Bool UVCopyTag::Message(GeListNode* node, LONG type, void* data)
 {
-  if (type == MSG_DESCRIPTION_COMMAND && data &&
-      static_cast<DescriptionCommand*>(data)->id[0].id == UVCOPYTAG_REBUILD)
+  if (type == MSG_DESCRIPTION_COMMAND && data && static_cast<DescriptionCommand*>(data)->id[0].id == UVCOPYTAG_REBUILD)
   {
     BaseTag* tag = static_cast<BaseTag*>(node);
     BaseDocument* doc = tag->GetDocument();

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-
 namespace
 {
 const LONG kNameString = 10000;
@@ -44,16 +43,14 @@ Bool IsStill(Real velocitySquared, Real speed)
 }
 
 // The velocity turned into deformer space.
-Vector VelocityInDeformerSpace(const Vector& velocity, LONG space, const Matrix& modInverse, const Matrix& objectToDeformer)
+Vector VelocityInDeformerSpace(const Vector& velocity, LONG space, const Matrix& modInverse,
+                               const Matrix& objectToDeformer)
 {
   switch (space)
   {
-    case OWEXLOR_VELOCITYSPACE_WORLD:
-      return velocity ^ modInverse;
-    case OWEXLOR_VELOCITYSPACE_OBJECT:
-      return velocity ^ objectToDeformer;
-    default:
-      return velocity;
+    case OWEXLOR_VELOCITYSPACE_WORLD: return velocity ^ modInverse;
+    case OWEXLOR_VELOCITYSPACE_OBJECT: return velocity ^ objectToDeformer;
+    default: return velocity;
   }
 }
 
@@ -120,24 +117,15 @@ Vector DirectionForMode(LONG mode, const Vector& q, const Vector& normal)
 {
   switch (mode)
   {
-    case OWEXLOR_DIRECTION_NORMAL:
-      return normal;
-    case OWEXLOR_DIRECTION_RADIAL:
-      return PlanarRadial(q);
-    case OWEXLOR_DIRECTION_Z:
-      return Vector(0.0, 0.0, 1.0);
-    case OWEXLOR_DIRECTION_Y:
-      return Vector(0.0, 1.0, 0.0);
-    case OWEXLOR_DIRECTION_X:
-      return Vector(1.0, 0.0, 0.0);
-    case OWEXLOR_DIRECTION_RADIALXY:
-      return PlanarRadial(Vector(q.x, q.y, 0.0));
-    case OWEXLOR_DIRECTION_RADIALXZ:
-      return PlanarRadial(Vector(q.x, 0.0, q.z));
-    case OWEXLOR_DIRECTION_RADIALYZ:
-      return PlanarRadial(Vector(0.0, q.y, q.z));
-    default:
-      return Vector();
+    case OWEXLOR_DIRECTION_NORMAL: return normal;
+    case OWEXLOR_DIRECTION_RADIAL: return PlanarRadial(q);
+    case OWEXLOR_DIRECTION_Z: return Vector(0.0, 0.0, 1.0);
+    case OWEXLOR_DIRECTION_Y: return Vector(0.0, 1.0, 0.0);
+    case OWEXLOR_DIRECTION_X: return Vector(1.0, 0.0, 0.0);
+    case OWEXLOR_DIRECTION_RADIALXY: return PlanarRadial(Vector(q.x, q.y, 0.0));
+    case OWEXLOR_DIRECTION_RADIALXZ: return PlanarRadial(Vector(q.x, 0.0, q.z));
+    case OWEXLOR_DIRECTION_RADIALYZ: return PlanarRadial(Vector(0.0, q.y, q.z));
+    default: return Vector();
   }
 }
 
@@ -148,8 +136,7 @@ Real RadialFalloff(const SplineData* curve, Real distance, Real inner, Real oute
   Real ring = outer - inner;
   // Equal radii leave no ring to spread the curve over: the inner end applies up to the radius, the outer
   // end beyond it.
-  Real x = ring != 0.0 ? (distance - inner) / ring * kWexlorCurveRange
-                       : (distance <= inner ? 0.0 : kWexlorCurveRange);
+  Real x = ring != 0.0 ? (distance - inner) / ring * kWexlorCurveRange : (distance <= inner ? 0.0 : kWexlorCurveRange);
   return ClampUnitInterval(curve->GetPoint(x).y / kWexlorCurveRange);
 }
 
@@ -299,9 +286,7 @@ Bool Wexlor::Message(GeListNode* node, LONG type, void* data)
       bc->SetReal(OWEXLOR_INNERRADIUS, inner < 0.0 ? 0.0 : (inner < outer ? inner : outer));
       break;
     }
-    case MSG_MENUPREPARE:
-      static_cast<BaseObject*>(node)->SetDeformMode(TRUE);
-      break;
+    case MSG_MENUPREPARE: static_cast<BaseObject*>(node)->SetDeformMode(TRUE); break;
     case MSG_DESCRIPTION_GETBITMAP:
     {
       DescriptionGetBitmap* request = static_cast<DescriptionGetBitmap*>(data);
@@ -318,8 +303,7 @@ Bool Wexlor::Message(GeListNode* node, LONG type, void* data)
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return ObjectData::Message(node, type, data);
 }
@@ -341,11 +325,10 @@ Bool Wexlor::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, D
     case OWEXLOR_NOISETYPE:
     case OWEXLOR_TIMEOFFSET:
     case OWEXLOR_OFFSET:
-    case OWEXLOR_SCALE:
-      ++previewDirty_;
-      break;
+    case OWEXLOR_SCALE: ++previewDirty_; break;
     case OWEXLOR_PREVIEW:
-      t_data = GeData(CUSTOMDATATYPE_BITMAPBUTTON, BitmapButtonStruct(static_cast<BaseList2D*>(node), id, previewDirty_));
+      t_data =
+        GeData(CUSTOMDATATYPE_BITMAPBUTTON, BitmapButtonStruct(static_cast<BaseList2D*>(node), id, previewDirty_));
       flags |= DESCFLAGS_GET_PARAM_GET;
       previewDirty_ = 0;
       break;
@@ -374,13 +357,11 @@ Bool Wexlor::GetDEnabling(GeListNode* node, const DescID& id, const GeData& t_da
   {
     case OWEXLOR_RADIUS:
     case OWEXLOR_FALLOFFCURVE:
-    case OWEXLOR_INNERRADIUS:
-      return bc->GetBool(OWEXLOR_FALLOFF, FALSE);
+    case OWEXLOR_INNERRADIUS: return bc->GetBool(OWEXLOR_FALLOFF, FALSE);
     case OWEXLOR_PREVIEW:
     case OWEXLOR_UNUSED1:
     case OWEXLOR_UNUSED2:
-    case OWEXLOR_SCALE:
-      return type != kNoNoiseType;
+    case OWEXLOR_SCALE: return type != kNoNoiseType;
     default:
       if (first >= NOISESETTINGS_OCTAVES && first <= NOISESETTINGS_GAIN)
         return NoiseParameterEnabled(type, first);
@@ -520,8 +501,8 @@ void Wexlor::CheckDirty(BaseObject* op, BaseDocument* doc)
   if (!bc || !doc)
     return;
   BaseTime stored = bc->GetTime(OWEXLOR_LASTTIME, BaseTime());
-  Bool still = IsStill(LenSquare(bc->GetVector(OWEXLOR_VELOCITY, Vector())),
-                       bc->GetReal(OWEXLOR_TIMESPEED, kWexlorReadDefault));
+  Bool still =
+    IsStill(LenSquare(bc->GetVector(OWEXLOR_VELOCITY, Vector())), bc->GetReal(OWEXLOR_TIMESPEED, kWexlorReadDefault));
   BaseTime now = doc->GetTime();
   if (!still && TimesDiffer(now, stored))
   {
@@ -535,8 +516,8 @@ Bool RegisterWexlor()
   String name = GeLoadString(kNameString);
   if (!name.Content())
     return TRUE;
-  return RegisterObjectPlugin(ID_WEXLOR, name, OBJECT_MODIFIER, &Wexlor::Alloc, String("Owexlor"),
-                              String("noise.tif"), 1);
+  return RegisterObjectPlugin(ID_WEXLOR, name, OBJECT_MODIFIER, &Wexlor::Alloc, String("Owexlor"), String("noise.tif"),
+                              1);
 }
 
 Bool PluginStart()
@@ -550,11 +531,8 @@ Bool PluginMessage(LONG id, void*)
 {
   switch (id)
   {
-    case 0:
-      return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE:
-      return resource.Init();
-    default:
-      return FALSE;
+    case 0: return TRUE;
+    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    default: return FALSE;
   }
 }

@@ -14,7 +14,10 @@ const Real kEighthPi = 0.39269908169872414;
 const Real kSingleMillionth = 9.999999974752427e-7;
 const LONG kTangentSteps = 10;
 
-Vector2D Plane(AxisPoint p) { return Vector2D(p.r, p.z); }
+Vector2D Plane(AxisPoint p)
+{
+  return Vector2D(p.r, p.z);
+}
 
 // First hit of a ray with a circle centred on the axis.
 void HitCircle(AxisPoint o, AxisPoint d, Real centreZ, Real radius, Real& first, Real& second)
@@ -240,8 +243,8 @@ Real SampleConeFalloff(const FalloffShape& outer, const FalloffShape& inner, Rea
   if (blur < 1e-6)
     return ConeFalloffValue(outer, inner, AxisPoint{r, z});
   Real b = blur;
-  const AxisPoint samples[5] = {{std::fabs(r), z + b}, {std::fabs(r + b), z}, {std::fabs(r - b), z},
-                                {std::fabs(r), z - b}, {r, z}};
+  const AxisPoint samples[5] = {
+    {std::fabs(r), z + b}, {std::fabs(r + b), z}, {std::fabs(r - b), z}, {std::fabs(r), z - b}, {r, z}};
   Real sum = 0.0;
   for (const AxisPoint& s : samples)
   {

@@ -46,17 +46,19 @@ struct SmoothSystem
 // allocator) is always taken over by the record, which releases it in ReleaseSmoothSystem. FALSE when
 // the object is null or holds a polygon with a point index outside its points, or when memory runs
 // out; the record then holds no unknowns and nothing is to be smoothed.
-Bool PrepareSmoothSystem(SmoothSystem* system, PolygonObject* object, SReal* weights, Bool triangulate,
-                         Bool keepBorder, LONG rings);
+Bool PrepareSmoothSystem(SmoothSystem* system, PolygonObject* object, SReal* weights, Bool triangulate, Bool keepBorder,
+                         LONG rings);
 
 // Releases the record's arrays (weights included); the record can be prepared again.
 void ReleaseSmoothSystem(SmoothSystem* system);
 
 // Splits a quad into two triangles (p, q, r, r) along the diagonal that suits its shape.
-void SplitQuadByNormals(const CPolygon& quad, const Vector* points, CPolygon& firstTriangle,
-                        CPolygon& secondTriangle);
+void SplitQuadByNormals(const CPolygon& quad, const Vector* points, CPolygon& firstTriangle, CPolygon& secondTriangle);
 
-inline Bool IsTrianglePolygon(const CPolygon& polygon) { return polygon.c == polygon.d; }
+inline Bool IsTrianglePolygon(const CPolygon& polygon)
+{
+  return polygon.c == polygon.d;
+}
 
 inline LONG PolygonCorner(const CPolygon& polygon, LONG corner)
 {

@@ -82,7 +82,7 @@ TEST(SceneActions, AnEditSetsPointsAndUVsThenUpdates)
   ASSERT_TRUE(RunAll(R"([{"edit": "Quad", "points": [[2, 1, 2, 3], [0, -1, 0, 0.5]],
                           "uvw": [[0, 0,0,0, 1,0,0, 1,1,0, 0,1,0.5]]}])",
                      doc, &error))
-      << error;
+    << error;
   EXPECT_EQ(op->GetPointR()[2], Vector(1, 2, 3));
   EXPECT_EQ(op->GetPointR()[0], Vector(-1, 0, 0.5));
   UVWStruct uvw = static_cast<UVWTag*>(op->GetTag(Tuvw))->GetSlow(0);
@@ -100,9 +100,9 @@ TEST(SceneActions, EditsBeyondTheCountsChangeNothing)
     const char* reason;
   };
   const Case cases[] = {
-      {R"([{"edit": "Quad", "points": [[1, 5, 5, 5], [4, 0, 0, 0]]}])", "point 4 is beyond the point count 4"},
-      {R"([{"edit": "Quad", "uvw": [[1, 0,0,0, 0,0,0, 0,0,0, 0,0,0]]}])", "polygon 1 is beyond"},
-      {R"([{"edit": "Nothing", "points": [[0, 1, 1, 1]]}])", "no object is named \"Nothing\""},
+    {R"([{"edit": "Quad", "points": [[1, 5, 5, 5], [4, 0, 0, 0]]}])", "point 4 is beyond the point count 4"},
+    {R"([{"edit": "Quad", "uvw": [[1, 0,0,0, 0,0,0, 0,0,0, 0,0,0]]}])", "polygon 1 is beyond"},
+    {R"([{"edit": "Nothing", "points": [[0, 1, 1, 1]]}])", "no object is named \"Nothing\""},
   };
   for (const Case& c : cases)
   {
@@ -125,14 +125,14 @@ TEST(SceneActions, MalformedEditsAndButtonsAreRefusedWithTheirPlace)
     const char* place;
   };
   const Case cases[] = {
-      {R"([{"edit": "Quad", "points": [[0, 1, 2]]}])", "/actions/0/points/0"},
-      {R"([{"edit": "Quad", "points": [[-1, 1, 2, 3]]}])", "/actions/0/points/0/0"},
-      {R"([{"edit": "Quad", "uvw": [[0, 1, 2, 3]]}])", "/actions/0/uvw/0"},
-      {R"([{"edit": "Quad", "points": {"0": [1, 2, 3]}}])", "/actions/0/points"},
-      {R"([{"edit": "Quad", "move": [1, 2, 3]}])", "/actions/0/move"},
-      {R"([{"button": 1005}])", "/actions/0"},
-      {R"([{"button": 1005, "object": "A", "tag": "uvw"}])", "/actions/0/tag"},
-      {R"([{"command": 5, "active": "A"}])", "/actions/0/active"},
+    {R"([{"edit": "Quad", "points": [[0, 1, 2]]}])", "/actions/0/points/0"},
+    {R"([{"edit": "Quad", "points": [[-1, 1, 2, 3]]}])", "/actions/0/points/0/0"},
+    {R"([{"edit": "Quad", "uvw": [[0, 1, 2, 3]]}])", "/actions/0/uvw/0"},
+    {R"([{"edit": "Quad", "points": {"0": [1, 2, 3]}}])", "/actions/0/points"},
+    {R"([{"edit": "Quad", "move": [1, 2, 3]}])", "/actions/0/move"},
+    {R"([{"button": 1005}])", "/actions/0"},
+    {R"([{"button": 1005, "object": "A", "tag": "uvw"}])", "/actions/0/tag"},
+    {R"([{"command": 5, "active": "A"}])", "/actions/0/active"},
   };
   for (const Case& c : cases)
   {

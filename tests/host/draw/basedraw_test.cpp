@@ -26,7 +26,10 @@ Matrix TiltedCamera()
   return m;
 }
 
-bool Near(const Vector& a, const Vector& b, Real eps) { return Len(a - b) <= eps; }
+bool Near(const Vector& a, const Vector& b, Real eps)
+{
+  return Len(a - b) <= eps;
+}
 
 bool IsPen(const BaseBitmap* img, LONG x, LONG y, int r, int g, int b)
 {
@@ -54,7 +57,12 @@ struct Picture
 
 TEST(BaseDraw, ScreenAndWorldAreInverses)
 {
-  struct Case { LONG projection; Real zoom; Matrix camera; };
+  struct Case
+  {
+    LONG projection;
+    Real zoom;
+    Matrix camera;
+  };
   const Case cases[] = {
     {CAMERA_PARALLEL, 50.0, LookAlongZFrom(Vector(0, 0, -10))},
     {CAMERA_PARALLEL, 120.0, TiltedCamera()},

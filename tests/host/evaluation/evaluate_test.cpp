@@ -63,8 +63,14 @@ public:
   }
 };
 
-NodeData* AllocShift() { return gNew ShiftDeformer; }
-NodeData* AllocEarly() { return gNew EarlyObject; }
+NodeData* AllocShift()
+{
+  return gNew ShiftDeformer;
+}
+NodeData* AllocEarly()
+{
+  return gNew EarlyObject;
+}
 
 Matrix At(const Vector& off)
 {
@@ -78,8 +84,8 @@ class Evaluation : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    ASSERT_TRUE(RegisterObjectPlugin(kShiftDeformer, String("Shift"), OBJECT_MODIFIER, &AllocShift, String(""),
-                                     String(""), 0));
+    ASSERT_TRUE(
+      RegisterObjectPlugin(kShiftDeformer, String("Shift"), OBJECT_MODIFIER, &AllocShift, String(""), String(""), 0));
     ASSERT_TRUE(RegisterObjectPlugin(kEarlyObject, String("Early"), 0, &AllocEarly, String(""), String(""), 0));
   }
   void SetUp() override
@@ -138,11 +144,16 @@ TEST_F(Evaluation, CopiesAreRebuiltOnlyWhenSomethingChanged)
   EXPECT_EQ(host::DeformCacheBuilds(), builds);
   EXPECT_EQ(Count("checkdirty"), 2);
 
-  struct Change { const char* what; void (*apply)(PolygonObject*, BaseObject*); };
+  struct Change
+  {
+    const char* what;
+    void (*apply)(PolygonObject*, BaseObject*);
+  };
   const Change changes[] = {
     {"deformer data", [](PolygonObject*, BaseObject* d) { d->GetDataInstance()->SetReal(1, 3.0); }},
     {"deformer moved", [](PolygonObject*, BaseObject* d) { d->SetMl(At(Vector(0, 4, 0))); }},
-    {"points", [](PolygonObject* m, BaseObject*) {
+    {"points",
+     [](PolygonObject* m, BaseObject*) {
        m->GetPointW()[0] = Vector(0, 0, -1);
        m->Message(MSG_UPDATE);
      }},

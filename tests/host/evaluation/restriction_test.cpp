@@ -35,7 +35,12 @@ TEST(Restriction, TheTagsPairNamesTheMapAndOverridesTheNameRule)
   bc->SetLink(RESTRICTIONTAG_MODIFIER + 2, mod);
   bc->SetString(RESTRICTIONTAG_MAPNAME + 2, String("Weights"));
 
-  struct Case { BaseObject* modifier; bool restricted; SReal second; };
+  struct Case
+  {
+    BaseObject* modifier;
+    bool restricted;
+    SReal second;
+  };
   const Case cases[] = {{mod, true, 0.75f}, {other, false, 0.0f}, {nullptr, false, 0.0f}};
   for (const Case& c : cases)
   {

@@ -26,8 +26,7 @@ std::vector<Vector> gDeformedFrom;
 class LiftTag : public TagData
 {
 public:
-  EXECUTIONRESULT Execute(BaseTag*, BaseDocument*, BaseObject* op, BaseThread*, LONG priority,
-                          EXECUTIONFLAGS) override
+  EXECUTIONRESULT Execute(BaseTag*, BaseDocument*, BaseObject* op, BaseThread*, LONG priority, EXECUTIONFLAGS) override
   {
     gCalls.push_back(Call{"lift", priority, op});
     PointObject* points = static_cast<PointObject*>(op);
@@ -45,8 +44,7 @@ public:
     list->Add(tag, EXECUTIONPRIORITY_INITIAL, 0);
     return TRUE;
   }
-  EXECUTIONRESULT Execute(BaseTag*, BaseDocument*, BaseObject* op, BaseThread*, LONG priority,
-                          EXECUTIONFLAGS) override
+  EXECUTIONRESULT Execute(BaseTag*, BaseDocument*, BaseObject* op, BaseThread*, LONG priority, EXECUTIONFLAGS) override
   {
     gCalls.push_back(Call{"early tag", priority, op});
     return EXECUTIONRESULT_OK;
@@ -81,10 +79,22 @@ public:
   }
 };
 
-NodeData* AllocLift() { return gNew LiftTag; }
-NodeData* AllocEarlyTag() { return gNew EarlyTag; }
-NodeData* AllocLate() { return gNew LateObject; }
-NodeData* AllocCopy() { return gNew CopyDeformer; }
+NodeData* AllocLift()
+{
+  return gNew LiftTag;
+}
+NodeData* AllocEarlyTag()
+{
+  return gNew EarlyTag;
+}
+NodeData* AllocLate()
+{
+  return gNew LateObject;
+}
+NodeData* AllocCopy()
+{
+  return gNew CopyDeformer;
+}
 } // namespace
 
 TEST(TagExecution, TagsRunByPriorityWithTheirObjectBeforeTheDeformCaches)
@@ -92,8 +102,8 @@ TEST(TagExecution, TagsRunByPriorityWithTheirObjectBeforeTheDeformCaches)
   ASSERT_TRUE(RegisterTagPlugin(kLiftTag, String("Lift"), 9, &AllocLift, String(""), String(""), 0));
   ASSERT_TRUE(RegisterTagPlugin(kEarlyTag, String("Early"), 9, &AllocEarlyTag, String(""), String(""), 0));
   ASSERT_TRUE(RegisterObjectPlugin(kLateObject, String("Late"), 0, &AllocLate, String(""), String(""), 0));
-  ASSERT_TRUE(RegisterObjectPlugin(kCopyDeformer, String("Copy"), OBJECT_MODIFIER, &AllocCopy, String(""),
-                                   String(""), 0));
+  ASSERT_TRUE(
+    RegisterObjectPlugin(kCopyDeformer, String("Copy"), OBJECT_MODIFIER, &AllocCopy, String(""), String(""), 0));
   gCalls.clear();
   BaseDocument* doc = BaseDocument::Alloc();
   BaseObject* late = BaseObject::Alloc(kLateObject);

@@ -14,7 +14,12 @@ TEST(BaseThread, NullAndUnscriptedThreadsNeverBreak)
 
 TEST(BaseThread, ScriptedBreakAnswersFromTheNthCallOn)
 {
-  struct Case { LONG callsBefore; LONG n; int firstTrue; };
+  struct Case
+  {
+    LONG callsBefore;
+    LONG n;
+    int firstTrue;
+  };
   // firstTrue counts the calls made after scripting, from 1.
   const Case cases[] = {{0, 1, 1}, {0, 3, 3}, {5, 2, 2}, {2, 10, 10}};
   for (const Case& c : cases)

@@ -11,11 +11,11 @@ TEST(Error, TextNamesTheFileThePlaceAndTheReason)
     std::string text;
   };
   const Case cases[] = {
-      {{"a.json", "/objects/0/name", "expected a text"}, "a.json: at /objects/0/name: expected a text"},
-      {{"a.json", "/", "expected an object"}, "a.json: at /: expected an object"},
-      {{"a.json", "line 2, column 7", "syntax error"}, "a.json: line 2, column 7: syntax error"},
-      {{"m.obj", "", "cannot be read"}, "m.obj: cannot be read"},
-      {{"", "", "the evaluation was stopped"}, "the evaluation was stopped"},
+    {{"a.json", "/objects/0/name", "expected a text"}, "a.json: at /objects/0/name: expected a text"},
+    {{"a.json", "/", "expected an object"}, "a.json: at /: expected an object"},
+    {{"a.json", "line 2, column 7", "syntax error"}, "a.json: line 2, column 7: syntax error"},
+    {{"m.obj", "", "cannot be read"}, "m.obj: cannot be read"},
+    {{"", "", "the evaluation was stopped"}, "the evaluation was stopped"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.error.Text(), c.text);

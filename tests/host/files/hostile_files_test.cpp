@@ -26,12 +26,12 @@ TEST(HostileJson, IsRefusedWithThePlaceInsteadOfEndingTheProgram)
     std::string expected;
   };
   const Case cases[] = {
-      {"{\"a\": 1e400}", "line 1, column 7: the number 1e400 is too large"},
-      {"{\n \"x\": [1, -2.5e999]\n}", "line 2, column 11: the number -2.5e999 is too large"},
-      {"{\"a\": \"1e400\", \"b\": 1e-400}", ""}, // a text, and an underflow to 0, are fine
-      {Nested(3000), "line 1, column 257: lists and objects are nested more than 256 deep"},
-      {Nested(256), ""},
-      {"{\"k\": \"[[[[\\\"]]\"}", ""}, // brackets in texts do not count
+    {"{\"a\": 1e400}", "line 1, column 7: the number 1e400 is too large"},
+    {"{\n \"x\": [1, -2.5e999]\n}", "line 2, column 11: the number -2.5e999 is too large"},
+    {"{\"a\": \"1e400\", \"b\": 1e-400}", ""}, // a text, and an underflow to 0, are fine
+    {Nested(3000), "line 1, column 257: lists and objects are nested more than 256 deep"},
+    {Nested(256), ""},
+    {"{\"k\": \"[[[[\\\"]]\"}", ""}, // brackets in texts do not count
   };
   TempFolder folder;
   for (const Case& c : cases)
@@ -59,10 +59,10 @@ TEST(HostileJson, OnlyRegularFilesAreRead)
     std::string expected;
   };
   const Case cases[] = {
-      {folder.path, "is a folder, not a file"},
-      {fifo, "is not a regular file"}, // would wait for a writer for ever
-      {"/dev/zero", "is not a regular file"}, // would be read until memory runs out
-      {folder.path + "/none.json", "cannot be read"},
+    {folder.path, "is a folder, not a file"},
+    {fifo, "is not a regular file"},        // would wait for a writer for ever
+    {"/dev/zero", "is not a regular file"}, // would be read until memory runs out
+    {folder.path + "/none.json", "cannot be read"},
   };
   for (const Case& c : cases)
   {
@@ -79,8 +79,8 @@ TEST(HostileJson, AFailedWriteLeavesTheOldFileAndNoTemporary)
   std::string path = folder.Write("out.txt", "old");
   host::Error error;
   EXPECT_FALSE(host::files::WriteThroughTemporary(
-      path, [](const std::string& temporary) { return !std::ofstream(temporary).write("new", 3).fail() && false; },
-      &error));
+    path, [](const std::string& temporary) { return !std::ofstream(temporary).write("new", 3).fail() && false; },
+    &error));
   EXPECT_EQ(error.Text(), path + ": cannot be written");
   std::ifstream in(path);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -27,12 +27,17 @@ TEST(EditorWindow, ReplaysMovesAsDeltasWithTheirQualifiersThenEnds)
     script.stepHandled = [&](size_t i) { handled.push_back(i); };
     EditorWindow win(&script);
     win.MouseDragStart(KEY_MLEFT, 10.0, 20.0, MOUSEDRAGFLAGS_DONTHIDEMOUSE);
-    struct Expected { LONG result; Real dx, dy; LONG q; } expected[] = {
-        {MOUSEDRAGRESULT_CONTINUE, 3.0, -2.0, QSHIFT},
-        {MOUSEDRAGRESULT_CONTINUE, 0.0, 0.0, QSHIFT}, // a pause: no movement
-        {MOUSEDRAGRESULT_CONTINUE, 7.5, 7.0, QCTRL},
-        {escape ? MOUSEDRAGRESULT_ESCAPE : MOUSEDRAGRESULT_FINISHED, 0.0, 0.0, QCTRL},
-        {escape ? MOUSEDRAGRESULT_ESCAPE : MOUSEDRAGRESULT_FINISHED, 0.0, 0.0, QCTRL},
+    struct Expected
+    {
+      LONG result;
+      Real dx, dy;
+      LONG q;
+    } expected[] = {
+      {MOUSEDRAGRESULT_CONTINUE, 3.0, -2.0, QSHIFT},
+      {MOUSEDRAGRESULT_CONTINUE, 0.0, 0.0, QSHIFT}, // a pause: no movement
+      {MOUSEDRAGRESULT_CONTINUE, 7.5, 7.0, QCTRL},
+      {escape ? MOUSEDRAGRESULT_ESCAPE : MOUSEDRAGRESULT_FINISHED, 0.0, 0.0, QCTRL},
+      {escape ? MOUSEDRAGRESULT_ESCAPE : MOUSEDRAGRESULT_FINISHED, 0.0, 0.0, QCTRL},
     };
     for (const Expected& e : expected)
     {
@@ -83,7 +88,11 @@ TEST(InputState, ReportsTheHeldMouseQualifiersAndKeys)
   EXPECT_EQ(res.GetReal(BFM_INPUT_X), 4.0);
   EXPECT_EQ(res.GetReal(BFM_INPUT_Y), 5.0);
   EXPECT_EQ(res.GetLong(BFM_INPUT_QUALIFIER), QCTRL | QSHIFT);
-  struct Case { LONG key; LONG held; } cases[] = {{KEY_CONTROL, 1}, {KEY_SHIFT, 1}, {KEY_ALT, 0}, {'a', 1}, {'b', 0}};
+  struct Case
+  {
+    LONG key;
+    LONG held;
+  } cases[] = {{KEY_CONTROL, 1}, {KEY_SHIFT, 1}, {KEY_ALT, 0}, {'a', 1}, {'b', 0}};
   for (const Case& c : cases)
   {
     ASSERT_TRUE(GetInputState(BFM_INPUT_KEYBOARD, c.key, res));

@@ -42,8 +42,14 @@ TEST(BaseSelect, RandomEditsMatchASetOracle)
     LONG before = bs->GetDirty();
     switch (rng() % 6)
     {
-      case 0: bs->Select(x); oracle.insert(x); break;
-      case 1: bs->Deselect(x); oracle.erase(x); break;
+      case 0:
+        bs->Select(x);
+        oracle.insert(x);
+        break;
+      case 1:
+        bs->Deselect(x);
+        oracle.erase(x);
+        break;
       case 2:
         bs->Toggle(x);
         if (!oracle.erase(x))

@@ -37,7 +37,8 @@ public:
   }
 };
 
-const bool kRegistered = host::nodes::RegisterBuiltinObject(kTriangle, "triangle", OBJECT_GENERATOR, TriangleData::Alloc);
+const bool kRegistered =
+  host::nodes::RegisterBuiltinObject(kTriangle, "triangle", OBJECT_GENERATOR, TriangleData::Alloc);
 } // namespace
 
 TEST(BuiltinObjects, AreAllocatedEvaluatedAndReadFromScenesLikePluginObjects)

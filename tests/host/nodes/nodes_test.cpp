@@ -111,7 +111,9 @@ TEST(Nodes, DirtyCountsOnlyGrowAndFollowTheirFlags)
     void (*change)(PolygonObject*);
     LONG grows; // the flags whose counts must grow
   } steps[] = {
-    {"matrix", [](PolygonObject* o) { o->SetMl(Matrix(Vector(1, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1))); }, DIRTYFLAGS_MATRIX},
+    {"matrix",
+     [](PolygonObject* o) { o->SetMl(Matrix(Vector(1, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1))); },
+     DIRTYFLAGS_MATRIX},
     {"container", [](PolygonObject* o) { o->GetDataInstance()->SetLong(5, 1); }, DIRTYFLAGS_DATA},
     {"update", [](PolygonObject* o) { o->Message(MSG_UPDATE); }, DIRTYFLAGS_DATA},
     {"resize", [](PolygonObject* o) { o->ResizeObject(5, 1); }, DIRTYFLAGS_DATA},

@@ -56,8 +56,9 @@ Vector Casteljau(Vector a, Vector b, Vector c, Vector d, Real t)
 SplinePtr BezierCircle(LONG mode, LONG sub = 8, Real angle = Rad(5.0))
 {
   const Real k = 100.0 * 0.5522847498;
-  SplinePtr sp = MakeSpline(SPLINETYPE_BEZIER, {Vector(100, 0, 0), Vector(0, 100, 0), Vector(-100, 0, 0), Vector(0, -100, 0)},
-                            {{4, TRUE}}, mode, sub, angle);
+  SplinePtr sp =
+    MakeSpline(SPLINETYPE_BEZIER, {Vector(100, 0, 0), Vector(0, 100, 0), Vector(-100, 0, 0), Vector(0, -100, 0)},
+               {{4, TRUE}}, mode, sub, angle);
   Tangent* t = sp->GetTangentW();
   t[0].vl = Vector(0, -k, 0), t[0].vr = Vector(0, k, 0);
   t[1].vl = Vector(k, 0, 0), t[1].vr = Vector(-k, 0, 0);
@@ -71,7 +72,8 @@ SplinePtr BezierCircle(LONG mode, LONG sub = 8, Real angle = Rad(5.0))
 TEST(SplineLine, LinearSplinesKeepTheirPointsAndSegments)
 {
   std::vector<Vector> pts = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(4, 0, 0), Vector(5, 0, 0)};
-  for (LONG mode : {SPLINEOBJECT_INTERPOLATION_NONE, SPLINEOBJECT_INTERPOLATION_NATURAL, SPLINEOBJECT_INTERPOLATION_ADAPTIVE})
+  for (LONG mode :
+       {SPLINEOBJECT_INTERPOLATION_NONE, SPLINEOBJECT_INTERPOLATION_NATURAL, SPLINEOBJECT_INTERPOLATION_ADAPTIVE})
   {
     SplinePtr sp = MakeSpline(SPLINETYPE_LINEAR, pts, {{3, TRUE}, {2, FALSE}}, mode);
     LinePtr line(sp->GetLineObject(nullptr, 1.0));

@@ -259,16 +259,17 @@ TEST(Noise, TypeTableAndMenu)
     LONG type;
     bool octaves, absolute;
   };
-  const Row rows[] = {{NOISE_NONE, false, false},       {NOISE_GRADIENT, true, true}, {NOISE_VALUE, true, true},
-                      {NOISE_CELLS, false, true},        {NOISE_FBM, true, true},      {NOISE_BILLOW, true, false},
-                      {NOISE_TURBULENCE, true, false},   {4000, false, false},         {0, false, false}};
+  const Row rows[] = {{NOISE_NONE, false, false},      {NOISE_GRADIENT, true, true}, {NOISE_VALUE, true, true},
+                      {NOISE_CELLS, false, true},      {NOISE_FBM, true, true},      {NOISE_BILLOW, true, false},
+                      {NOISE_TURBULENCE, true, false}, {4000, false, false},         {0, false, false}};
   for (const Row& r : rows)
   {
     EXPECT_EQ(C4DNoise::HasOctaves(r.type) != 0, r.octaves) << r.type;
     EXPECT_EQ(C4DNoise::HasAbsolute(r.type) != 0, r.absolute) << r.type;
   }
   BaseContainer menu = C4DNoise::CreateMenuContainer(TRUE);
-  const LONG order[] = {NOISE_NONE, NOISE_GRADIENT, NOISE_VALUE, NOISE_CELLS, NOISE_FBM, NOISE_BILLOW, NOISE_TURBULENCE};
+  const LONG order[] = {NOISE_NONE, NOISE_GRADIENT, NOISE_VALUE,     NOISE_CELLS,
+                        NOISE_FBM,  NOISE_BILLOW,   NOISE_TURBULENCE};
   ASSERT_EQ(menu.GetIndexId(7), -1);
   for (LONG i = 0; i < 7; ++i)
   {

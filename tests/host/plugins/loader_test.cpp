@@ -41,9 +41,8 @@ struct Recorder
   std::vector<std::string> calls;
   void Attach(Loader& loader)
   {
-    loader.SetObserver([this](const Library& l, LONG action, LONG message, LONG) {
-      calls.push_back(CallText(l, action, message));
-    });
+    loader.SetObserver(
+      [this](const Library& l, LONG action, LONG message, LONG) { calls.push_back(CallText(l, action, message)); });
   }
 };
 
@@ -74,15 +73,13 @@ TEST(Loader, StartsEveryLibraryInOrderAndEndsInOrder)
     EXPECT_TRUE(loader.Libraries().empty());
   }
   std::vector<std::string> expectedCalls = {
-      "testplugin sys",      "testplugin msg 1",      "testplugin start",
-      "testplugin2 sys",     "testplugin2 msg 1",     "testplugin2 start",
-      "testplugin msg 1001", "testplugin2 msg 1001", "testplugin end", "testplugin2 end"};
+    "testplugin sys",    "testplugin msg 1",    "testplugin start",     "testplugin2 sys", "testplugin2 msg 1",
+    "testplugin2 start", "testplugin msg 1001", "testplugin2 msg 1001", "testplugin end",  "testplugin2 end"};
   EXPECT_EQ(recorder.calls, expectedCalls);
   // The plug-ins saw the same calls through their framework code.
   std::vector<std::string> expectedSeen = {
-      "testplugin: message 1",      "testplugin: start",      "testplugin2: message 1",
-      "testplugin2: start",         "testplugin: message 1001", "testplugin2: message 1001",
-      "testplugin: end",            "testplugin2: end"};
+    "testplugin: message 1",    "testplugin: start",         "testplugin2: message 1", "testplugin2: start",
+    "testplugin: message 1001", "testplugin2: message 1001", "testplugin: end",        "testplugin2: end"};
   EXPECT_EQ(debug.Lines(), expectedSeen);
 }
 
@@ -95,12 +92,14 @@ TEST(Loader, OneFailingPluginDoesNotStopTheOthers)
     std::vector<std::string> calls;
   };
   std::vector<Case> cases = {
-      {"testplugin:message1", Library::State::Opened,
-       {"testplugin sys", "testplugin msg 1", "testplugin2 sys", "testplugin2 msg 1", "testplugin2 start",
-        "testplugin2 msg 1001", "testplugin2 end"}},
-      {"testplugin:start", Library::State::StartFailed,
-       {"testplugin sys", "testplugin msg 1", "testplugin start", "testplugin2 sys", "testplugin2 msg 1",
-        "testplugin2 start", "testplugin msg 1001", "testplugin2 msg 1001", "testplugin end", "testplugin2 end"}},
+    {"testplugin:message1",
+     Library::State::Opened,
+     {"testplugin sys", "testplugin msg 1", "testplugin2 sys", "testplugin2 msg 1", "testplugin2 start",
+      "testplugin2 msg 1001", "testplugin2 end"}},
+    {"testplugin:start",
+     Library::State::StartFailed,
+     {"testplugin sys", "testplugin msg 1", "testplugin start", "testplugin2 sys", "testplugin2 msg 1",
+      "testplugin2 start", "testplugin msg 1001", "testplugin2 msg 1001", "testplugin end", "testplugin2 end"}},
   };
   for (const Case& c : cases)
   {

@@ -19,8 +19,8 @@ const LONG kTestObject = 1999001;
 
 std::string OldScene(LONG level, const std::string& entries)
 {
-  return R"({"format": "plughost-scene", "version": 1, "objects": [{"type": 1999001, "level": )" + std::to_string(level) +
-         R"(, "data": [)" + entries + "]}]}";
+  return R"({"format": "plughost-scene", "version": 1, "objects": [{"type": 1999001, "level": )" +
+         std::to_string(level) + R"(, "data": [)" + entries + "]}]}";
 }
 
 } // namespace
@@ -121,7 +121,8 @@ TEST(PluginRoad, AnInitThatFailsRefusesTheNodeAndTheScene)
     BaseDocument* doc = BaseDocument::Alloc();
     host::Error error;
     EXPECT_FALSE(host::scene::Load(path, doc, &error));
-    EXPECT_NE(error.Text().find("at /objects/0/type: the object of type 1999001 could not be made"), std::string::npos) << error;
+    EXPECT_NE(error.Text().find("at /objects/0/type: the object of type 1999001 could not be made"), std::string::npos)
+      << error;
     EXPECT_EQ(doc->GetFirstObject(), nullptr);
     BaseDocument::Free(doc);
   }

@@ -17,22 +17,14 @@ struct Case
 };
 
 const Case kCases[] = {
-  {Ocube, "cube", Vector(100, 100, 100)},
-  {Osphere, "sphere", Vector(100, 100, 100)},
-  {Oplatonic, "platonic", Vector(100, 100, 100)},
-  {Ocone, "cone", Vector(100, 100, 100)},
-  {Otorus, "torus", Vector(120, 20, 120)},
-  {Odisc, "disc", Vector(100, 0, 100)},
-  {Otube, "tube", Vector(100, 50, 100)},
-  {Ofigure, "figure", Vector(50, 125, 15)},
-  {Opyramid, "pyramid", Vector(100, 100, 100)},
-  {Oplane, "plane", Vector(200, 0, 200)},
-  {Olandscape, "landscape", Vector(200, 50, 200)},
-  {Ocylinder, "cylinder", Vector(50, 100, 50)},
-  {Ocapsule, "capsule", Vector(50, 100, 50)},
-  {Ooiltank, "oiltank", Vector(100, 100, 100)},
-  {Orelief, "relief", Vector(200, 50, 200)},
-  {Osinglepolygon, "singlepolygon", Vector(100, 0, 100)},
+  {Ocube, "cube", Vector(100, 100, 100)},          {Osphere, "sphere", Vector(100, 100, 100)},
+  {Oplatonic, "platonic", Vector(100, 100, 100)},  {Ocone, "cone", Vector(100, 100, 100)},
+  {Otorus, "torus", Vector(120, 20, 120)},         {Odisc, "disc", Vector(100, 0, 100)},
+  {Otube, "tube", Vector(100, 50, 100)},           {Ofigure, "figure", Vector(50, 125, 15)},
+  {Opyramid, "pyramid", Vector(100, 100, 100)},    {Oplane, "plane", Vector(200, 0, 200)},
+  {Olandscape, "landscape", Vector(200, 50, 200)}, {Ocylinder, "cylinder", Vector(50, 100, 50)},
+  {Ocapsule, "capsule", Vector(50, 100, 50)},      {Ooiltank, "oiltank", Vector(100, 100, 100)},
+  {Orelief, "relief", Vector(200, 50, 200)},       {Osinglepolygon, "singlepolygon", Vector(100, 0, 100)},
 };
 
 void MeshBounds(const PolygonObject* mesh, Vector* lo, Vector* hi)

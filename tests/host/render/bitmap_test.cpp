@@ -12,7 +12,10 @@
 
 namespace
 {
-std::string TempPath(const char* name) { return std::string(PLUGHOST_BINARY_DIR) + "/" + name; }
+std::string TempPath(const char* name)
+{
+  return std::string(PLUGHOST_BINARY_DIR) + "/" + name;
+}
 
 // Fills a bitmap with a pattern where every pixel differs from its neighbours.
 void FillPattern(BaseBitmap* bm)

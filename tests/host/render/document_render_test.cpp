@@ -250,7 +250,7 @@ TEST(DocumentTextures, SamplesCarryTheTexturesInTagOrderWithTheirProjectionAndTi
     return Vector(phi / pi2, std::acos(ClampValue(q.y / Len(q), -1.0, 1.0)) / pi, 0.0);
   };
   auto flat = [](const Vector& p) { return Vector(0.5 * (p.x / 100.0 + 1.0), 0.5 * (1.0 - p.y / 100.0), 0.0); };
-  const Case cases[] = {{TEXTURETAG_PROJECTION_UVW, spherical},  // a sphere's own coordinates are spherical
+  const Case cases[] = {{TEXTURETAG_PROJECTION_UVW, spherical}, // a sphere's own coordinates are spherical
                         {TEXTURETAG_PROJECTION_SPHERICAL, spherical},
                         {TEXTURETAG_PROJECTION_FLAT, flat}};
   for (const Case& c : cases)

@@ -56,7 +56,7 @@ public:
     std::lock_guard<std::mutex> lock(mutex);
     const VolumeData* vd = cd->vd;
     bool holds = vd->tex && vd->op && vd->op->texcnt == 1 && vd->op->tex[0] == vd->tex;
-    Record r{*cd, *vd, std::this_thread::get_id(), vd->tex ? *vd->tex : TexData(), vd->op ? *vd->op : RayObject(),
+    Record r{*cd,  *vd, std::this_thread::get_id(), vd->tex ? *vd->tex : TexData(), vd->op ? *vd->op : RayObject(),
              holds};
     records.push_back(r);
     return Vector(0.25);
@@ -113,33 +113,33 @@ TEST(Renderer, UvPlaneGivesOneChannelSamplePerPixel)
 {
   for (LONG tiles : {1, 3})
   {
-  RecordingChannel channel;
-  Settings s = SmallSettings(Mode::UvPlane, 4);
-  s.tiles = tiles;
-  Frame frame;
-  ASSERT_TRUE(Render(s, Scene(), channel, frame));
-  ASSERT_EQ(channel.records.size(), (size_t)(s.width * s.height));
-  std::set<std::pair<LONG, LONG>> pixels;
-  for (const auto& r : channel.records)
-  {
-    Real fx = r.cd.p.x / tiles * s.width - 0.5, fy = r.cd.p.y / tiles * s.height - 0.5;
-    LONG x = (LONG)std::lround(fx), y = (LONG)std::lround(fy);
-    EXPECT_NEAR(fx, x, 1e-9);
-    EXPECT_NEAR(fy, y, 1e-9);
-    pixels.insert({x, y});
-    EXPECT_EQ(r.cd.p.z, 0.0);
-    EXPECT_DOUBLE_EQ(r.cd.d.x, (Real)tiles / s.width);
-    EXPECT_DOUBLE_EQ(r.cd.d.y, (Real)tiles / s.height);
-    EXPECT_DOUBLE_EQ(r.cd.t, 12.0 / 30.0);
-    EXPECT_EQ(r.cd.texflag, 0);
-    EXPECT_EQ(r.vd.uvw, r.cd.p);
-    EXPECT_NEAR(Len(r.vd.neighbour[0] - r.vd.p), (Real)tiles / s.width, 1e-12);
-    EXPECT_NEAR(Len(r.vd.neighbour[1] - r.vd.p), (Real)tiles / s.height, 1e-12);
-    EXPECT_EQ(r.vd.bumpu, Vector(1, 0, 0));
-    EXPECT_EQ(r.vd.bumpv, Vector(0, 1, 0));
-  }
-  EXPECT_EQ(pixels.size(), (size_t)(s.width * s.height));
-  EXPECT_EQ(frame.At(5, 7), Vector(0.25));
+    RecordingChannel channel;
+    Settings s = SmallSettings(Mode::UvPlane, 4);
+    s.tiles = tiles;
+    Frame frame;
+    ASSERT_TRUE(Render(s, Scene(), channel, frame));
+    ASSERT_EQ(channel.records.size(), (size_t)(s.width * s.height));
+    std::set<std::pair<LONG, LONG>> pixels;
+    for (const auto& r : channel.records)
+    {
+      Real fx = r.cd.p.x / tiles * s.width - 0.5, fy = r.cd.p.y / tiles * s.height - 0.5;
+      LONG x = (LONG)std::lround(fx), y = (LONG)std::lround(fy);
+      EXPECT_NEAR(fx, x, 1e-9);
+      EXPECT_NEAR(fy, y, 1e-9);
+      pixels.insert({x, y});
+      EXPECT_EQ(r.cd.p.z, 0.0);
+      EXPECT_DOUBLE_EQ(r.cd.d.x, (Real)tiles / s.width);
+      EXPECT_DOUBLE_EQ(r.cd.d.y, (Real)tiles / s.height);
+      EXPECT_DOUBLE_EQ(r.cd.t, 12.0 / 30.0);
+      EXPECT_EQ(r.cd.texflag, 0);
+      EXPECT_EQ(r.vd.uvw, r.cd.p);
+      EXPECT_NEAR(Len(r.vd.neighbour[0] - r.vd.p), (Real)tiles / s.width, 1e-12);
+      EXPECT_NEAR(Len(r.vd.neighbour[1] - r.vd.p), (Real)tiles / s.height, 1e-12);
+      EXPECT_EQ(r.vd.bumpu, Vector(1, 0, 0));
+      EXPECT_EQ(r.vd.bumpv, Vector(0, 1, 0));
+    }
+    EXPECT_EQ(pixels.size(), (size_t)(s.width * s.height));
+    EXPECT_EQ(frame.At(5, 7), Vector(0.25));
   }
 }
 

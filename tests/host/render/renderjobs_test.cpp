@@ -37,13 +37,17 @@ std::string Scene(const std::string& sections)
 }
 
 // A red and a grey material (flat shaders in their colour channels), a sphere wearing the red one, a camera.
-const char* kDocument =
-  ", \"materials\": [{\"type\": \"material\", \"name\": \"red\", \"id\": 1, \"data\": [{\"id\": 1003, \"type\": \"link\", "
-  "\"value\": 2}], \"shaders\": [{\"type\": 990101, \"id\": 2, \"data\": [{\"id\": 1, \"type\": \"vector\", \"value\": [1, 0, 0]}]}]},"
-  " {\"type\": \"material\", \"name\": \"grey\", \"id\": 3, \"data\": [{\"id\": 1003, \"type\": \"link\", \"value\": 4}], "
-  "\"shaders\": [{\"type\": 990101, \"id\": 4}]}],"
-  " \"objects\": [{\"type\": \"sphere\", \"tags\": [{\"type\": \"texture\", \"data\": [{\"id\": 1010, \"type\": \"link\", "
-  "\"value\": 1}]}]}, {\"type\": \"camera\", \"name\": \"cam\", \"matrix\": [[0, 0, -400], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}]";
+const char* kDocument = ", \"materials\": [{\"type\": \"material\", \"name\": \"red\", \"id\": 1, \"data\": [{\"id\": "
+                        "1003, \"type\": \"link\", "
+                        "\"value\": 2}], \"shaders\": [{\"type\": 990101, \"id\": 2, \"data\": [{\"id\": 1, \"type\": "
+                        "\"vector\", \"value\": [1, 0, 0]}]}]},"
+                        " {\"type\": \"material\", \"name\": \"grey\", \"id\": 3, \"data\": [{\"id\": 1003, \"type\": "
+                        "\"link\", \"value\": 4}], "
+                        "\"shaders\": [{\"type\": 990101, \"id\": 4}]}],"
+                        " \"objects\": [{\"type\": \"sphere\", \"tags\": [{\"type\": \"texture\", \"data\": [{\"id\": "
+                        "1010, \"type\": \"link\", "
+                        "\"value\": 1}]}]}, {\"type\": \"camera\", \"name\": \"cam\", \"matrix\": [[0, 0, -400], [1, "
+                        "0, 0], [0, 1, 0], [0, 0, 1]]}]";
 
 class RenderJobsTest : public ::testing::Test
 {
@@ -60,11 +64,14 @@ protected:
 
 TEST_F(RenderJobsTest, ReadsSettingsAndRendersTheDocument)
 {
-  std::string path = temp.Write("scene.json", Scene(std::string(kDocument) +
-    ", \"render\": [{\"camera\": \"cam\", \"output\": \"red.png\", \"size\": [20, 10], \"mode\": \"raytrace\","
-    " \"view\": \"bump\", \"frame\": 3, \"fps\": 24, \"samples\": 2, \"tiles\": 2, \"linear\": true, \"bump\": 2.5,"
-    " \"threads\": 3, \"ambient\": [0.5, 0.25, 0]}, {\"material\": \"grey\", \"output\": \"grey.png\"},"
-    " {\"output\": \"sphere.png\", \"mode\": \"raytrace\", \"size\": [40, 40], \"ambient\": [1, 1, 1]}]"));
+  std::string path = temp.Write(
+    "scene.json",
+    Scene(
+      std::string(kDocument) +
+      ", \"render\": [{\"camera\": \"cam\", \"output\": \"red.png\", \"size\": [20, 10], \"mode\": \"raytrace\","
+      " \"view\": \"bump\", \"frame\": 3, \"fps\": 24, \"samples\": 2, \"tiles\": 2, \"linear\": true, \"bump\": 2.5,"
+      " \"threads\": 3, \"ambient\": [0.5, 0.25, 0]}, {\"material\": \"grey\", \"output\": \"grey.png\"},"
+      " {\"output\": \"sphere.png\", \"mode\": \"raytrace\", \"size\": [40, 40], \"ambient\": [1, 1, 1]}]"));
   host::memory::Watch watch;
   {
     BaseDocument* doc = BaseDocument::Alloc();
@@ -92,11 +99,12 @@ TEST_F(RenderJobsTest, ReadsSettingsAndRendersTheDocument)
     EXPECT_EQ(jobs.jobs[1].view.material, "grey");
 
     std::vector<std::pair<std::string, LONG>> calls;
-    ASSERT_TRUE(host::render::RunRenderJobs(path, jobs, doc, temp.path,
-                                            [&](const host::render::RenderJob& job, LONG done, LONG) {
-                                              calls.push_back({job.output, done});
-                                            },
-                                            &error))
+    ASSERT_TRUE(host::render::RunRenderJobs(
+      path, jobs, doc, temp.path,
+      [&](const host::render::RenderJob& job, LONG done, LONG) {
+        calls.push_back({job.output, done});
+      },
+      &error))
       << error;
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), std::make_pair(std::string("sphere.png"), (LONG)40));
@@ -134,9 +142,11 @@ TEST_F(RenderJobsTest, BadSectionsAreRefusedWithTheirPlace)
     {m + ", \"render\": [{\"material\": \"blue\", \"output\": \"a.png\"}]", "/render/0/material"},
     {m + ", \"render\": [{\"output\": \"a.png\"}]", "/render/0"},
     {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"camera\": \"cam\"}]", "/render/0/camera"},
-    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"mode\": \"raytrace\"}]", "/render/0/material"},
+    {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"mode\": \"raytrace\"}]",
+     "/render/0/material"},
     {m + ", \"render\": [{\"camera\": \"nobody\", \"output\": \"a.png\", \"mode\": \"raytrace\"}]", "/render/0/camera"},
-    {m + ", \"render\": [{\"output\": \"a.png\", \"mode\": \"raytrace\", \"ambient\": [1, -1, 0]}]", "/render/0/ambient"},
+    {m + ", \"render\": [{\"output\": \"a.png\", \"mode\": \"raytrace\", \"ambient\": [1, -1, 0]}]",
+     "/render/0/ambient"},
     {m + ", \"render\": [{\"material\": \"red\", \"output\": \"../a.png\"}]", "/render/0/output"},
     {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"size\": [0, 10]}]", "/render/0/size/0"},
     {m + ", \"render\": [{\"material\": \"red\", \"output\": \"a.png\", \"size\": [10]}]", "/render/0/size"},

@@ -113,7 +113,8 @@ TEST_F(ShaderNodeTest, RenderShaderRunsInitSampleAndFree)
   EXPECT_EQ(host::render::RenderShader(s, host::render::Scene(), sh, nullptr, none), INITRENDERRESULT_OUTOFMEMORY);
   EXPECT_TRUE(none.pixels.empty());
   EXPECT_EQ(CountingShader::freeRenders, 1);
-  EXPECT_EQ(host::render::RenderShader(s, host::render::Scene(), nullptr, nullptr, none), INITRENDERRESULT_UNKNOWNERROR);
+  EXPECT_EQ(host::render::RenderShader(s, host::render::Scene(), nullptr, nullptr, none),
+            INITRENDERRESULT_UNKNOWNERROR);
   BaseShader::Free(sh);
 }
 
@@ -126,9 +127,12 @@ TEST(FloatToString, DisplayForms)
     const char* text;
   };
   const Case cases[] = {
-    {1024.0, -1, -1, "1024"},  {204.8, -1, -1, "204.8"},   {0.12345, -1, -1, "0.123"}, {-0.0001, -1, -1, "0"},
-    {2.5, -1, 2, "2.50"},      {7.0, 3, -1, "007"},        {-7.25, 3, -1, "-007.25"},  {1e20, -1, -1, "100000000000000000000"},
-    {NAN, -1, -1, "nan"},      {INFINITY, -1, -1, "inf"},  {-INFINITY, 2, 2, "-inf"},  {0.9996, -1, -1, "1"},
+    {1024.0, -1, -1, "1024"},   {204.8, -1, -1, "204.8"},
+    {0.12345, -1, -1, "0.123"}, {-0.0001, -1, -1, "0"},
+    {2.5, -1, 2, "2.50"},       {7.0, 3, -1, "007"},
+    {-7.25, 3, -1, "-007.25"},  {1e20, -1, -1, "100000000000000000000"},
+    {NAN, -1, -1, "nan"},       {INFINITY, -1, -1, "inf"},
+    {-INFINITY, 2, 2, "-inf"},  {0.9996, -1, -1, "1"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FloatToString(c.value, c.vvk, c.nnk), String(c.text)) << c.value;

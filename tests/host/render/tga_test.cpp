@@ -18,7 +18,10 @@ std::vector<unsigned char> ReadFile(const std::string& path)
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string TempPath(const char* name) { return std::string(PLUGHOST_BINARY_DIR) + "/" + name; }
+std::string TempPath(const char* name)
+{
+  return std::string(PLUGHOST_BINARY_DIR) + "/" + name;
+}
 } // namespace
 
 TEST(TgaFiles, HeaderAndPixelsTopRowFirstInBlueGreenRed)

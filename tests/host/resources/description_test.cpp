@@ -45,7 +45,10 @@ std::vector<LONG> Level(Description& d, DescEntry* first)
   return ids;
 }
 
-NodeData* AllocPlain() { return new ObjectData(); }
+NodeData* AllocPlain()
+{
+  return new ObjectData();
+}
 
 struct LoadedTestPlugins
 {
@@ -60,7 +63,8 @@ TEST(Description, LoadsTheRegisteredResourceInTreeOrder)
   Description* d = Description::Alloc();
   ASSERT_TRUE(d->LoadDescription(kTestObject));
   std::vector<LONG> groups;
-  EXPECT_EQ(BrowseIds(*d, &groups), (std::vector<LONG>{1000, 1001, 2000, 1002, 2100, 1004, 1005, 1006, 1003, 1007, 1008}));
+  EXPECT_EQ(BrowseIds(*d, &groups),
+            (std::vector<LONG>{1000, 1001, 2000, 1002, 2100, 1004, 1005, 1006, 1003, 1007, 1008}));
   EXPECT_EQ(groups, (std::vector<LONG>{0, 0, 0, 2000, 2000, 2100, 2100, 2000, 0, 0, 0}));
   AtomArray ar;
   DescEntry* first = d->GetFirst(ar);
@@ -115,7 +119,7 @@ TEST(Description, DefaultsAreWrittenInOrderWithTheirTypes)
   Description* d = Description::Alloc();
   ASSERT_TRUE(d->LoadDescription(kTestObject));
   BaseContainer data;
-  data.SetLong(1001, 7);  // an existing entry keeps its place and takes the default
+  data.SetLong(1001, 7); // an existing entry keeps its place and takes the default
   data.SetLong(555, 1);
   host::resources::WriteDefaults(*d, data);
   std::vector<LONG> ids;
@@ -147,7 +151,8 @@ TEST(Description, SetParameterAddsAtTheEndOfItsGroupOrReplacesInPlace)
   EXPECT_EQ(BrowseIds(*d), (std::vector<LONG>{1000, 1001, 2000, 1002, 2100, 1004, 1005, 3001, 1006, 3000, 1003, 1007,
                                               1008, ID_USERDATA}));
   EXPECT_EQ(d->GetParameter(DescID(1001), nullptr)->GetString(DESC_NAME), String("Renamed"));
-  EXPECT_EQ(d->GetParameter(DescID(DescLevel(ID_USERDATA), DescLevel(1)), nullptr)->GetString(DESC_NAME), String("Added"));
+  EXPECT_EQ(d->GetParameter(DescID(DescLevel(ID_USERDATA), DescLevel(1)), nullptr)->GetString(DESC_NAME),
+            String("Added"));
   EXPECT_EQ(d->GetParameter(DescID(DescLevel(ID_USERDATA), DescLevel(2)), nullptr), nullptr);
   Description::Free(d);
 }
@@ -160,23 +165,26 @@ TEST(Description, MalformedResourcesAreRefusedWithFileAndPlace)
     const char* expected;
   };
   std::vector<Case> cases = {
-      {R"([{"id": 1, "type": "real"}, {"id": 2, "type": "group", "parameters": [{"id": 1, "type": "long"}]}])",
-       "at /parameters/1/parameters/0/id: the parameter ID 1 is used twice"},
-      {R"([{"id": 1, "type": "slider"}])", "at /parameters/0/type: unknown parameter type \"slider\""},
-      {R"([{"id": 1, "type": "string", "min": 0}])", "at /parameters/0/min: a string parameter has no min"},
-      {R"([{"id": 1, "type": "real", "min": 2, "max": 1}])", "at /parameters/0/max: the maximum is below the minimum"},
-      {R"([{"id": 1, "type": "long", "min": 0, "max": 10, "default": 11}])", "at /parameters/0/default: the default lies outside"},
-      {R"([{"id": 1, "type": "long", "min": 0.5}])", "at /parameters/0/min: expected a whole number"},
-      {R"([{"id": 1, "type": "real", "cycle": [[1, "a"]]}])", "at /parameters/0/cycle: only a long parameter has a cycle"},
-      {R"([{"id": 1, "type": "long", "cycle": [[1, "a"], [1, "b"]]}])", "at /parameters/0/cycle/1: the value 1 is listed twice"},
-      {R"([{"id": 1, "type": "bool", "default": 1}])", "at /parameters/0/default: expected true or false"},
-      {R"([{"id": 1, "type": "vector", "default": [1, 2]}])", "at /parameters/0/default: expected [x, y, z]"},
-      {R"([{"id": 1, "type": "real", "accept": [5100]}])", "at /parameters/0/accept: only link and inexclude"},
-      {R"([{"id": 1, "type": "real", "hide": "yes"}])", "at /parameters/0/hide: expected true or false"},
-      {R"([{"id": 1, "type": "long", "parameters": []}])", "at /parameters/0/parameters: only a group holds parameters"},
-      {R"([{"id": 1, "type": "real", "nmae": "x"}])", "at /parameters/0/nmae: unknown key \"nmae\""},
-      {R"([{"type": "real"}])", "at /parameters/0: a parameter needs an \"id\" and a \"type\""},
-      {R"([{"id": 1, "type": "button", "default": 1}])", "at /parameters/0/default: a button parameter has no default"},
+    {R"([{"id": 1, "type": "real"}, {"id": 2, "type": "group", "parameters": [{"id": 1, "type": "long"}]}])",
+     "at /parameters/1/parameters/0/id: the parameter ID 1 is used twice"},
+    {R"([{"id": 1, "type": "slider"}])", "at /parameters/0/type: unknown parameter type \"slider\""},
+    {R"([{"id": 1, "type": "string", "min": 0}])", "at /parameters/0/min: a string parameter has no min"},
+    {R"([{"id": 1, "type": "real", "min": 2, "max": 1}])", "at /parameters/0/max: the maximum is below the minimum"},
+    {R"([{"id": 1, "type": "long", "min": 0, "max": 10, "default": 11}])",
+     "at /parameters/0/default: the default lies outside"},
+    {R"([{"id": 1, "type": "long", "min": 0.5}])", "at /parameters/0/min: expected a whole number"},
+    {R"([{"id": 1, "type": "real", "cycle": [[1, "a"]]}])",
+     "at /parameters/0/cycle: only a long parameter has a cycle"},
+    {R"([{"id": 1, "type": "long", "cycle": [[1, "a"], [1, "b"]]}])",
+     "at /parameters/0/cycle/1: the value 1 is listed twice"},
+    {R"([{"id": 1, "type": "bool", "default": 1}])", "at /parameters/0/default: expected true or false"},
+    {R"([{"id": 1, "type": "vector", "default": [1, 2]}])", "at /parameters/0/default: expected [x, y, z]"},
+    {R"([{"id": 1, "type": "real", "accept": [5100]}])", "at /parameters/0/accept: only link and inexclude"},
+    {R"([{"id": 1, "type": "real", "hide": "yes"}])", "at /parameters/0/hide: expected true or false"},
+    {R"([{"id": 1, "type": "long", "parameters": []}])", "at /parameters/0/parameters: only a group holds parameters"},
+    {R"([{"id": 1, "type": "real", "nmae": "x"}])", "at /parameters/0/nmae: unknown key \"nmae\""},
+    {R"([{"type": "real"}])", "at /parameters/0: a parameter needs an \"id\" and a \"type\""},
+    {R"([{"id": 1, "type": "button", "default": 1}])", "at /parameters/0/default: a button parameter has no default"},
   };
   for (const Case& c : cases)
   {

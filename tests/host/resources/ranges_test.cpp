@@ -21,8 +21,8 @@ TEST(Ranges, StoredValuesOutsideTheRangeAreClampedWithAWarningAtTheirPlace)
     bool warned;
   };
   const Case cases[] = {
-      {"5000.0", 1000.0, true}, {"-100.0", 0.0, true}, {"\"nan\"", 100.0, true},
-      {"1000.0", 1000.0, false}, {"0.0", 0.0, false}, {"12.5", 12.5, false},
+    {"5000.0", 1000.0, true},  {"-100.0", 0.0, true}, {"\"nan\"", 100.0, true},
+    {"1000.0", 1000.0, false}, {"0.0", 0.0, false},   {"12.5", 12.5, false},
   };
   TempFolder folder;
   for (const Case& c : cases)
@@ -30,7 +30,8 @@ TEST(Ranges, StoredValuesOutsideTheRangeAreClampedWithAWarningAtTheirPlace)
     // The offset (no range) and the mode (a long without a range) are left alone.
     std::string path = folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
       {"type": 1999001, "data": [{"id": 1002, "type": "vector", "value": [1e9, -1e9, 0]},
-                                 {"id": 1000, "type": "real", "value": )" + c.value + R"(},
+                                 {"id": 1000, "type": "real", "value": )" +
+                                                c.value + R"(},
                                  {"id": 1001, "type": "long", "value": 99}]}]})");
     BaseDocument* doc = BaseDocument::Alloc();
     host::Error error;

@@ -40,11 +40,11 @@ TEST(StringResource, ReadsTheTestPluginsStrings)
 TEST(StringResource, RefusesMalformedFilesAndKeepsWhatWasLoaded)
 {
   std::vector<BadFile> cases = {
-      {"{\"1\": \"a\",\n \"2\": }", "strings.json: line 2, column 7: "},
-      {"[\"a\"]", "strings.json: at /: a string resource is an object"},
-      {"{\"12x\": \"a\"}", "strings.json: at /12x: the string ID is not a whole number"},
-      {"{\"99999999999\": \"a\"}", "strings.json: at /99999999999: the string ID is not a whole number"},
-      {"{\"5\": 5}", "strings.json: at /5: expected a text"},
+    {"{\"1\": \"a\",\n \"2\": }", "strings.json: line 2, column 7: "},
+    {"[\"a\"]", "strings.json: at /: a string resource is an object"},
+    {"{\"12x\": \"a\"}", "strings.json: at /12x: the string ID is not a whole number"},
+    {"{\"99999999999\": \"a\"}", "strings.json: at /99999999999: the string ID is not a whole number"},
+    {"{\"5\": 5}", "strings.json: at /5: expected a text"},
   };
   for (const BadFile& c : cases)
   {
@@ -93,16 +93,20 @@ TEST(DialogResource, ReadsGadgetsThroughTheirGroups)
 TEST(DialogResource, RefusesMalformedFiles)
 {
   std::vector<BadFile> cases = {
-      {"{\"id\": 1, \"gadgets\": [{\"type\": \"slider\", \"id\": 2}]}", "at /gadgets/0/type: unknown gadget type \"slider\""},
-      {"{\"id\": 1, \"gadgets\": [{\"type\": \"button\"}]}", "at /gadgets/0: a button gadget needs an \"id\""},
-      {"{\"id\": 1, \"gadgets\": [{\"type\": \"group\", \"gadgets\": [{\"id\": 2, \"type\": \"real\"}, {\"id\": 2, \"type\": \"long\"}]}]}",
-       "at /gadgets/0/gadgets/1/id: the gadget ID 2 is used twice"},
-      {"{\"id\": 1, \"gadgets\": [{\"id\": 2, \"type\": \"real\", \"entries\": []}]}", "at /gadgets/0/entries: only a combo gadget has entries"},
-      {"{\"id\": 1, \"gadgets\": [{\"id\": 2, \"type\": \"combo\", \"entries\": [[1, \"a\"], [1, \"b\"]]}]}",
-       "at /gadgets/0/entries/1: the value 1 is listed twice"},
-      {"{\"id\": 1, \"gadgets\": [{\"id\": 2, \"type\": \"real\", \"lable\": \"x\"}]}", "at /gadgets/0/lable: unknown key \"lable\""},
-      {"{\"id\": 1.5, \"gadgets\": []}", "at /id: expected a whole number"},
-      {"{\"gadgets\": []}", "at /: a dialog needs an \"id\""},
+    {"{\"id\": 1, \"gadgets\": [{\"type\": \"slider\", \"id\": 2}]}",
+     "at /gadgets/0/type: unknown gadget type \"slider\""},
+    {"{\"id\": 1, \"gadgets\": [{\"type\": \"button\"}]}", "at /gadgets/0: a button gadget needs an \"id\""},
+    {"{\"id\": 1, \"gadgets\": [{\"type\": \"group\", \"gadgets\": [{\"id\": 2, \"type\": \"real\"}, {\"id\": 2, "
+     "\"type\": \"long\"}]}]}",
+     "at /gadgets/0/gadgets/1/id: the gadget ID 2 is used twice"},
+    {"{\"id\": 1, \"gadgets\": [{\"id\": 2, \"type\": \"real\", \"entries\": []}]}",
+     "at /gadgets/0/entries: only a combo gadget has entries"},
+    {"{\"id\": 1, \"gadgets\": [{\"id\": 2, \"type\": \"combo\", \"entries\": [[1, \"a\"], [1, \"b\"]]}]}",
+     "at /gadgets/0/entries/1: the value 1 is listed twice"},
+    {"{\"id\": 1, \"gadgets\": [{\"id\": 2, \"type\": \"real\", \"lable\": \"x\"}]}",
+     "at /gadgets/0/lable: unknown key \"lable\""},
+    {"{\"id\": 1.5, \"gadgets\": []}", "at /id: expected a whole number"},
+    {"{\"gadgets\": []}", "at /: a dialog needs an \"id\""},
   };
   for (const BadFile& c : cases)
   {

@@ -42,10 +42,13 @@ TEST(HostileObj, IsRefusedWithThePlace)
     std::string expected;
   };
   const Case cases[] = {
-      {"v 0 0 0\nv 1e400 0 0\nv 0 1 0\nf 1 2 3\n", "line 2: a point's coordinates are not finite numbers"},
-      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n  f 1 2\n", "line 5: a face has at least three corners"},
-      {std::string("\xff\xfev\0 \0" "0\0", 9), "not an OBJ text file (it holds NUL bytes; UTF-16 is not read)"},
-      {"v 0 0 0\nf 1 2 3\n", "shape 0, face 0: corner index 2 is beyond the point count 1"},
+    {"v 0 0 0\nv 1e400 0 0\nv 0 1 0\nf 1 2 3\n", "line 2: a point's coordinates are not finite numbers"},
+    {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n  f 1 2\n", "line 5: a face has at least three corners"},
+    {std::string("\xff\xfev\0 \0"
+                 "0\0",
+                 9),
+     "not an OBJ text file (it holds NUL bytes; UTF-16 is not read)"},
+    {"v 0 0 0\nf 1 2 3\n", "shape 0, face 0: corner index 2 is beyond the point count 1"},
   };
   TempFolder folder;
   for (const Case& c : cases)

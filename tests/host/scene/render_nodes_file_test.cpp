@@ -156,8 +156,8 @@ TEST_F(RenderNodesFileTest, BadMaterialsShadersAndUserDataAreRefusedWithTheirPla
   LONG nodes = host::nodes::LiveNodeCount();
   for (const Case& c : cases)
   {
-    std::string path = folder.Write("bad.json", std::string(R"({"format": "plughost-scene", "version": 1, )") +
-                                                    c.sections + "}");
+    std::string path =
+      folder.Write("bad.json", std::string(R"({"format": "plughost-scene", "version": 1, )") + c.sections + "}");
     BaseDocument* doc = BaseDocument::Alloc();
     host::Error error;
     EXPECT_FALSE(host::scene::Load(path, doc, &error)) << c.sections;

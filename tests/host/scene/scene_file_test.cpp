@@ -26,8 +26,14 @@ std::string ReadFile(const std::string& path)
   return s.str();
 }
 
-bool SameBits(Real a, Real b) { return std::memcmp(&a, &b, sizeof(Real)) == 0; }
-bool SameBits(const Vector& a, const Vector& b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+bool SameBits(Real a, Real b)
+{
+  return std::memcmp(&a, &b, sizeof(Real)) == 0;
+}
+bool SameBits(const Vector& a, const Vector& b)
+{
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
 
 // Reals that test the text form: extremes, subnormals, signed zero, and random bit patterns.
 std::vector<Real> AwkwardReals()
@@ -276,9 +282,10 @@ TEST(SceneFile, WhatIsSavedIsWhatIsLoadedBitForBit)
       static_cast<UVWTag*>(original->GetTag(Tuvw))->Get(i, y);
       EXPECT_TRUE(SameBits(x.a, y.a) && SameBits(x.b, y.b) && SameBits(x.c, y.c) && SameBits(x.d, y.d)) << i;
     }
-    const SReal* values = static_cast<const SReal*>(static_cast<VariableTag*>(mesh->GetTag(Tvertexmap))->GetDataAddressR());
+    const SReal* values =
+      static_cast<const SReal*>(static_cast<VariableTag*>(mesh->GetTag(Tvertexmap))->GetDataAddressR());
     const SReal* originalValues =
-        static_cast<const SReal*>(static_cast<VariableTag*>(original->GetTag(Tvertexmap))->GetDataAddressR());
+      static_cast<const SReal*>(static_cast<VariableTag*>(original->GetTag(Tvertexmap))->GetDataAddressR());
     EXPECT_EQ(std::memcmp(values, originalValues, 5 * sizeof(SReal)), 0);
     EXPECT_TRUE(mesh->GetTag(Tphong)->GetDataInstance()->GetBool(PHONGTAG_PHONG_ANGLELIMIT));
     EXPECT_EQ(mesh->GetPhongBreak()->GetCount(), 2);
@@ -315,7 +322,8 @@ TEST(SceneFile, WhatIsSavedIsWhatIsLoadedBitForBit)
 
 namespace
 {
-const char* kCube = R"({"type": "polygon", "name": "Tri", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 2]]})";
+const char* kCube =
+  R"({"type": "polygon", "name": "Tri", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 2]]})";
 
 std::string Scene(const std::string& objects, const std::string& extra = "")
 {
@@ -333,53 +341,62 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
 {
   std::string tri = kCube;
   std::vector<BadScene> cases = {
-      {"{\"format\": \"plughost-scene\",\n \"version\": }", ": line 2, column 13: "},
-      {R"({"format": "other", "version": 1})", ": at /format: not a scene file"},
-      {R"({"format": "plughost-scene", "version": 2})", ": at /version: version 2 is not one this host reads"},
-      {R"({"format": "plughost-scene"})", ": at /: \"version\" is missing"},
-      {Scene(R"({"type": "teapot"})"), ": at /objects/0/type: unknown type \"teapot\""},
-      {Scene(R"({"type": 424242})"), ": at /objects/0/type: unknown object type 424242"},
-      {Scene(R"({"type": "polygon", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 3]]})"),
-       ": at /objects/0/polygons/0/2: corner index 3 is beyond the point count 3"},
-      {Scene(R"({"type": "polygon", "points": [[0, 0, 0]], "polygons": [[0, 0, -1]]})"),
-       ": at /objects/0/polygons/0/2: corner index -1 is beyond the point count 1"},
-      {Scene(R"({"type": "polygon", "points": [[0, 0]]})"), ": at /objects/0/points/0: expected [x, y, z]"},
-      {Scene(R"({"type": "polygon", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 2]], "ngons": [[0, 1, 4]]})"),
-       ": at /objects/0/ngons/0/2: edge 4 lies on a polygon beyond the polygon count 1"},
-      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "real", "value": "abc"}]})"),
-       ": at /objects/0/data/0/value: expected a number"},
-      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "long", "value": 1.5}]})"),
-       ": at /objects/0/data/0/value: expected a whole number"},
-      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "float", "value": 1}]})"),
-       ": at /objects/0/data/0/value: unknown value type \"float\""},
-      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "custom", "value": {"type": 1009290, "entries": [{"id": 1, "type": "long", "value": 5}]}}]})"),
-       ": at /objects/0/data/0/value: no value of custom data type 1009290 can be made"},
-      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "custom", "value": {"type": 77, "entries": []}}]})"),
-       ": at /objects/0/data/0/value/type: unknown custom data type 77"},
-      {Scene(R"({"type": "null", "data": [{"id": 1, "type": "link", "value": 9}]})"),
-       ": at /objects/0/data/0/value: no node has the scene ID 9"},
-      {Scene(R"({"type": "null", "id": 1}, {"type": "null", "id": 1})"), ": at /objects/1/id: the scene ID 1 is used twice"},
-      {Scene(tri + R"(, {"type": "null", "children": [)" + tri +
-             R"(, {"type": "polygon", "points": [[0,0,0]], "tags": [{"type": "uvw", "uvw": [[0,0,0,0,0,0,0,0,0,0,0,0]]}]}]})"),
-       ": at /objects/1/children/1/tags/0/uvw: a UVW tag holds one record per polygon of its object (0), not 1"},
-      {Scene(R"({"type": "spline", "points": [[0,0,0], [1,0,0]], "segments": [[1, false], [2, true]]})"),
-       ": at /objects/0/segments: the segments hold 3 points, the object has 2"},
-      {Scene(R"({"type": "polygon", "points": [[0,0,0]], "selection": {"points": [[0, 1]]}})"),
-       ": at /objects/0/selection/points/0: the range [0, 1] does not lie within 0 .. 0"},
-      {Scene(tri + R"(, {"type": "null", "phongbreak": [[0, 1]]})"),
-       ": at /objects/1/phongbreak: an object of type 5140 has no phongbreak"},
-      {Scene(tri + R"(, {"type": "polygon", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0, 1, 2]], "phongbreak": [[2, 4]]})"),
-       ": at /objects/1/phongbreak/0: the range [2, 4] does not lie within 0 .. 3"},
-      {Scene(tri + R"(, {"type": "polygon", "points": [[0,0,0]], "tags": [{"type": "vertexmap", "values": [0.5, 1]}]})"),
-       ": at /objects/1/tags/0/values: a vertex map holds one value per point of its object (1)"},
-      {Scene(R"({"type": "null", "points": [[0, 0, 0]]})"), ": at /objects/0/points: an object of type 5140 has no points"},
-      {Scene(R"({"type": "polygon", "tags": [{"type": 5600}]})"), ": at /objects/0/tags/0/type: geometry is written as"},
-      {Scene(R"({"type": "polygon", "pionts": []})"), ": at /objects/0/pionts: unknown key \"pionts\""},
-      {Scene(tri, R"("document": {"mode": 3}, )"), ": at /document/mode: the mode is one of"},
-      {Scene(R"({"type": "polygon", "obj": "../outside.obj"})"), ": at /objects/0/obj: the OBJ file ../outside.obj lies outside"},
-      {Scene(R"({"type": "polygon", "obj": "/tmp/x.obj"})"), ": at /objects/0/obj: an OBJ file is named by a path relative"},
-      {Scene(R"({"type": "polygon", "obj": "missing.obj"})"), ": at /objects/0/obj: the OBJ file "},
-      {Scene(R"({"type": "polygon", "obj": "bad.obj"})"), ": at /objects/0/obj: "},
+    {"{\"format\": \"plughost-scene\",\n \"version\": }", ": line 2, column 13: "},
+    {R"({"format": "other", "version": 1})", ": at /format: not a scene file"},
+    {R"({"format": "plughost-scene", "version": 2})", ": at /version: version 2 is not one this host reads"},
+    {R"({"format": "plughost-scene"})", ": at /: \"version\" is missing"},
+    {Scene(R"({"type": "teapot"})"), ": at /objects/0/type: unknown type \"teapot\""},
+    {Scene(R"({"type": 424242})"), ": at /objects/0/type: unknown object type 424242"},
+    {Scene(R"({"type": "polygon", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 3]]})"),
+     ": at /objects/0/polygons/0/2: corner index 3 is beyond the point count 3"},
+    {Scene(R"({"type": "polygon", "points": [[0, 0, 0]], "polygons": [[0, 0, -1]]})"),
+     ": at /objects/0/polygons/0/2: corner index -1 is beyond the point count 1"},
+    {Scene(R"({"type": "polygon", "points": [[0, 0]]})"), ": at /objects/0/points/0: expected [x, y, z]"},
+    {Scene(
+       R"({"type": "polygon", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "polygons": [[0, 1, 2]], "ngons": [[0, 1, 4]]})"),
+     ": at /objects/0/ngons/0/2: edge 4 lies on a polygon beyond the polygon count 1"},
+    {Scene(R"({"type": "null", "data": [{"id": 1, "type": "real", "value": "abc"}]})"),
+     ": at /objects/0/data/0/value: expected a number"},
+    {Scene(R"({"type": "null", "data": [{"id": 1, "type": "long", "value": 1.5}]})"),
+     ": at /objects/0/data/0/value: expected a whole number"},
+    {Scene(R"({"type": "null", "data": [{"id": 1, "type": "float", "value": 1}]})"),
+     ": at /objects/0/data/0/value: unknown value type \"float\""},
+    {Scene(
+       R"({"type": "null", "data": [{"id": 1, "type": "custom", "value": {"type": 1009290, "entries": [{"id": 1, "type": "long", "value": 5}]}}]})"),
+     ": at /objects/0/data/0/value: no value of custom data type 1009290 can be made"},
+    {Scene(R"({"type": "null", "data": [{"id": 1, "type": "custom", "value": {"type": 77, "entries": []}}]})"),
+     ": at /objects/0/data/0/value/type: unknown custom data type 77"},
+    {Scene(R"({"type": "null", "data": [{"id": 1, "type": "link", "value": 9}]})"),
+     ": at /objects/0/data/0/value: no node has the scene ID 9"},
+    {Scene(R"({"type": "null", "id": 1}, {"type": "null", "id": 1})"),
+     ": at /objects/1/id: the scene ID 1 is used twice"},
+    {Scene(
+       tri + R"(, {"type": "null", "children": [)" + tri +
+       R"(, {"type": "polygon", "points": [[0,0,0]], "tags": [{"type": "uvw", "uvw": [[0,0,0,0,0,0,0,0,0,0,0,0]]}]}]})"),
+     ": at /objects/1/children/1/tags/0/uvw: a UVW tag holds one record per polygon of its object (0), not 1"},
+    {Scene(R"({"type": "spline", "points": [[0,0,0], [1,0,0]], "segments": [[1, false], [2, true]]})"),
+     ": at /objects/0/segments: the segments hold 3 points, the object has 2"},
+    {Scene(R"({"type": "polygon", "points": [[0,0,0]], "selection": {"points": [[0, 1]]}})"),
+     ": at /objects/0/selection/points/0: the range [0, 1] does not lie within 0 .. 0"},
+    {Scene(tri + R"(, {"type": "null", "phongbreak": [[0, 1]]})"),
+     ": at /objects/1/phongbreak: an object of type 5140 has no phongbreak"},
+    {Scene(
+       tri +
+       R"(, {"type": "polygon", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0, 1, 2]], "phongbreak": [[2, 4]]})"),
+     ": at /objects/1/phongbreak/0: the range [2, 4] does not lie within 0 .. 3"},
+    {Scene(tri + R"(, {"type": "polygon", "points": [[0,0,0]], "tags": [{"type": "vertexmap", "values": [0.5, 1]}]})"),
+     ": at /objects/1/tags/0/values: a vertex map holds one value per point of its object (1)"},
+    {Scene(R"({"type": "null", "points": [[0, 0, 0]]})"),
+     ": at /objects/0/points: an object of type 5140 has no points"},
+    {Scene(R"({"type": "polygon", "tags": [{"type": 5600}]})"), ": at /objects/0/tags/0/type: geometry is written as"},
+    {Scene(R"({"type": "polygon", "pionts": []})"), ": at /objects/0/pionts: unknown key \"pionts\""},
+    {Scene(tri, R"("document": {"mode": 3}, )"), ": at /document/mode: the mode is one of"},
+    {Scene(R"({"type": "polygon", "obj": "../outside.obj"})"),
+     ": at /objects/0/obj: the OBJ file ../outside.obj lies outside"},
+    {Scene(R"({"type": "polygon", "obj": "/tmp/x.obj"})"),
+     ": at /objects/0/obj: an OBJ file is named by a path relative"},
+    {Scene(R"({"type": "polygon", "obj": "missing.obj"})"), ": at /objects/0/obj: the OBJ file "},
+    {Scene(R"({"type": "polygon", "obj": "bad.obj"})"), ": at /objects/0/obj: "},
   };
   for (const BadScene& c : cases)
   {
@@ -451,14 +468,14 @@ TEST(SceneFile, PolygonGeometryComesFromAnObjFileBesideTheScene)
 {
   TempFolder folder;
   // A quad with texture coordinates, a triangle without, and a pentagon that becomes a fan of three triangles.
-  folder.Write("meshes/shape.obj",
-               "# test mesh\n"
-               "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 2 0\nv 2 2 0.25\n"
-               "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-               "f 1/1 2/2 3/3 4/4\n"
-               "f 2 6 3\n"
-               "f 1 2 6 5 4\n");
-  std::string path = folder.Write("scene.json", Scene(R"({"type": "polygon", "name": "Imported", "obj": "meshes/shape.obj"})"));
+  folder.Write("meshes/shape.obj", "# test mesh\n"
+                                   "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 2 0\nv 2 2 0.25\n"
+                                   "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                   "f 1/1 2/2 3/3 4/4\n"
+                                   "f 2 6 3\n"
+                                   "f 1 2 6 5 4\n");
+  std::string path =
+    folder.Write("scene.json", Scene(R"({"type": "polygon", "name": "Imported", "obj": "meshes/shape.obj"})"));
   BaseDocument* doc = BaseDocument::Alloc();
   host::Error error;
   ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;

@@ -61,7 +61,10 @@ private:
   Real value_ = 0.0;
 };
 
-NodeData* AllocTestShape() { return gNew TestShape; }
+NodeData* AllocTestShape()
+{
+  return gNew TestShape;
+}
 
 class FalloffService : public ::testing::Test
 {
@@ -105,16 +108,23 @@ TEST_F(FalloffService, HostShapesSampleInTheirOwnScaledSpace)
   falloff->SetMg(Placed());
   Matrix m = Placed();
   // s = (1, 2, 4): an ellipsoid; a point at local (0.5, 0, 0) is halfway out along x.
-  struct Case { Vector local; Real expected; };
-  const Case sphere[] = {{Vector(0, 0, 0), 1.0}, {Vector(0.5, 0, 0), 0.5}, {Vector(0, 1, 0), 0.5},
-                         {Vector(0, 0, 3), 0.25}, {Vector(0, 0, 5), 0.0}, {Vector(0.8, 1.2, 0), 0.0}};
+  struct Case
+  {
+    Vector local;
+    Real expected;
+  };
+  const Case sphere[] = {{Vector(0, 0, 0), 1.0},  {Vector(0.5, 0, 0), 0.5}, {Vector(0, 1, 0), 0.5},
+                         {Vector(0, 0, 3), 0.25}, {Vector(0, 0, 5), 0.0},   {Vector(0.8, 1.2, 0), 0.0}};
   for (const Case& c : sphere)
     EXPECT_NEAR(At(m * c.local), c.expected, 1e-12) << c.local.x << "," << c.local.y << "," << c.local.z;
 
   ASSERT_TRUE(falloff->SetMode(FALLOFF_SHAPE_LINEAR, &bc));
   EXPECT_EQ(bc.GetLong(FALLOFF_MODE), FALLOFF_SHAPE_LINEAR);
-  const Case linear[] = {{Vector(0, 0, -4), 1.0}, {Vector(9, 9, -2), 0.75}, {Vector(0, 0, 0), 0.5},
-                         {Vector(0, 0, 4), 0.0}, {Vector(0, 0, -10), 1.0}};
+  const Case linear[] = {{Vector(0, 0, -4), 1.0},
+                         {Vector(9, 9, -2), 0.75},
+                         {Vector(0, 0, 0), 0.5},
+                         {Vector(0, 0, 4), 0.0},
+                         {Vector(0, 0, -10), 1.0}};
   for (const Case& c : linear)
     EXPECT_NEAR(At(m * c.local), c.expected, 1e-12);
 

@@ -23,7 +23,8 @@ std::string Scene(const std::string& actions)
       "polygons": [[0,1,4,3],[1,2,5,4],[3,4,7,6],[4,5,8,7]]},
      {"type": "camera", "name": "Front", "matrix": [[1, 1, -10], [1,0,0], [0,1,0], [0,0,1]],
       "data": [{"id": 1001, "type": "long", "value": 1}, {"id": 1002, "type": "real", "value": 100}]}],
-    "actions": )" + actions + "}";
+    "actions": )" +
+         actions + "}";
 }
 
 struct Played
@@ -126,7 +127,11 @@ TEST(ToolActions, TheModeActionSwitchesTheDocumentsModeAsToolsSeeIt)
 
 TEST(ToolActions, MistakesAreNamedWithTheirPlace)
 {
-  struct Case { const char* actions; const char* message; } cases[] = {
+  struct Case
+  {
+    const char* actions;
+    const char* message;
+  } cases[] = {
     {R"([{"drag": []}])", "/actions/0/drag"},
     {R"([{"drag": [[1, 2, 3]]}])", "/actions/0/drag/0"},
     {R"([{"key": "ab"}])", "/actions/0/key"},

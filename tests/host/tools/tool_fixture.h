@@ -12,7 +12,10 @@
 
 namespace tooltest
 {
-inline std::string TestPluginLibrary() { return std::string(PLUGHOST_TEST_PLUGIN_DIR) + "/testplugin/testplugin.so"; }
+inline std::string TestPluginLibrary()
+{
+  return std::string(PLUGHOST_TEST_PLUGIN_DIR) + "/testplugin/testplugin.so";
+}
 
 struct ToolScene
 {

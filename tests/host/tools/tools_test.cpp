@@ -25,7 +25,10 @@ bool Has(const Capture& c, const std::string& line)
   return std::find(lines.begin(), lines.end(), "testplugin tool: " + line) != lines.end();
 }
 
-Vector PointOf(const PolygonObject* op, LONG i) { return op->GetPointR()[i]; }
+Vector PointOf(const PolygonObject* op, LONG i)
+{
+  return op->GetPointR()[i];
+}
 } // namespace
 
 TEST(Tools, RegistrationKeepsTheDescriptionAndSettingsStartFromItsDefaults)
@@ -105,7 +108,7 @@ TEST(Tools, ADragReachesMouseInputWithPositionsAndQualifiersAndUndoRestores)
   EXPECT_EQ(r.stopAllThreads, 1);
   EXPECT_EQ(r.redraws, 2);
   EXPECT_EQ(Len(PointOf(s.grid, 6) - (before + Vector(1.0, 1.0, 0.0))), 0.0)
-      << "moved 50 pixels right and up at 50 pixels per unit";
+    << "moved 50 pixels right and up at 50 pixels per unit";
   EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), groups + 1) << "one press, one undo group";
   ASSERT_TRUE(s.doc->DoUndo());
   EXPECT_EQ(PointOf(s.grid, 6), before);

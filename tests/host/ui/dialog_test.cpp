@@ -100,8 +100,13 @@ TEST(GeDialog, ValuesKeepToTheirRangeAndUserActionsRunCommand)
   PluginFolder plugin;
   RecordingDialog dlg;
   ASSERT_TRUE(dlg.Open(DLG_TYPE_ASYNC, 4243));
-  struct Case { LONG id; GeData value; Real expected; };
-  const Case cases[] = {{10, GeData(12.0), 10.0}, {10, GeData(-1.0), 0.0}, {10, GeData(4.25), 4.25},
+  struct Case
+  {
+    LONG id;
+    GeData value;
+    Real expected;
+  };
+  const Case cases[] = {{10, GeData(12.0), 10.0},   {10, GeData(-1.0), 0.0},      {10, GeData(4.25), 4.25},
                         {11, GeData((LONG)0), 1.0}, {11, GeData((LONG)50), 20.0}, {11, GeData(7.0), 7.0}};
   for (const Case& c : cases)
   {

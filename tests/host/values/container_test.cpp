@@ -153,9 +153,9 @@ TEST(BaseLink, ResolvesOnlyLiveNodesOfTheDocumentAndType)
     LONG type;
     BaseList2D* expected;
   } cases[] = {
-    {1, doc, 0, poly},     {1, doc, Opolygon, poly}, {1, doc, Opoint, poly}, {1, doc, Ospline, nullptr},
-    {1, other, 0, nullptr}, {1, nullptr, 0, poly},   {2, doc, Obase, null},  {3, doc, Tbase, tag},
-    {3, doc, Obase, nullptr}, {4, doc, 0, nullptr},  {4, nullptr, 0, loose}, {5, doc, 0, nullptr},
+    {1, doc, 0, poly},        {1, doc, Opolygon, poly}, {1, doc, Opoint, poly}, {1, doc, Ospline, nullptr},
+    {1, other, 0, nullptr},   {1, nullptr, 0, poly},    {2, doc, Obase, null},  {3, doc, Tbase, tag},
+    {3, doc, Obase, nullptr}, {4, doc, 0, nullptr},     {4, nullptr, 0, loose}, {5, doc, 0, nullptr},
     {6, doc, 0, nullptr},
   };
   for (const Case& c : cases)

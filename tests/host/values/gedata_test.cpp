@@ -60,13 +60,9 @@ TEST(GeData, NumericConversions)
     Real asReal;
     Bool asBool;
   } cases[] = {
-    {GeData((LONG)7), 7, 7.0, TRUE},
-    {GeData((LONG)0), 0, 0.0, FALSE},
-    {GeData(2.9), 2, 2.9, TRUE},
-    {GeData(-2.9), -2, -2.9, TRUE},
-    {GeData(0.25), 0, 0.25, TRUE}, // a non-zero real is true even when it truncates to 0
-    {GeData(1e20), 2147483647, 1e20, TRUE},
-    {GeData(String("5")), 0, 0.0, FALSE},
+    {GeData((LONG)7), 7, 7.0, TRUE},        {GeData((LONG)0), 0, 0.0, FALSE},     {GeData(2.9), 2, 2.9, TRUE},
+    {GeData(-2.9), -2, -2.9, TRUE},         {GeData(0.25), 0, 0.25, TRUE}, // a non-zero real is true even when it truncates to 0
+    {GeData(1e20), 2147483647, 1e20, TRUE}, {GeData(String("5")), 0, 0.0, FALSE},
   };
   for (const Case& c : cases)
   {

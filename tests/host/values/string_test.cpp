@@ -90,8 +90,12 @@ TEST(Filename, SetSuffixReplacesOrAddsTheLastComponentsExtension)
     const char* expected;
   };
   const Case cases[] = {
-      {"pattern.png", "pattern.tga"}, {"pattern", "pattern.tga"}, {"out/a.b/pattern", "out/a.b/pattern.tga"},
-      {"out/pattern.tar.gz", "out/pattern.tar.tga"}, {"/tmp/.hidden", "/tmp/.hidden.tga"}, {"", ".tga"},
+    {"pattern.png", "pattern.tga"},
+    {"pattern", "pattern.tga"},
+    {"out/a.b/pattern", "out/a.b/pattern.tga"},
+    {"out/pattern.tar.gz", "out/pattern.tar.tga"},
+    {"/tmp/.hidden", "/tmp/.hidden.tga"},
+    {"", ".tga"},
   };
   for (const Case& c : cases)
   {
@@ -111,12 +115,9 @@ TEST(BaseTime, SecondsAndFrames)
     Real fps;
     LONG frame;
   } cases[] = {
-    {BaseTime(1.0, 30.0), 30.0, 1},   // exactly one frame despite rounding of 1/30
-    {BaseTime(29.0, 30.0), 30.0, 29},
-    {BaseTime(0.999), 30.0, 29},
-    {BaseTime(-0.5), 10.0, -5},
-    {BaseTime(1.0, 0.0), 25.0, 0},
-    {BaseTime(0.1 * 3), 10.0, 3},
+    {BaseTime(1.0, 30.0), 30.0, 1}, // exactly one frame despite rounding of 1/30
+    {BaseTime(29.0, 30.0), 30.0, 29}, {BaseTime(0.999), 30.0, 29},  {BaseTime(-0.5), 10.0, -5},
+    {BaseTime(1.0, 0.0), 25.0, 0},    {BaseTime(0.1 * 3), 10.0, 3},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.t.GetFrame(c.fps), c.frame) << c.t.Get();

@@ -24,17 +24,18 @@ std::string ReadFile(const std::string& path)
 TEST(CellularExample, PlughostRendersEveryPictureWithoutSeams)
 {
   TempFolder temp;
-  std::string command = std::string(PLUGHOST_PROGRAM) + " run " + PLUGHOST_SOURCE_DIR + "/examples/cellular.json --out " +
-                        temp.path + "/out --plugins " + PLUGHOST_PLUGIN_DIR + " > " + temp.path + "/stdout.txt 2>&1";
+  std::string command = std::string(PLUGHOST_PROGRAM) + " run " + PLUGHOST_SOURCE_DIR +
+                        "/examples/cellular.json --out " + temp.path + "/out --plugins " + PLUGHOST_PLUGIN_DIR + " > " +
+                        temp.path + "/stdout.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(temp.path + "/stdout.txt");
   std::string out = ReadFile(temp.path + "/stdout.txt");
   EXPECT_NE(out.find("rendering grad-f1-uvw-tiled.png (320x240): 100%"), std::string::npos) << out;
   EXPECT_NE(out.find("12 picture(s) written"), std::string::npos) << out;
 
-  const char* pictures[] = {"grad-f1-uvw-tiled", "grad-f1-uvw-tiled-bump", "grad-borders-texture",
-                            "grad-sum-fractal-world", "grad-max-fractal8-uv", "grad-minkowski-bump",
-                            "solid-euclid-texture", "solid-euclid-texture-bump", "solid-uvw-sphere-periodic",
-                            "solid-max-fractal-object", "solid-animated-uv-frame0", "solid-animated-uv-frame15"};
+  const char* pictures[] = {"grad-f1-uvw-tiled",        "grad-f1-uvw-tiled-bump",    "grad-borders-texture",
+                            "grad-sum-fractal-world",   "grad-max-fractal8-uv",      "grad-minkowski-bump",
+                            "solid-euclid-texture",     "solid-euclid-texture-bump", "solid-uvw-sphere-periodic",
+                            "solid-max-fractal-object", "solid-animated-uv-frame0",  "solid-animated-uv-frame15"};
   BaseBitmap* bm = BaseBitmap::Alloc();
   for (const char* name : pictures)
   {

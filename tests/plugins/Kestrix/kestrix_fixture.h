@@ -29,7 +29,10 @@ inline PolygonObject* Grid(LONG cols, LONG rows, const char* name)
   return op;
 }
 
-inline Matrix Translation(const Vector& off) { return Matrix(off, Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)); }
+inline Matrix Translation(const Vector& off)
+{
+  return Matrix(off, Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1));
+}
 
 inline Matrix RotationZ(Real angle)
 {

@@ -53,7 +53,10 @@ struct Step
   }
 };
 
-Vector WorldPoint(const PointObject* op, LONG i) { return op->GetMg() * op->GetPointR()[i]; }
+Vector WorldPoint(const PointObject* op, LONG i)
+{
+  return op->GetMg() * op->GetPointR()[i];
+}
 } // namespace
 
 TEST(ObjectRecords, ActiveObjectsAndAllDescendantsParentsFirst)

@@ -35,7 +35,10 @@ struct Drag
   }
 };
 
-Real Degrees(Real radians) { return radians * 180.0 / pi; }
+Real Degrees(Real radians)
+{
+  return radians * 180.0 / pi;
+}
 } // namespace
 
 TEST(SnapToStep, StepsDownwardAndPassesWhatItCannotStep)
@@ -45,8 +48,8 @@ TEST(SnapToStep, StepsDownwardAndPassesWhatItCannotStep)
     Real v, step, expected;
   };
   const Case cases[] = {
-    {1.57, 0.1, 1.5},   {0.93, 0.1, 0.9},   {-0.3, 1.0, -1.0}, {12.0, 5.0, 10.0},       {-3.0, 5.0, -5.0},
-    {10.0, 5.0, 10.0},  {0.7, 0.0, 0.7},    {0.7, 1e-5, 0.7},  {6e9, 1.0, 6e9},         {-6e9 - 0.5, 1.0, -6e9 - 1.0},
+    {1.57, 0.1, 1.5},  {0.93, 0.1, 0.9}, {-0.3, 1.0, -1.0}, {12.0, 5.0, 10.0}, {-3.0, 5.0, -5.0},
+    {10.0, 5.0, 10.0}, {0.7, 0.0, 0.7},  {0.7, 1e-5, 0.7},  {6e9, 1.0, 6e9},   {-6e9 - 0.5, 1.0, -6e9 - 1.0},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(SnapToStep(c.v, c.step), c.expected, 1e-12) << c.v << " step " << c.step;
@@ -180,7 +183,7 @@ TEST(GlobOperations, TheBoxTakesTheOperationInWorldSpace)
 TEST(WorkingFrame, AxesFaceTheViewerAndSkipFlatOnesForScale)
 {
   Matrix box(Vector(), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, 0, 1)); // box x = world y, box y = world -x
-  Matrix camera;                  // looking along +z, x right, y up
+  Matrix camera;                                                            // looking along +z, x right, y up
   Matrix W = ComputeWorkingFrame(box, Vector(1, 1, 1), camera, FALSE);
   ExpectNear(W.v1, Vector(1, 0, 0), 1e-12, "box y negated to point right");
   ExpectNear(W.v2, Vector(0, 1, 0), 1e-12);
@@ -221,7 +224,8 @@ TEST(WorkingFrame, DragPlaneFallsBackWhenSeenEdgeOn)
   op->SetFrame(Translation(Vector(0, 0, 5)));
   op->start = Vector(1, 2, 0);
   op->planeOffset = 0.0;
-  ExpectNear(DragPlanePoint(op, Vector(3, 4, -10), Vector(0, 0, 1)), Vector(3, 4, 0), 1e-12, "straight through the plane");
+  ExpectNear(DragPlanePoint(op, Vector(3, 4, -10), Vector(0, 0, 1)), Vector(3, 4, 0), 1e-12,
+             "straight through the plane");
   // A ray lying in the plane's direction: the plane y = start.y takes over and z is dropped.
   ExpectNear(DragPlanePoint(op, Vector(3, -8, 7), Vector(0, 1, 0)), Vector(3, 2, 0), 1e-12);
   ExpectNear(DragPlanePoint(op, Vector(3, -8, 7), Vector(1, 0, 0)), op->start, 0.0, "no plane at all: the start point");

@@ -34,7 +34,10 @@ void ScaleStep(Scene& scene, const Matrix& W, const Vector& start, const Vector&
   Release(op);
 }
 
-Real Param(BaseObject* op, LONG id) { return op->GetDataInstance()->GetReal(id); }
+Real Param(BaseObject* op, LONG id)
+{
+  return op->GetDataInstance()->GetReal(id);
+}
 } // namespace
 
 TEST(ParamWrapper, SizeParametersByType)
@@ -47,12 +50,22 @@ TEST(ParamWrapper, SizeParametersByType)
     bool vector;
   };
   const Case cases[] = {
-    {Ocube, 3, {1100, 1100, 1100}, true},   {Osphere, 1, {1110}, false},        {Oplatonic, 1, {1120}, false},
-    {Ocone, 2, {1130, 1131, 1132}, false},  {Otorus, 2, {1150, 1151}, false},   {Odisc, 1, {1161}, false},
-    {Otube, 2, {1170, 1172}, false},        {Ofigure, 1, {1210}, false},        {Opyramid, 3, {1220, 1220, 1220}, true},
-    {Oplane, 2, {1230, 1231}, false},       {Olandscape, 3, {1240, 1240, 1240}, true},
-    {Ocylinder, 2, {5000, 5005}, false},    {Ocapsule, 2, {5200, 5201}, false}, {Ooiltank, 2, {5100, 5102}, false},
-    {Orelief, 3, {1260, 1260, 1260}, true}, {Osinglepolygon, 2, {1270, 1271}, false},
+    {Ocube, 3, {1100, 1100, 1100}, true},
+    {Osphere, 1, {1110}, false},
+    {Oplatonic, 1, {1120}, false},
+    {Ocone, 2, {1130, 1131, 1132}, false},
+    {Otorus, 2, {1150, 1151}, false},
+    {Odisc, 1, {1161}, false},
+    {Otube, 2, {1170, 1172}, false},
+    {Ofigure, 1, {1210}, false},
+    {Opyramid, 3, {1220, 1220, 1220}, true},
+    {Oplane, 2, {1230, 1231}, false},
+    {Olandscape, 3, {1240, 1240, 1240}, true},
+    {Ocylinder, 2, {5000, 5005}, false},
+    {Ocapsule, 2, {5200, 5201}, false},
+    {Ooiltank, 2, {5100, 5102}, false},
+    {Orelief, 3, {1260, 1260, 1260}, true},
+    {Osinglepolygon, 2, {1270, 1271}, false},
     {Onull, 0, {}, false},
   };
   for (const Case& c : cases)
@@ -110,7 +123,8 @@ TEST(ParamWrapper, ConeAndTorusValues)
 TEST(ScalePrimitive, DerivativesAreMeasuredOnACloneAndZeroValuesFromAThousandth)
 {
   BaseObject* cube = BaseObject::Alloc(Ocube);
-  ExpectNear(MeasureSizeDerivatives(cube), Matrix(Vector(), Vector(0.5, 0, 0), Vector(0, 0.5, 0), Vector(0, 0, 0.5)), 1e-9);
+  ExpectNear(MeasureSizeDerivatives(cube), Matrix(Vector(), Vector(0.5, 0, 0), Vector(0, 0.5, 0), Vector(0, 0, 0.5)),
+             1e-9);
   BaseObject* torus = BaseObject::Alloc(Otorus);
   ExpectNear(MeasureSizeDerivatives(torus), Matrix(Vector(), Vector(1, 0, 1), Vector(0, 1, 0), Vector()), 1e-9);
   EXPECT_EQ(Param(torus, PRIMITIVE_TORUS_RING_RADIUS), 100.0) << "the scene object is not touched";

@@ -110,13 +110,11 @@ TEST(LorvishPlugin, RegistrationAndInitValues)
     GeData init;
   };
   const Row rows[] = {
-    {1000, GeData(10.0)},          {4000, GeData((LONG)0)},    {5000, GeData(200.0)},
-    {3003, GeData(Vector(200, 0, 0))}, {3004, GeData(1.0)},    {3005, GeData((LONG)0)},
-    {3007, GeData((LONG)0)},       {3008, GeData(100.0)},      {3071, GeData(0.0)},
-    {3072, GeData(Vector())},      {4002, GeData((LONG)13)},   {100000, GeData(BaseTime())},
-    {6007, GeData(3.0)},           {6008, GeData(2.0)},        {6009, GeData(2.0)},
-    {6010, GeData((LONG)0)},       {6011, GeData(0.5)},        {6012, GeData(10.0)},
-    {6013, GeData((LONG)12345)},
+    {1000, GeData(10.0)}, {4000, GeData((LONG)0)},  {5000, GeData(200.0)},       {3003, GeData(Vector(200, 0, 0))},
+    {3004, GeData(1.0)},  {3005, GeData((LONG)0)},  {3007, GeData((LONG)0)},     {3008, GeData(100.0)},
+    {3071, GeData(0.0)},  {3072, GeData(Vector())}, {4002, GeData((LONG)13)},    {100000, GeData(BaseTime())},
+    {6007, GeData(3.0)},  {6008, GeData(2.0)},      {6009, GeData(2.0)},         {6010, GeData((LONG)0)},
+    {6011, GeData(0.5)},  {6012, GeData(10.0)},     {6013, GeData((LONG)12345)},
   };
   for (const Row& row : rows)
   {
@@ -286,16 +284,19 @@ TEST(LorvishPlugin, LevelZeroScenesConvertSizeAndNoiseKind)
   TempFolder folder;
   auto scene = [&](const std::string& name, int level, const std::string& data) {
     return folder.Write(name + ".json", "{\"format\": \"plughost-scene\", \"version\": 1, \"objects\": [{\"type\": "
-                                        "1015654, \"name\": \"" + name + "\", \"level\": " + std::to_string(level) +
-                                          ", \"data\": [" + data + "]}]}");
+                                        "1015654, \"name\": \"" +
+                                          name + "\", \"level\": " + std::to_string(level) + ", \"data\": [" + data +
+                                          "]}]}");
   };
   const std::string oldSize = "{\"id\": 3002, \"type\": \"real\", \"value\": 3.875}";
   const std::string oldKind = "{\"id\": 3001, \"type\": \"long\", \"value\": 3012}";
   const std::string ownType = "{\"id\": 4002, \"type\": \"long\", \"value\": 8}";
   host::Error error;
-  ASSERT_TRUE(host::scene::Load(scene("A", 0, oldSize + ", " + oldKind + ", " + ownType), l.doc, &error)) << error.Text();
+  ASSERT_TRUE(host::scene::Load(scene("A", 0, oldSize + ", " + oldKind + ", " + ownType), l.doc, &error))
+    << error.Text();
   ASSERT_TRUE(host::scene::Load(scene("B", 0, ownType), l.doc, &error)) << error.Text();
-  ASSERT_TRUE(host::scene::Load(scene("C", 1, oldSize + ", " + oldKind + ", " + ownType), l.doc, &error)) << error.Text();
+  ASSERT_TRUE(host::scene::Load(scene("C", 1, oldSize + ", " + oldKind + ", " + ownType), l.doc, &error))
+    << error.Text();
   const BaseContainer* a = l.doc->SearchObject(String("A"))->GetDataInstance();
   const BaseContainer* b = l.doc->SearchObject(String("B"))->GetDataInstance();
   const BaseContainer* c = l.doc->SearchObject(String("C"))->GetDataInstance();

@@ -224,8 +224,8 @@ TEST(GeneratorOldScenes, LevelZeroSettingsBecomeTheCurrentOnes)
     LONG newPlacement;
   };
   const Case cases[] = {
-    {4102, 7002, 1.0, TRUE, TRUE, 2},  {4099, 7001, -2.5, TRUE, FALSE, 1}, {4097, 7003, 0.5, FALSE, FALSE, 2},
-    {4098, 7002, 1.0, TRUE, TRUE, 2},  {4100, 7002, 1.0, FALSE, TRUE, 2},
+    {4102, 7002, 1.0, TRUE, TRUE, 2}, {4099, 7001, -2.5, TRUE, FALSE, 1}, {4097, 7003, 0.5, FALSE, FALSE, 2},
+    {4098, 7002, 1.0, TRUE, TRUE, 2}, {4100, 7002, 1.0, FALSE, TRUE, 2},
   };
   for (const Case& c : cases)
   {

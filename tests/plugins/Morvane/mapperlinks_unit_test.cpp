@@ -80,10 +80,7 @@ struct Generator
 {
   AGenerator gen;
   BaseObject* op;
-  explicit Generator(BaseObject* node) : op(node)
-  {
-    op->GetDataInstance()->SetBool(AGEN_FIRSTCHILD_IS_TARGET, TRUE);
-  }
+  explicit Generator(BaseObject* node) : op(node) { op->GetDataInstance()->SetBool(AGEN_FIRSTCHILD_IS_TARGET, TRUE); }
   ~Generator() { FreeMapperLinks(&gen); }
   MapperHelp Help(BaseDocument* doc) const
   {
@@ -128,8 +125,8 @@ TEST(GeneratorInputs, CommonAncestorAndTopChild)
   EXPECT_EQ(CommonAncestor(a, b), root);
   EXPECT_EQ(CommonAncestor(a1, b1), root);
   EXPECT_EQ(CommonAncestor(a1, b), root);
-  EXPECT_EQ(CommonAncestor(a1, other), nullptr);  // different roots
-  EXPECT_EQ(CommonAncestor(a1, a), nullptr);      // one chain runs out first
+  EXPECT_EQ(CommonAncestor(a1, other), nullptr);   // different roots
+  EXPECT_EQ(CommonAncestor(a1, a), nullptr);       // one chain runs out first
   EXPECT_EQ(CommonAncestor(root, other), nullptr); // both at the top: no parent
 
   BaseObject* input = a1;

@@ -111,14 +111,29 @@ TEST(MorvaneParameters, InitValuesOfTheGeneratorAndTheTag)
     GeData value;
   };
   const Entry generatorTable[] = {
-    {2100, GeData(LONG(1))},   {2200, GeData(LONG(0))},   {2500, GeData(String())},
-    {2600, GeData(LONG(1))},   {2700, GeData(GetViewColor(3))}, {2800, GeData(LONG(0))},
-    {3100, GeData(200.0)},     {3200, GeData(200.0)},     {3120, GeData(LONG(1))},
-    {3300, GeData(0.0)},       {3400, GeData(0.0)},       {3500, GeData(LONG(1))},
-    {3600, GeData(LONG(0))},   {3700, GeData(LONG(0))},   {3900, GeData(LONG(0))},
-    {3110, GeData(LONG(0))},   {4001, GeData(LONG(1))},   {4002, GeData(Vector(0, 1, 0))},
-    {4003, GeData(LONG(0))},   {4004, GeData(LONG(1))},   {4005, GeData(1.0)},
-    {5001, GeData(LONG(2))},   {5002, GeData(LONG(1))},
+    {2100, GeData(LONG(1))},
+    {2200, GeData(LONG(0))},
+    {2500, GeData(String())},
+    {2600, GeData(LONG(1))},
+    {2700, GeData(GetViewColor(3))},
+    {2800, GeData(LONG(0))},
+    {3100, GeData(200.0)},
+    {3200, GeData(200.0)},
+    {3120, GeData(LONG(1))},
+    {3300, GeData(0.0)},
+    {3400, GeData(0.0)},
+    {3500, GeData(LONG(1))},
+    {3600, GeData(LONG(0))},
+    {3700, GeData(LONG(0))},
+    {3900, GeData(LONG(0))},
+    {3110, GeData(LONG(0))},
+    {4001, GeData(LONG(1))},
+    {4002, GeData(Vector(0, 1, 0))},
+    {4003, GeData(LONG(0))},
+    {4004, GeData(LONG(1))},
+    {4005, GeData(1.0)},
+    {5001, GeData(LONG(2))},
+    {5002, GeData(LONG(1))},
   };
   BaseContainer* bc = gen->GetDataInstance();
   for (const Entry& e : generatorTable)
@@ -127,9 +142,8 @@ TEST(MorvaneParameters, InitValuesOfTheGeneratorAndTheTag)
   EXPECT_EQ(bc->GetLink(2400, plugin.doc), nullptr);
 
   const Entry tagTable[] = {
-    {4001, GeData(LONG(1))}, {4002, GeData(Vector(0, 1, 0))}, {4003, GeData(LONG(0))},
-    {4004, GeData(LONG(0))}, {4005, GeData(1.0)},             {5001, GeData(LONG(2))},
-    {5002, GeData(LONG(1))},
+    {4001, GeData(LONG(1))}, {4002, GeData(Vector(0, 1, 0))}, {4003, GeData(LONG(0))}, {4004, GeData(LONG(0))},
+    {4005, GeData(1.0)},     {5001, GeData(LONG(2))},         {5002, GeData(LONG(1))},
   };
   for (const Entry& e : tagTable)
     EXPECT_TRUE(tag->GetDataInstance()->GetData(e.id) == e.value) << e.id;
@@ -312,8 +326,7 @@ TEST(MorvaneScenes, TheLayoutExampleMapsEachPatchByItsFit)
 {
   LoadedMorvane plugin;
   host::Error error;
-  ASSERT_TRUE(host::scene::Load(std::string(PLUGHOST_SOURCE_DIR) + "/examples/morvane_layout.json", plugin.doc,
-                                &error))
+  ASSERT_TRUE(host::scene::Load(std::string(PLUGHOST_SOURCE_DIR) + "/examples/morvane_layout.json", plugin.doc, &error))
     << error;
   ASSERT_TRUE(host::Evaluate(plugin.doc));
   auto ratio = [&](const char* name) {

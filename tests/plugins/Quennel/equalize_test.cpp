@@ -92,8 +92,8 @@ TEST(EqualizeUVAreas, EveryIslandGetsTheSelectionsRatioAboutItsOwnCentre)
     Measured before[2] = {Measure(first, a.uvs, oracle::Islands(a.mesh.polygons, a.uvs)),
                           Measure(second, b.uvs, oracle::Islands(b.mesh.polygons, b.uvs))};
     ASSERT_GT(before[0].count, 4);
-    const double ratio = (Sum(before[0].uvArea) + Sum(before[1].uvArea)) /
-                         (Sum(before[0].surfaceArea) + Sum(before[1].surfaceArea));
+    const double ratio =
+      (Sum(before[0].uvArea) + Sum(before[1].uvArea)) / (Sum(before[0].surfaceArea) + Sum(before[1].surfaceArea));
 
     host::output::Capture out(host::output::Channel::Stdout);
     host::output::Capture debug(host::output::Channel::Debug);

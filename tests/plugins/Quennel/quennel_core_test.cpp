@@ -30,8 +30,8 @@ BaseObject* Frame(Real width, Real height)
 PolygonObject* Pair()
 {
   PolygonObject* op = PolygonObject::Alloc(6, 2);
-  const Vector p[6] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0), Vector(1, 5, 0),
-                       Vector(0, 5, 0)};
+  const Vector p[6] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0),
+                       Vector(0, 1, 0), Vector(1, 5, 0), Vector(0, 5, 0)};
   for (LONG i = 0; i < 6; ++i)
     op->GetPointW()[i] = p[i];
   op->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
@@ -93,16 +93,25 @@ TEST(UVCopyTagFingerprints, EachChangesExactlyWithItsInputs)
     bool host, uvw, frame;
   };
   const Edit edits[] = {
-      {"host point and update", [&] { h->GetPointW()[0].x += 1; h->Message(MSG_UPDATE); }, true, false, false},
-      {"host moved", [&] { h->SetMl(Matrix(Vector(1, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1))); },
-       true, false, false},
-      {"UV record written without a message", [&] { uvw->Set(0, Square(Vector(0.1, 0, 0), 0.2)); }, false, true,
-       false},
-      {"source point and update", [&] { s->GetPointW()[1].y += 1; s->Message(MSG_UPDATE); }, false, true, false},
-      {"frame resized", [&] { frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_WIDTH, 2.0); }, false, false, true},
-      {"host selection", [&] { h->GetPolygonS()->Select(0); }, false, false, false},
-      {"source moved", [&] { s->SetMl(Matrix(Vector(0, 3, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1))); },
-       false, false, false},
+    {"host point and update",
+     [&] {
+       h->GetPointW()[0].x += 1;
+       h->Message(MSG_UPDATE);
+     },
+     true, false, false},
+    {"host moved", [&] { h->SetMl(Matrix(Vector(1, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1))); }, true,
+     false, false},
+    {"UV record written without a message", [&] { uvw->Set(0, Square(Vector(0.1, 0, 0), 0.2)); }, false, true, false},
+    {"source point and update",
+     [&] {
+       s->GetPointW()[1].y += 1;
+       s->Message(MSG_UPDATE);
+     },
+     false, true, false},
+    {"frame resized", [&] { frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_WIDTH, 2.0); }, false, false, true},
+    {"host selection", [&] { h->GetPolygonS()->Select(0); }, false, false, false},
+    {"source moved", [&] { s->SetMl(Matrix(Vector(0, 3, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1))); },
+     false, false, false},
   };
   for (const Edit& e : edits)
   {
@@ -190,8 +199,8 @@ TEST(UVAreaEqualizer, AShortIslandTableScalesOnlyTheMeasuredPolygons)
   ObjectPtr other(PolygonObject::Alloc(4, 1));
   UVAreaEqualizer eq;
   ASSERT_TRUE(eq.AddObject(pair, uvw, f->GetPolygonR(), f->GetPointR(), 1, 4, Matrix()));
-  ASSERT_TRUE(eq.AddObject(static_cast<PolygonObject*>(other.get()), nullptr, f->GetPolygonR(), f->GetPointR(), 1,
-                           4, Matrix()));
+  ASSERT_TRUE(
+    eq.AddObject(static_cast<PolygonObject*>(other.get()), nullptr, f->GetPolygonR(), f->GetPointR(), 1, 4, Matrix()));
   eq.ComputeScales();
   UVWStruct second = uvw->GetSlow(1);
   ASSERT_TRUE(eq.ApplyToTag(pair, uvw));
@@ -210,9 +219,9 @@ TEST(UVAreaEqualizer, AreasOfZeroGiveScaleOne)
     Real expected[2]; // negative: not 1 and finite
   };
   const Case cases[] = {
-      {"island without UV area", {0.0, 0.2}, false, {1.0, -1.0}},
-      {"no surface at all", {0.2, 0.1}, true, {1.0, 1.0}},
-      {"both measurable", {0.2, 0.1}, false, {-1.0, -1.0}},
+    {"island without UV area", {0.0, 0.2}, false, {1.0, -1.0}},
+    {"no surface at all", {0.2, 0.1}, true, {1.0, 1.0}},
+    {"both measurable", {0.2, 0.1}, false, {-1.0, -1.0}},
   };
   for (const Case& c : cases)
   {

@@ -16,7 +16,10 @@ namespace quenneltest
 const LONG kUVCopyTag = ID_UVCOPYTAG;
 const LONG kEqualize = ID_UVEQUALIZEAREA;
 
-inline std::string QuennelLibrary() { return std::string(PLUGHOST_PLUGIN_DIR) + "/Quennel/Quennel.so"; }
+inline std::string QuennelLibrary()
+{
+  return std::string(PLUGHOST_PLUGIN_DIR) + "/Quennel/Quennel.so";
+}
 
 // A unit cube of 8 points and 6 quads; face f's UVs are a square of side sides[f] at its own place in the
 // unit square, so every face is an island of its own.

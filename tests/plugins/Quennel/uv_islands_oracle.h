@@ -24,7 +24,10 @@ inline Vector CornerUV(const UVWStruct& s, int k)
   return k == 0 ? s.a : (k == 1 ? s.b : (k == 2 ? s.c : s.d));
 }
 
-inline int CornerCount(const CPolygon& p) { return p.c == p.d ? 3 : 4; }
+inline int CornerCount(const CPolygon& p)
+{
+  return p.c == p.d ? 3 : 4;
+}
 
 struct UnionFind
 {

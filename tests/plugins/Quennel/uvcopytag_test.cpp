@@ -173,35 +173,35 @@ TEST(UVCopyTagStatus, EachBrokenLinkOrMismatchShowsItsText)
     bool sourceShown;
   };
   const Case cases[] = {
-      {"valid links, host rebuilt", [](LoadedQuennel&, SyncedScene& s) { s.Rebuild(); }, "No Error", true},
-      {"no links", [](LoadedQuennel&, SyncedScene& s) { s.tag->GetDataInstance()->FlushAll(); },
-       "Missing or invalid UVWTag link", false},
-      {"no frame link", [](LoadedQuennel&, SyncedScene& s) { s.tag->GetDataInstance()->RemoveData(UVCOPYTAG_FRAME); },
-       "Missing UV frame (rectangle spline)", false},
-      {"tag on a null object",
-       [](LoadedQuennel& q, SyncedScene& s) {
-         BaseObject* null = q.Insert(BaseObject::Alloc(Onull), "Null");
-         null->InsertTag(s.tag);
-       },
-       "This tag is not on a polygon object", false},
-      {"UVW tag on a null object",
-       [](LoadedQuennel& q, SyncedScene& s) {
-         BaseObject* null = q.Insert(BaseObject::Alloc(Onull), "Null");
-         s.tag->GetDataInstance()->SetLink(UVCOPYTAG_UVWTAG, null->MakeVariableTag(Tuvw, 0));
-       },
-       "Invalid object on uvw tag", false},
-      {"empty host", [](LoadedQuennel&, SyncedScene&) {}, "Polygon count mismatch", true},
-      {"triangle opposite a quad",
-       [](LoadedQuennel&, SyncedScene& s) {
-         s.Rebuild();
-         CPolygon& p = s.host->GetPolygonW()[4];
-         p.d = p.c;
-         s.host->Message(MSG_UPDATE);
-       },
-       "Topology mismatch", true},
-      {"frame of width 0",
-       [](LoadedQuennel&, SyncedScene& s) { s.frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_WIDTH, 0.0); },
-       "Missing UV frame (rectangle spline)", true},
+    {"valid links, host rebuilt", [](LoadedQuennel&, SyncedScene& s) { s.Rebuild(); }, "No Error", true},
+    {"no links", [](LoadedQuennel&, SyncedScene& s) { s.tag->GetDataInstance()->FlushAll(); },
+     "Missing or invalid UVWTag link", false},
+    {"no frame link", [](LoadedQuennel&, SyncedScene& s) { s.tag->GetDataInstance()->RemoveData(UVCOPYTAG_FRAME); },
+     "Missing UV frame (rectangle spline)", false},
+    {"tag on a null object",
+     [](LoadedQuennel& q, SyncedScene& s) {
+       BaseObject* null = q.Insert(BaseObject::Alloc(Onull), "Null");
+       null->InsertTag(s.tag);
+     },
+     "This tag is not on a polygon object", false},
+    {"UVW tag on a null object",
+     [](LoadedQuennel& q, SyncedScene& s) {
+       BaseObject* null = q.Insert(BaseObject::Alloc(Onull), "Null");
+       s.tag->GetDataInstance()->SetLink(UVCOPYTAG_UVWTAG, null->MakeVariableTag(Tuvw, 0));
+     },
+     "Invalid object on uvw tag", false},
+    {"empty host", [](LoadedQuennel&, SyncedScene&) {}, "Polygon count mismatch", true},
+    {"triangle opposite a quad",
+     [](LoadedQuennel&, SyncedScene& s) {
+       s.Rebuild();
+       CPolygon& p = s.host->GetPolygonW()[4];
+       p.d = p.c;
+       s.host->Message(MSG_UPDATE);
+     },
+     "Topology mismatch", true},
+    {"frame of width 0",
+     [](LoadedQuennel&, SyncedScene& s) { s.frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_WIDTH, 0.0); },
+     "Missing UV frame (rectangle spline)", true},
   };
   for (const Case& c : cases)
   {
@@ -313,8 +313,8 @@ TEST(UVCopyTagSync, EditedUVsRebuildTheHostWithOnePointPerDistinctUV)
   Synced sc;
   // Face 2 shares the edge of points 0 and 1 with face 0: give it the same UVs there.
   UVWStruct face0 = sc.s.UVW()->GetSlow(0), face2 = sc.s.UVW()->GetSlow(2);
-  face2.a = face0.a;        // point 0
-  face2.d = face0.b;        // point 1
+  face2.a = face0.a; // point 0
+  face2.d = face0.b; // point 1
   face2.b = face0.a + Vector(0.0, -0.04, 0.0);
   face2.c = face0.b + Vector(0.0, -0.04, 0.0);
   sc.s.UVW()->Set(2, face2);

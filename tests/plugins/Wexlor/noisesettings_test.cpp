@@ -76,8 +76,8 @@ TEST(NoiseSettings, FractalSetUpTakesTheCeilingOfTheOctaves)
 
 TEST(NoiseSettings, OctavesOutsideTheHostRangeAreClampedBeforeTheSetUp)
 {
-  const Real cases[][2] = {{NAN, 0.0}, {1e300, NOISE_MAX_OCTAVES}, {-5.0, 0.0}, {INFINITY, NOISE_MAX_OCTAVES},
-                           {19.5, 19.5}};
+  const Real cases[][2] = {
+    {NAN, 0.0}, {1e300, NOISE_MAX_OCTAVES}, {-5.0, 0.0}, {INFINITY, NOISE_MAX_OCTAVES}, {19.5, 19.5}};
   for (const auto& c : cases)
   {
     BaseContainer bc;

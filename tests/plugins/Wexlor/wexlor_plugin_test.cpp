@@ -107,14 +107,29 @@ TEST(WexlorPlugin, RegistrationAndInitValues)
     GeData init;
   };
   const Row rows[] = {
-    {1001, GeData(100.0)},         {1003, GeData(0.0)},        {1004, GeData(0.0)},
-    {1005, GeData(20.0)},          {1006, GeData((LONG)0)},    {2000, GeData((LONG)2001)},
-    {3001, GeData((LONG)13)},      {3004, GeData((LONG)0)},    {3005, GeData(1.0)},
-    {3006, GeData((LONG)0)},       {3007, GeData(Vector(200, 0, 0))}, {3008, GeData(0.0)},
-    {3009, GeData(Vector())},      {3010, GeData((LONG)0)},    {3011, GeData(100.0)},
-    {5000, GeData(BaseTime())},    {6007, GeData(3.0)},        {6008, GeData(2.0)},
-    {6009, GeData(2.0)},           {6010, GeData((LONG)0)},    {6011, GeData(0.5)},
-    {6012, GeData(10.0)},          {6013, GeData((LONG)12345)},
+    {1001, GeData(100.0)},
+    {1003, GeData(0.0)},
+    {1004, GeData(0.0)},
+    {1005, GeData(20.0)},
+    {1006, GeData((LONG)0)},
+    {2000, GeData((LONG)2001)},
+    {3001, GeData((LONG)13)},
+    {3004, GeData((LONG)0)},
+    {3005, GeData(1.0)},
+    {3006, GeData((LONG)0)},
+    {3007, GeData(Vector(200, 0, 0))},
+    {3008, GeData(0.0)},
+    {3009, GeData(Vector())},
+    {3010, GeData((LONG)0)},
+    {3011, GeData(100.0)},
+    {5000, GeData(BaseTime())},
+    {6007, GeData(3.0)},
+    {6008, GeData(2.0)},
+    {6009, GeData(2.0)},
+    {6010, GeData((LONG)0)},
+    {6011, GeData(0.5)},
+    {6012, GeData(10.0)},
+    {6013, GeData((LONG)12345)},
   };
   for (const Row& row : rows)
   {
@@ -368,9 +383,8 @@ TEST(WexlorPlugin, DrawsThreeCirclesAndTwoHandlesOnlyWithTheFalloff)
   data->Draw(op, DRAWPASS_OBJECT, &bd, &bh);
   const auto& list = bd.GetDisplayList();
   ASSERT_EQ(list.size(), 3u);
-  const Vector axes[3][2] = {{Vector(50, 0, 0), Vector(0, 50, 0)},
-                             {Vector(50, 0, 0), Vector(0, 0, 50)},
-                             {Vector(0, 50, 0), Vector(0, 0, 50)}};
+  const Vector axes[3][2] = {
+    {Vector(50, 0, 0), Vector(0, 50, 0)}, {Vector(50, 0, 0), Vector(0, 0, 50)}, {Vector(0, 50, 0), Vector(0, 0, 50)}};
   for (int i = 0; i < 3; ++i)
   {
     EXPECT_EQ(list[i].kind, host::draw::RecordKind::Circle);

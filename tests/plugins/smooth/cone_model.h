@@ -7,7 +7,6 @@
 
 #include "ge_math.h"
 
-
 namespace conetest
 {
 struct Disc

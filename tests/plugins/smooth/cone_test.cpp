@@ -130,13 +130,17 @@ TEST(ConeFalloff, HandlesFollowTheParametersAndClampWhenDragged)
   BaseContainer* bc = scene.deformer->GetDataInstance();
   ASSERT_EQ(data->GetHandleCount(scene.deformer), 8);
   const Vector s = scene.place.s;
-  struct Expected { LONG index; Vector position, direction; };
+  struct Expected
+  {
+    LONG index;
+    Vector position, direction;
+  };
   // Defaults: outer B 1, T 1, Rb 0.5, Rt 0.25; inner b 0.5, t 0.5, rb 0.25, rt 0.125.
   const Expected expected[] = {
-    {0, Vector(0.5 * s.x, 0, -1.0 * s.z), Vector(1, 0, 0)},   {1, Vector(0.25 * s.x, 0, 1.0 * s.z), Vector(1, 0, 0)},
-    {2, Vector(0, 0, 1.0 * s.z), Vector(0, 0, 1)},            {3, Vector(0, 0, -1.0 * s.z), Vector(0, 0, -1)},
-    {4, Vector(0.25 * s.x, 0, -0.5 * s.z), Vector(1, 0, 0)},  {5, Vector(0.125 * s.x, 0, 0.5 * s.z), Vector(1, 0, 0)},
-    {6, Vector(0, 0, 0.5 * s.z), Vector(0, 0, 1)},            {7, Vector(0, 0, -0.5 * s.z), Vector(0, 0, -1)},
+    {0, Vector(0.5 * s.x, 0, -1.0 * s.z), Vector(1, 0, 0)},  {1, Vector(0.25 * s.x, 0, 1.0 * s.z), Vector(1, 0, 0)},
+    {2, Vector(0, 0, 1.0 * s.z), Vector(0, 0, 1)},           {3, Vector(0, 0, -1.0 * s.z), Vector(0, 0, -1)},
+    {4, Vector(0.25 * s.x, 0, -0.5 * s.z), Vector(1, 0, 0)}, {5, Vector(0.125 * s.x, 0, 0.5 * s.z), Vector(1, 0, 0)},
+    {6, Vector(0, 0, 0.5 * s.z), Vector(0, 0, 1)},           {7, Vector(0, 0, -0.5 * s.z), Vector(0, 0, -1)},
   };
   for (const Expected& e : expected)
   {
@@ -150,14 +154,19 @@ TEST(ConeFalloff, HandlesFollowTheParametersAndClampWhenDragged)
   data->GetHandle(scene.deformer, 8, none);
   EXPECT_EQ(none.position, Vector());
 
-  struct Drag { LONG index; Vector to; LONG parameter; Real value; };
+  struct Drag
+  {
+    LONG index;
+    Vector to;
+    LONG parameter;
+    Real value;
+  };
   const Drag drags[] = {
-    {0, Vector(0.8 * s.x, 0, -1.0 * s.z), 105203, 0.8},  // along the radius
-    {0, Vector(-2.0, 0, -1.0 * s.z), 105203, 0.001},     // across the axis: the least radius
-    {3, Vector(0, 0, -2.0 * s.z), 105201, 2.0},          // the bottom extent grows downwards
-    {3, Vector(0, 0, 0.5 * s.z), 105201, 0.0},           // above the origin: no extent
-    {6, Vector(0, 0, 0.75 * s.z), 105206, 0.75},
-    {5, Vector(-1.0, 0, 0.5 * s.z), 105208, 0.001},
+    {0, Vector(0.8 * s.x, 0, -1.0 * s.z), 105203, 0.8}, // along the radius
+    {0, Vector(-2.0, 0, -1.0 * s.z), 105203, 0.001},    // across the axis: the least radius
+    {3, Vector(0, 0, -2.0 * s.z), 105201, 2.0},         // the bottom extent grows downwards
+    {3, Vector(0, 0, 0.5 * s.z), 105201, 0.0},          // above the origin: no extent
+    {6, Vector(0, 0, 0.75 * s.z), 105206, 0.75},        {5, Vector(-1.0, 0, 0.5 * s.z), 105208, 0.001},
   };
   for (const Drag& d : drags)
   {

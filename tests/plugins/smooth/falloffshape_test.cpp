@@ -111,7 +111,7 @@ TEST(FalloffShape, HitDistanceIsTheExitOfTheBody)
     for (Real z : axisZ)
       for (const AxisPoint& d : Directions())
         EXPECT_NEAR(HitDistance(s, AxisPoint{0.0, z}, d), m.Exit(AxisPoint{0.0, z}, d), 1e-6)
-            << "body " << p.bottomExtent << " " << p.top << " dir " << d.r << "," << d.z;
+          << "body " << p.bottomExtent << " " << p.top << " dir " << d.r << "," << d.z;
   }
 }
 
@@ -156,9 +156,16 @@ TEST(FalloffShape, SamplingUsesTheDistanceFromTheAxisAndAMinimumOfOneThousandth)
 TEST(FalloffShape, BlurAveragesFiveSamplesMirroredAcrossTheAxis)
 {
   Cone cone(kDefaultOuter, kDefaultInner);
-  struct Case { Vector p; Real blur; Bool clamp; };
-  const Case cases[] = {{Vector(0.05, 0, 0.2), 0.2, TRUE}, {Vector(0.4, 0, -0.9), 0.2, TRUE},
-                        {Vector(0.05, 0, 0.2), 0.2, FALSE}, {Vector(0.6, 0, 0.0), 0.1, FALSE}};
+  struct Case
+  {
+    Vector p;
+    Real blur;
+    Bool clamp;
+  };
+  const Case cases[] = {{Vector(0.05, 0, 0.2), 0.2, TRUE},
+                        {Vector(0.4, 0, -0.9), 0.2, TRUE},
+                        {Vector(0.05, 0, 0.2), 0.2, FALSE},
+                        {Vector(0.6, 0, 0.0), 0.1, FALSE}};
   for (const Case& c : cases)
   {
     Real r = c.p.x, z = c.p.z, b = c.blur;
@@ -198,10 +205,21 @@ TEST(FalloffShape, DegenerateRaysAndCoincidingBodiesGiveFiniteValuesInRange)
   Cone cone(kDefaultOuter, kDefaultInner);
   Cone same(kDefaultOuter, kDefaultOuter);
   Cone sphere(BodyParams{0, 0, 0.5, 0.5}, BodyParams{0, 0, 0.5, 0.5});
-  struct Case { const Cone* cone; AxisPoint q; };
-  const Case cases[] = {{&cone, {0.0, 0.0}}, {&cone, {0.0, 0.1}}, {&cone, {0.0, cone.inner.profile0.centreZ}},
-                        {&cone, {0.0, cone.inner.profile1.centreZ}}, {&same, {0.1, 0.0}}, {&same, {0.0, 0.0}},
-                        {&same, {3.0, 0.0}}, {&same, {0.0, 1.2}}, {&sphere, {0.0, 0.0}}, {&sphere, {0.2, 0.1}}};
+  struct Case
+  {
+    const Cone* cone;
+    AxisPoint q;
+  };
+  const Case cases[] = {{&cone, {0.0, 0.0}},
+                        {&cone, {0.0, 0.1}},
+                        {&cone, {0.0, cone.inner.profile0.centreZ}},
+                        {&cone, {0.0, cone.inner.profile1.centreZ}},
+                        {&same, {0.1, 0.0}},
+                        {&same, {0.0, 0.0}},
+                        {&same, {3.0, 0.0}},
+                        {&same, {0.0, 1.2}},
+                        {&sphere, {0.0, 0.0}},
+                        {&sphere, {0.2, 0.1}}};
   for (const Case& c : cases)
   {
     if (c.cone == &cone)
@@ -239,8 +257,13 @@ TEST(FalloffShape, RebuildsOnlyWhenAParameterChanges)
 TEST(FalloffShape, CommonTangentSolveAndItsFailures)
 {
   // A rim inside the sphere has no common tangent: the solve does not converge and resets the angle.
-  struct Case { Real R, r, h; bool ok; Real angleOnFailure; };
-  const Case cases[] = {{0.5, 0.25, 2.0, true, 0}, {1.0, 1.0, 0.5, true, 0}, {0.5, 0.3, 0.6, true, 0},
+  struct Case
+  {
+    Real R, r, h;
+    bool ok;
+    Real angleOnFailure;
+  };
+  const Case cases[] = {{0.5, 0.25, 2.0, true, 0},      {1.0, 1.0, 0.5, true, 0},     {0.5, 0.3, 0.6, true, 0},
                         {0.5, 0.001, 0.01, false, 0.0}, {0.5, 0.25, 0.0, false, 7.0}, {0.5, 0.25, -1.0, false, 7.0}};
   for (const Case& c : cases)
   {

@@ -17,8 +17,8 @@ const int kOutside = -4, kFixed = -2;
 
 struct Roles
 {
-  std::vector<int> marks;        // -4 outside, -2 fixed, else the unknown's index
-  std::vector<bool> selected;    // polygons that take part
+  std::vector<int> marks;     // -4 outside, -2 fixed, else the unknown's index
+  std::vector<bool> selected; // polygons that take part
   int unknowns = 0;
 };
 
@@ -40,7 +40,10 @@ inline std::vector<int> EdgeSides(const CPolygon& p)
   return sides;
 }
 
-inline Edge KeyOf(int a, int b) { return a < b ? Edge(a, b) : Edge(b, a); }
+inline Edge KeyOf(int a, int b)
+{
+  return a < b ? Edge(a, b) : Edge(b, a);
+}
 
 inline Roles FindRoles(const meshtest::Mesh& m, const std::vector<float>* weights, bool keepBorder, int rings)
 {
@@ -97,7 +100,10 @@ inline double Angle(const Vector& at, const Vector& p, const Vector& q)
   return std::atan2(Len(u % v), u * v);
 }
 
-inline double Cot(double angle) { return std::cos(angle) / std::sin(angle); }
+inline double Cot(double angle)
+{
+  return std::cos(angle) / std::sin(angle);
+}
 
 // Mixed Voronoi area of corner k of triangle t (Meyer et al.).
 inline double MixedArea(const Vector t[3], int k)
@@ -296,8 +302,8 @@ inline void Smooth(meshtest::Mesh& m, std::vector<double>& values, int coordinat
   }
 }
 
-inline std::vector<Vector> SmoothPoints(meshtest::Mesh m, const std::vector<float>* weights, bool keepBorder,
-                                        int rings, int scheme, double strength, int iterations, bool squared)
+inline std::vector<Vector> SmoothPoints(meshtest::Mesh m, const std::vector<float>* weights, bool keepBorder, int rings,
+                                        int scheme, double strength, int iterations, bool squared)
 {
   std::vector<double> values;
   for (const Vector& p : m.points)

@@ -14,7 +14,10 @@ const LONG kDeformer = 1021149;
 const LONG kCommand = 1016317;
 const LONG kCone = 1021329;
 
-inline std::string SmoothLibrary() { return std::string(PLUGHOST_PLUGIN_DIR) + "/smooth/smooth.so"; }
+inline std::string SmoothLibrary()
+{
+  return std::string(PLUGHOST_PLUGIN_DIR) + "/smooth/smooth.so";
+}
 
 struct LoadedSmooth
 {

@@ -35,8 +35,8 @@ struct CopyWithoutString
     const std::pair<LONG, const char*> all[] = {{300000, "Smooth"}, {400000, "Deformer"}, {500000, "Cone"}};
     for (const auto& s : all)
       if (s.first != missing)
-        strings += std::string(strings.size() > 1 ? ", " : "") + "\"" + std::to_string(s.first) + "\": \"" +
-                   s.second + "\"";
+        strings +=
+          std::string(strings.size() > 1 ? ", " : "") + "\"" + std::to_string(s.first) + "\": \"" + s.second + "\"";
     folder.Write("smooth/res/strings.json", strings + "}");
     library = folder.path + "/smooth/smooth.so";
   }
@@ -90,7 +90,11 @@ TEST(SmoothRegistrations, ThreeRegistrationsWithTheirIdsFlagsAndLevels)
 
 TEST(SmoothRegistrations, AnEmptyNameSkipsThatRegistrationOnly)
 {
-  struct Case { LONG missingString; LONG skipped; };
+  struct Case
+  {
+    LONG missingString;
+    LONG skipped;
+  };
   const Case cases[] = {{300000, kCommand}, {400000, kDeformer}, {500000, kCone}};
   for (const Case& c : cases)
   {

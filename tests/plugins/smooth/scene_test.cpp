@@ -95,7 +95,11 @@ TEST(SmoothScene, TheExampleSmoothsRunsTheCommandAndDrawsTheCone)
 
 TEST(SmoothScene, BadActionsAreRefusedWithTheirPlace)
 {
-  struct Case { const char* actions; const char* place; };
+  struct Case
+  {
+    const char* actions;
+    const char* place;
+  };
   const Case cases[] = {
     {R"([{"snapshot": "a.png", "size": [0, 10]}])", "/actions/0/size/0"},
     {R"([{"snapshot": "../a.png"}])", "/actions/0/snapshot"},
@@ -109,8 +113,8 @@ TEST(SmoothScene, BadActionsAreRefusedWithTheirPlace)
   for (const Case& c : cases)
   {
     TempFolder folder;
-    std::string path = folder.Write("scene.json", std::string(R"({"format": "plughost-scene", "version": 1, "actions": )") +
-                                                      c.actions + "}");
+    std::string path = folder.Write(
+      "scene.json", std::string(R"({"format": "plughost-scene", "version": 1, "actions": )") + c.actions + "}");
     std::vector<host::actions::Action> actions;
     host::Error error;
     EXPECT_FALSE(host::actions::LoadActions(path, actions, &error)) << c.actions;

@@ -16,7 +16,10 @@ namespace mem = host::memory;
 
 namespace
 {
-std::vector<LONG> Marks(const SmoothSystem& s) { return std::vector<LONG>(s.marks.data, s.marks.data + s.marks.count); }
+std::vector<LONG> Marks(const SmoothSystem& s)
+{
+  return std::vector<LONG>(s.marks.data, s.marks.data + s.marks.count);
+}
 
 std::vector<LONG> OracleMarks(const Mesh& m, const std::vector<float>* weights, bool keepBorder, int rings)
 {
@@ -25,7 +28,10 @@ std::vector<LONG> OracleMarks(const Mesh& m, const std::vector<float>* weights, 
 }
 
 // A strip of cells quads in a row: points 0..cells along y = 0, cells + 1 .. along y = 1.
-Mesh Strip(int cells) { return Grid(cells, 1, false, 0.0, 1); }
+Mesh Strip(int cells)
+{
+  return Grid(cells, 1, false, 0.0, 1);
+}
 } // namespace
 
 TEST(SmoothPreparation, PointRolesWithoutWeights)
@@ -40,11 +46,11 @@ TEST(SmoothPreparation, PointRolesWithoutWeights)
   Mesh withLonePoint = Grid(3, 3, false, 0.1, 2);
   withLonePoint.points.push_back(Vector(9, 9, 9)); // on no polygon
   const Case cases[] = {
-      {"open grid keeps its rim", Grid(3, 3, false, 0.1, 2), true, 12},
-      {"open grid all free", Grid(3, 3, false, 0.1, 2), false, 0},
-      {"closed sphere has no border", Sphere(6, 8, 0.05, 3), true, 0},
-      {"lone point stays outside", withLonePoint, true, 12},
-      {"triangle grid keeps its rim", Grid(4, 2, true, 0.1, 4), true, 12},
+    {"open grid keeps its rim", Grid(3, 3, false, 0.1, 2), true, 12},
+    {"open grid all free", Grid(3, 3, false, 0.1, 2), false, 0},
+    {"closed sphere has no border", Sphere(6, 8, 0.05, 3), true, 0},
+    {"lone point stays outside", withLonePoint, true, 12},
+    {"triangle grid keeps its rim", Grid(4, 2, true, 0.1, 4), true, 12},
   };
   for (const Case& c : cases)
   {
@@ -69,8 +75,8 @@ TEST(SmoothPreparation, WeightsGrowRingsOfFixedPoints)
     bool keepBorder;
   };
   const Case cases[] = {
-      {{40}, 1, false}, {{40}, 2, false}, {{40}, 3, true}, {{0}, 2, true}, {{40, 41, 12}, 2, true},
-      {{40}, 0, false}, {{40}, -3, false}, {{}, 2, true},
+    {{40}, 1, false},        {{40}, 2, false}, {{40}, 3, true},   {{0}, 2, true},
+    {{40, 41, 12}, 2, true}, {{40}, 0, false}, {{40}, -3, false}, {{}, 2, true},
   };
   for (const Case& c : cases)
   {
@@ -97,7 +103,7 @@ TEST(SmoothPreparation, WeightThresholdComparesTheWidenedWeight)
     bool frees;
   };
   const Case cases[] = {
-      {0.001f, true}, {std::nextafter(0.001f, 0.0f), false}, {0.0f, false}, {-1.0f, false}, {0.5f, true},
+    {0.001f, true}, {std::nextafter(0.001f, 0.0f), false}, {0.0f, false}, {-1.0f, false}, {0.5f, true},
   };
   for (const Case& c : cases)
   {
@@ -167,12 +173,12 @@ TEST(SmoothPreparation, EdgesAreNumberedOnceAndOwnedByTheirFirstPolygon)
   collapsed.points = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)};
   collapsed.polygons = {CPolygon(0, 0, 1, 2), CPolygon(0, 2, 3, 3)}; // side 0 of the first is a single point
   const Case cases[] = {
-      {"quad grid", Grid(5, 4, false, 0.2, 7), FALSE},
-      {"triangle grid", Grid(4, 3, true, 0.2, 8), FALSE},
-      {"split quads", Grid(4, 3, false, 0.2, 9), TRUE},
-      {"sphere", Sphere(5, 7, 0.1, 10), FALSE},
-      {"triangle and quad", mixed, FALSE},
-      {"collapsed side", collapsed, FALSE},
+    {"quad grid", Grid(5, 4, false, 0.2, 7), FALSE},
+    {"triangle grid", Grid(4, 3, true, 0.2, 8), FALSE},
+    {"split quads", Grid(4, 3, false, 0.2, 9), TRUE},
+    {"sphere", Sphere(5, 7, 0.1, 10), FALSE},
+    {"triangle and quad", mixed, FALSE},
+    {"collapsed side", collapsed, FALSE},
   };
   for (const Case& c : cases)
   {
@@ -240,14 +246,14 @@ TEST(SmoothPreparation, QuadSplitFollowsNormalsThenTriangleQuality)
     bool diagonalAC;
   };
   const Case cases[] = {
-      {"square: equal qualities take b-d", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false},
-      {"fold at c: better quality on b-d", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.8}, {0, 1, 0}}, false},
-      {"fold at b: better quality on a-c", {{0, 0, 0}, {1, 0, 0.8}, {1, 1, 0}, {0, 1, 0}}, true},
-      {"dot products 4 and 3: the smaller one's split", {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}, {0, 1, 0}}, false},
-      {"dot products 3 and 4: the smaller one's split", {{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 2, 0}}, true},
-      {"opposite dot products summing to 0", {{0, 0, 0}, {3, 0, 0}, {1, 1, 0}, {0, 2, 0}}, false},
-      {"negative sum counts as close", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1.5, 0.5, 0}}, true},
-      {"all on one line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, false},
+    {"square: equal qualities take b-d", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, false},
+    {"fold at c: better quality on b-d", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.8}, {0, 1, 0}}, false},
+    {"fold at b: better quality on a-c", {{0, 0, 0}, {1, 0, 0.8}, {1, 1, 0}, {0, 1, 0}}, true},
+    {"dot products 4 and 3: the smaller one's split", {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}, {0, 1, 0}}, false},
+    {"dot products 3 and 4: the smaller one's split", {{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 2, 0}}, true},
+    {"opposite dot products summing to 0", {{0, 0, 0}, {3, 0, 0}, {1, 1, 0}, {0, 2, 0}}, false},
+    {"negative sum counts as close", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1.5, 0.5, 0}}, true},
+    {"all on one line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, false},
   };
   const CPolygon quad(0, 1, 2, 3);
   for (const Case& c : cases)

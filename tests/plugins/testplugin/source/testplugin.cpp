@@ -15,10 +15,10 @@ namespace
 // Parameters of the test object.
 enum
 {
-  TESTOBJECT_STRENGTH = 1000, // Real, 100.0: a percentage since disk level 2
-  TESTOBJECT_MODE = 1001,     // Long, 3
-  TESTOBJECT_OFFSET = 1002,   // Vector, (1, 2, 3)
-  TESTOBJECT_LABEL = 1003,    // String, "fresh"
+  TESTOBJECT_STRENGTH = 1000,    // Real, 100.0: a percentage since disk level 2
+  TESTOBJECT_MODE = 1001,        // Long, 3
+  TESTOBJECT_OFFSET = 1002,      // Vector, (1, 2, 3)
+  TESTOBJECT_LABEL = 1003,       // String, "fresh"
   TESTOBJECT_OLD_STRENGTH = 900, // Real: the strength as a fraction, written below level 2
 };
 
@@ -26,8 +26,14 @@ const LONG kDiskLevel = 2;
 
 // Kept out of line and optimised whatever the build type, so that each really ends in a jump to the host.
 #define TAIL_CALLER __attribute__((noinline, optimize("O2")))
-TAIL_CALLER Bool InitResourceByTailCall() { return resource.Init(); }
-TAIL_CALLER Bool LoadDialogByTailCall(GeDialog* dialog, LONG id) { return dialog->LoadDialogResource(id, nullptr, 0); }
+TAIL_CALLER Bool InitResourceByTailCall()
+{
+  return resource.Init();
+}
+TAIL_CALLER Bool LoadDialogByTailCall(GeDialog* dialog, LONG id)
+{
+  return dialog->LoadDialogResource(id, nullptr, 0);
+}
 #undef TAIL_CALLER
 
 Bool HandOutCalls(void* data)
@@ -83,7 +89,7 @@ public:
     // The inner group hides while the label asks for it.
     if (BaseContainer* inner = description->GetParameterI(DescID(2100), nullptr))
       inner->SetBool(DESC_HIDE, static_cast<BaseList2D*>(node)->GetDataInstance()->GetString(TESTOBJECT_LABEL) ==
-                                    String("hide inner"));
+                                  String("hide inner"));
     flags |= DESCFLAGS_DESC_LOADED;
     return ObjectData::GetDDescription(node, description, flags);
   }
@@ -218,7 +224,10 @@ Bool RegisterEvaluationObjects()
                               String(), String(), 0);
 }
 #else
-Bool RegisterEvaluationObjects() { return TRUE; }
+Bool RegisterEvaluationObjects()
+{
+  return TRUE;
+}
 #endif
 } // namespace
 
@@ -234,24 +243,24 @@ Bool PluginStart()
   if (!RegisterTestShaders() || !RegisterTestMaterials())
     return FALSE;
 #endif
-  return RegisterObjectPlugin(TESTPLUGIN_ID, name, 0, TestObjectData::Alloc, String("Otestplugin"), String(), kDiskLevel) &&
+  return RegisterObjectPlugin(TESTPLUGIN_ID, name, 0, TestObjectData::Alloc, String("Otestplugin"), String(),
+                              kDiskLevel) &&
          RegisterEvaluationObjects() && RegisterTestTool();
 }
 
-void PluginEnd() { GeDebugOut("%s: end", TESTPLUGIN_NAME); }
+void PluginEnd()
+{
+  GeDebugOut("%s: end", TESTPLUGIN_NAME);
+}
 
 Bool PluginMessage(LONG id, void* data)
 {
   GeDebugOut("%s: message %d", TESTPLUGIN_NAME, (int)id);
   switch (id)
   {
-    case C4DPL_INIT_SYS_MESSAGE:
-      return ShouldFail("message1") ? FALSE : resource.Init();
-    case C4DPL_ENDACTIVITY:
-      return TRUE;
-    case TESTPLUGIN_MSG_CALLS:
-      return HandOutCalls(data);
-    default:
-      return FALSE;
+    case C4DPL_INIT_SYS_MESSAGE: return ShouldFail("message1") ? FALSE : resource.Init();
+    case C4DPL_ENDACTIVITY: return TRUE;
+    case TESTPLUGIN_MSG_CALLS: return HandOutCalls(data);
+    default: return FALSE;
   }
 }

@@ -51,7 +51,8 @@ protected:
   virtual INITRENDERRESULT StartOwn(BaseShader*, const InitRenderStruct&) { return INITRENDERRESULT_OK; }
   static BaseShader* Input(GeListNode* node)
   {
-    return static_cast<BaseShader*>(static_cast<BaseList2D*>(node)->GetDataInstance()->GetLink(TESTSHADER_INPUT, nullptr, Xbase));
+    return static_cast<BaseShader*>(
+      static_cast<BaseList2D*>(node)->GetDataInstance()->GetLink(TESTSHADER_INPUT, nullptr, Xbase));
   }
   // The second colour: the sub-shader's sample where one is linked.
   Vector SecondColor(ChannelData* cd) const { return input_ ? input_->Sample(cd) : colorB_; }
