@@ -1,16 +1,11 @@
 #!/usr/bin/env bash
-# Checks the layout of the C/C++ files changed since the formatting baseline, builds and runs every test. With CI
-# set, also runs the tests under AddressSanitizer and UBSan and each fuzz target for 60 seconds (scripts/fuzz.sh).
+# Checks the layout of every C/C++ file, builds and runs every test. With CI set, also runs the tests under
+# AddressSanitizer and UBSan and each fuzz target for 60 seconds (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-# Files changed since the baseline must follow .clang-format; older files are formatted when they are touched.
-base=$(cat "$root/scripts/format-baseline")
-if git -C "$root" cat-file -e "$base^{commit}" 2>/dev/null; then
-  "$root/scripts/check-format.sh" --since "$base"
-else
-  echo "format check skipped: the baseline commit $base is not in this checkout"
-fi
+# Every tracked C/C++ file follows .clang-format.
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 if [ "${CI:-}" = "true" ] || [ "${SANITIZE:-}" = "1" ]; then
