@@ -30,13 +30,11 @@ using scene::Json;
 using scene::LongFromJson;
 using scene::TextFromJson;
 
-const LONG kMaxSnapshotSide = 8192;
-
 LONG ReadSide(const Json& v, const std::string& place)
 {
   LONG side = LongFromJson(v, place);
-  if (side < 1 || side > kMaxSnapshotSide)
-    throw FormatError{place, "a picture side lies in 1.." + std::to_string(kMaxSnapshotSide)};
+  if (side < 1 || side > kMaxPictureSide)
+    throw FormatError{place, "a picture side lies in 1.." + std::to_string(kMaxPictureSide)};
   return side;
 }
 

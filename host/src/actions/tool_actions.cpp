@@ -22,8 +22,6 @@ using scene::Json;
 using scene::LongFromJson;
 using scene::TextFromJson;
 
-const LONG kMaxSide = 8192;
-
 ScreenPlace PlaceFromJson(const Json& v, const std::string& place)
 {
   ScreenPlace p;
@@ -68,8 +66,8 @@ void ReadView(const Json& a, const std::string& place, Action& action)
       throw FormatError{Place(place, "size"), "expected [width, height]"};
     action.width = LongFromJson(size[0], Place(Place(place, "size"), 0));
     action.height = LongFromJson(size[1], Place(Place(place, "size"), 1));
-    if (action.width < 1 || action.width > kMaxSide || action.height < 1 || action.height > kMaxSide)
-      throw FormatError{Place(place, "size"), "a view side lies in 1.." + std::to_string(kMaxSide)};
+    if (action.width < 1 || action.width > kMaxPictureSide || action.height < 1 || action.height > kMaxPictureSide)
+      throw FormatError{Place(place, "size"), "a view side lies in 1.." + std::to_string(kMaxPictureSide)};
     action.hasSize = true;
   }
   if (a.contains("camera"))
