@@ -1,5 +1,6 @@
 // Applying a weld plan: new records for the point, polygon, UVW, vertex map, tangent and segment tags, new
-// selections and n-gon outlines, all made before the object changes, so a failure leaves it as it was.
+// subdivision weights, selections and n-gon outlines, all made before the object changes, so a failure leaves it
+// as it was.
 #include "modeling/weld_commit.h"
 
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "c4d_basedocument.h"
 #include "c4d_modelingkernel.h"
+#include "c4d_subdivisionweighttag.h"
 #include "nodes/node_access.h"
 
 namespace host
@@ -31,6 +33,19 @@ struct PreparedRecords
   void* block;
 };
 
+// New weight arrays of a subdivision-weights tag (host blocks the tag takes over); a kind not renumbered keeps
+// its arrays.
+struct PreparedWeights
+{
+  SubdivisionWeightTag* tag;
+  bool points;
+  LONG pointCount;
+  SReal* pointWeights;
+  bool polygons;
+  LONG polygonCount;
+  PolygonWeight* polygonWeights;
+};
+
 // A selection's new content, one byte per new element.
 struct PreparedSelection
 {
@@ -45,6 +60,11 @@ public:
   {
     for (PreparedRecords& r : records_)
       GeFree(r.block);
+    for (PreparedWeights& w : weights_)
+    {
+      GeFree(w.pointWeights);
+      GeFree(w.polygonWeights);
+    }
   }
 
   void* AddRecords(VariableTag* tag, LONG count)
@@ -75,6 +95,12 @@ public:
     selections_.push_back(std::move(prepared));
   }
 
+  PreparedWeights& AddWeights(SubdivisionWeightTag* tag)
+  {
+    weights_.push_back(PreparedWeights{tag, false, 0, nullptr, false, 0, nullptr});
+    return weights_.back();
+  }
+
   std::vector<Pgon>& Ngons() { return ngons_; }
   void KeepNgons() { ngonsChanged_ = true; }
 
@@ -86,6 +112,8 @@ public:
       NodeAccess::CommitRecords(r.tag, r.count, r.block);
       r.block = nullptr;
     }
+    for (PreparedWeights& w : weights_)
+      CommitWeights(w);
     for (PreparedSelection& s : selections_)
       s.select->FromArray(s.bytes.data(), (LONG)s.bytes.size());
     if (ngonsChanged_ && op->IsInstanceOf(Opolygon))
@@ -98,6 +126,27 @@ public:
   }
 
 private:
+  static void CommitWeights(PreparedWeights& w)
+  {
+    SubdivisionWeightData* data = w.tag->GetWeightData();
+    if (w.points)
+    {
+      GeFree(data->pointWeights);
+      data->pointWeights = w.pointWeights;
+      data->pointCount = w.pointWeights ? w.pointCount : 0;
+      w.pointWeights = nullptr;
+    }
+    if (w.polygons)
+    {
+      GeFree(data->polygonWeights);
+      data->polygonWeights = w.polygonWeights;
+      data->polygonCount = w.polygonWeights ? w.polygonCount : 0;
+      w.polygonWeights = nullptr;
+    }
+    data->changed = TRUE;
+    w.tag->SetDirty(DIRTYFLAGS_DATA);
+  }
+
   static LONG NewCount(const WeldPlan& plan, Numbering numbering)
   {
     switch (numbering)
@@ -118,6 +167,7 @@ private:
   }
 
   std::vector<PreparedRecords> records_;
+  std::vector<PreparedWeights> weights_;
   std::vector<PreparedSelection> selections_;
   std::vector<Pgon> ngons_;
   bool ngonsChanged_ = false;
@@ -202,6 +252,61 @@ void PrepareSegments(PreparedChange& change, VariableTag* tag, const WeldPlan& p
     block[i] = kept[i];
 }
 
+// A host block of count zeroed values (null for none).
+template <class T>
+T* ZeroedBlock(LONG count)
+{
+  if (count <= 0)
+    return nullptr;
+  T* block = static_cast<T*>(GeAlloc((VLONG)count * (VLONG)sizeof(T)));
+  if (!block)
+    throw std::bad_alloc();
+  std::memset(static_cast<void*>(block), 0, (size_t)count * sizeof(T));
+  return block;
+}
+
+template <class W>
+auto& SideWeight(W& w, LONG side)
+{
+  switch (side)
+  {
+    case 0: return w.ab;
+    case 1: return w.bc;
+    case 2: return w.cd;
+    default: return w.da;
+  }
+}
+
+// Point weights move to their new index; a polygon's side weights follow its sides (a side whose ends became one
+// point goes). A kind whose count already disagreed with the object's is left as it was, as readers skip it.
+void PrepareWeights(PreparedChange& change, SubdivisionWeightTag* tag, const WeldPlan& plan)
+{
+  const SubdivisionWeightData* data = tag->GetWeightData();
+  PreparedWeights& w = change.AddWeights(tag);
+  if (data->pointWeights && data->pointCount == plan.oldPointCount)
+  {
+    w.points = true;
+    w.pointCount = plan.newPointCount;
+    w.pointWeights = ZeroedBlock<SReal>(w.pointCount);
+    for (LONG i = 0; i < plan.oldPointCount; ++i)
+      if (plan.pointMap[(size_t)i] >= 0)
+        w.pointWeights[plan.pointMap[(size_t)i]] = data->pointWeights[i];
+  }
+  if (data->polygonWeights && data->polygonCount == plan.oldPolygonCount)
+  {
+    w.polygons = true;
+    w.polygonCount = (LONG)plan.polygons.size();
+    w.polygonWeights = ZeroedBlock<PolygonWeight>(w.polygonCount);
+    for (LONG edge = 0; edge < 4 * plan.oldPolygonCount; ++edge)
+    {
+      LONG to = plan.edgeMap[(size_t)edge];
+      // Sides of removed polygons would land on a kept neighbour's side, which has its own weight.
+      if (to >= 0 && plan.polygonMap[(size_t)(edge / 4)] >= 0)
+        SideWeight(w.polygonWeights[to / 4], to % 4) = SideWeight(data->polygonWeights[edge / 4], edge % 4);
+    }
+  }
+}
+
 // Outline entries follow their edge; entries of vanished edges (and past the polygons) go. An outline that
 // lost its first entry starts at its next one; an n-gon without entries goes; the first remaining outline is
 // the outer one.
@@ -274,6 +379,7 @@ void PrepareTags(PreparedChange& change, PointObject* op, const WeldPlan& plan, 
         if (polygonObject)
           change.AddSelection(static_cast<SelectionTag*>(tag)->GetBaseSelect(), plan, Numbering::Edges);
         break;
+      case Tsds: PrepareWeights(change, static_cast<SubdivisionWeightTag*>(tag), plan); break;
       default: break;
     }
   }

@@ -316,8 +316,14 @@ TEST(ModelingKernel, AQuadWithARepeatedCornerBecomesATriangleAndCollapsedOnesGo)
 
 namespace
 {
+// Subdivision weights of the grid below: point i weighs i, side s of polygon j weighs 10 j + s + 1.
+SReal SideWeightOf(LONG polygon, LONG side)
+{
+  return (SReal)(10 * polygon + side + 1);
+}
+
 // A 2 x 2 grid (points 0..8 row by row, quads 0..3) as one n-gon, with selections, hidden states, a vertex map
-// (value = point index), a point selection tag and an edge selection tag.
+// (value = point index), a point selection tag, an edge selection tag and subdivision weights.
 ObjectPtr NgonGrid()
 {
   ObjectPtr op = MakeObject(Grid(2, 2, false, 0.0, 1));
@@ -345,6 +351,14 @@ ObjectPtr NgonGrid()
   points->GetBaseSelect()->Select(8);
   SelectionTag* edges = static_cast<SelectionTag*>(op->MakeTag(Tedgeselection));
   edges->GetBaseSelect()->Select(1); // q0 b-c: from (1, 0) to (1, 1)
+  std::vector<SReal> pointWeights;
+  std::vector<PolygonWeight> polygonWeights(4);
+  for (LONG i = 0; i < op->GetPointCount(); ++i)
+    pointWeights.push_back((SReal)i);
+  for (LONG j = 0; j < 4; ++j)
+    polygonWeights[(size_t)j] =
+      PolygonWeight{SideWeightOf(j, 0), SideWeightOf(j, 1), SideWeightOf(j, 2), SideWeightOf(j, 3)};
+  static_cast<SubdivisionWeightTag*>(op->MakeTag(Tsds))->SetWeights(pointWeights.data(), 9, polygonWeights.data(), 4);
   return op;
 }
 
@@ -428,6 +442,72 @@ TEST(ModelingKernel, SelectionsHiddenStatesVertexMapsAndNgonsFollowTheRenumberin
     EXPECT_EQ(op->GetNgonBase()->GetNgons()[0].GetCount(), (LONG)outline.size()) << "each outline side once";
     ASSERT_NE(op->GetNgonEdgesRead(), nullptr) << "the n-gon edge bytes are derived again";
   }
+}
+
+TEST(ModelingKernel, SubdivisionWeightsFollowTheirPointsAndSides)
+{
+  // Centre onto a corner removes the quad between them (q0 first, or q3 last: its sides then lie on kept
+  // neighbours' sides, which keep their own weights); a border point onto its neighbour makes q0 a triangle.
+  struct Case
+  {
+    LONG source, target;
+    LONG removed; // the old polygon that goes, -1 for none
+  };
+  for (const Case& c : {Case{4, 0, 0}, Case{4, 8, 3}, Case{1, 0, -1}})
+  {
+    ObjectPtr op = NgonGrid();
+    std::vector<Vector> before = meshtest::Points(op.get());
+    std::pair<Real, Real> from{before[(size_t)c.source].x, before[(size_t)c.source].y},
+      to{before[(size_t)c.target].x, before[(size_t)c.target].y};
+    // Each side's weight by its polygon and its ends after the weld (sides whose ends meet have none).
+    std::map<std::pair<LONG, EdgeKey>, SReal> sideWeights;
+    for (LONG j = 0; j < 4; ++j)
+      for (LONG side = 0; side < 4; ++side)
+      {
+        Vector p, q;
+        ASSERT_TRUE(EdgeEnds(op.get(), 4 * j + side, &p, &q));
+        for (const EdgeKey& key : Moved({KeyOf(p, q)}, from, to))
+          sideWeights[{j, key}] = SideWeightOf(j, side);
+      }
+
+    ASSERT_TRUE(Weld(op.get(), {{c.source, c.target}}));
+    const LONG polygons = c.removed < 0 ? 4 : 3;
+    ASSERT_EQ(op->GetPolygonCount(), polygons);
+    auto newIndex = [&](LONG old) { return old < c.source ? old : old - 1; };
+    auto oldPolygon = [&](LONG i) { return c.removed >= 0 && i >= c.removed ? i + 1 : i; };
+    const SubdivisionWeightData* weights = static_cast<SubdivisionWeightTag*>(op->GetTag(Tsds))->GetWeightData();
+    ASSERT_EQ(weights->pointCount, 8);
+    ASSERT_EQ(weights->polygonCount, polygons);
+    EXPECT_TRUE(weights->changed);
+    for (LONG old = 0; old < 9; ++old)
+      if (old != c.source)
+      {
+        EXPECT_EQ(weights->pointWeights[newIndex(old)], (SReal)old);
+      }
+    for (LONG i = 0; i < polygons; ++i)
+      for (LONG side = 0; side < 4; ++side)
+      {
+        Vector p, q;
+        const PolygonWeight& w = weights->polygonWeights[i];
+        const SReal weight = side == 0 ? w.ab : side == 1 ? w.bc : side == 2 ? w.cd : w.da;
+        if (!EdgeEnds(op.get(), 4 * i + side, &p, &q))
+          continue;
+        auto it = sideWeights.find({oldPolygon(i), KeyOf(p, q)});
+        ASSERT_NE(it, sideWeights.end()) << "polygon " << i << " side " << side << " is a side its polygon had";
+        EXPECT_EQ(weight, it->second) << "polygon " << i << " side " << side;
+      }
+  }
+
+  // Point weights counted for another point count are not the object's: they stay as they were.
+  ObjectPtr op = NgonGrid();
+  const SReal stale[] = {7.0f, 8.0f};
+  PolygonWeight sides[4];
+  SubdivisionWeightTag* tag = static_cast<SubdivisionWeightTag*>(op->GetTag(Tsds));
+  ASSERT_TRUE(tag->SetWeights(stale, 2, sides, 4));
+  ASSERT_TRUE(Weld(op.get(), {{1, 0}}));
+  ASSERT_EQ(tag->GetWeightData()->pointCount, 2);
+  EXPECT_EQ(tag->GetWeightData()->pointWeights[1], 8.0f);
+  EXPECT_EQ(tag->GetWeightData()->polygonCount, 4);
 }
 
 TEST(ModelingKernel, MovedPointsAndSplineSegments)
