@@ -52,6 +52,19 @@ Bool RecordUndo(BaseDocument* doc, PolygonObject* target)
   return recorded;
 }
 
+// The target's tag that takes a piece tag's data: the one of its type and name, or for an unnamed piece tag the
+// first unnamed one of its type. (A search by name never matches an empty name: unnamed tags, such as the UVs of
+// an imported mesh, would lose their data and leave one more empty tag on every paste.)
+BaseTag* MatchingTag(const BaseTag* pieceTag, const BaseObject* target, LONG type)
+{
+  if (pieceTag->GetName().Content())
+    return FindTagByName(pieceTag->GetName(), target, type);
+  for (BaseTag* tag = target->GetFirstTag(); tag; tag = tag->GetNext())
+    if (tag->IsInstanceOf(type) && !tag->GetName().Content())
+      return tag;
+  return nullptr;
+}
+
 // A tag of each copied kind and name that the target lacks; FALSE when one cannot be made.
 Bool MakeMissingTags(const PieceArray& buffer, PolygonObject* target)
 {
@@ -59,7 +72,7 @@ Bool MakeMissingTags(const PieceArray& buffer, PolygonObject* target)
     for (BaseTag* tag = buffer[i]->GetFirstTag(); tag; tag = tag->GetNext())
     {
       LONG type = CopiedTagType(tag);
-      if (!type || FindTagByName(tag->GetName(), target, type))
+      if (!type || MatchingTag(tag, target, type))
         continue;
       BaseTag* made = target->MakeTag(type);
       if (!made)
@@ -252,7 +265,7 @@ void CopyTagData(const BaseTag* pieceTag, const PolygonObject* piece, PolygonObj
                  LONG pointOffset)
 {
   LONG type = CopiedTagType(pieceTag);
-  BaseTag* targetTag = type ? FindTagByName(pieceTag->GetName(), target, type) : nullptr;
+  BaseTag* targetTag = type ? MatchingTag(pieceTag, target, type) : nullptr;
   if (!targetTag)
     return;
   switch (type)

@@ -1,7 +1,7 @@
 // Copy and paste through the loaded library: the pasted polygons land where they were copied in world space
 // with their selections, n-gons and the data of the six tag kinds (checked against the source element by
-// element), paste-selected selects exactly the pasted polygons, pasting twice appends twice, undo restores,
-// a paste without active objects makes one new object, and the buffer's states.
+// element), unnamed tags meet unnamed tags, paste-selected selects exactly the pasted polygons, pasting twice
+// appends twice, undo restores, a paste without active objects makes one new object, and the buffer's states.
 #include <gtest/gtest.h>
 
 #include "dravik_fixture.h"
@@ -110,6 +110,43 @@ TEST(DravikPaste, PastingTwiceAppendsTwiceAfterTheCurrentElements)
   ExpectPastedNgon(s.source, s.target, 1);
   // The second paste found the tags the first one made: no duplicates.
   EXPECT_EQ(s.target->GetTag(Tsds, 1), nullptr);
+}
+
+TEST(DravikPaste, UnnamedTagsGoIntoTheTargetsUnnamedTagOfTheirKind)
+{
+  // As an imported mesh's UVs are: no name on either side. Both pastes fill the target's own tag; none is added.
+  LoadedDravik d;
+  Scene s(d);
+  NamedTag(s.source, Tuvw, "UV")->SetName(String());
+  NamedTag(s.target, Tuvw, "UV")->SetName(String());
+  d.Activate({s.source});
+  ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
+  d.Activate({s.target});
+  ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
+  ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
+  ASSERT_EQ(s.target->GetTag(Tuvw, 1), nullptr);
+  const UVWTag* from = static_cast<UVWTag*>(s.source->GetTag(Tuvw));
+  const UVWTag* to = static_cast<UVWTag*>(s.target->GetTag(Tuvw));
+  ASSERT_EQ(to->GetDataCount(), 2 + 6);
+  EXPECT_EQ(to->GetSlow(0).a, Vector(7, 7, 7));
+  for (LONG paste = 0; paste < 2; ++paste)
+    for (size_t k = 0; k < kCopied.size(); ++k)
+    {
+      EXPECT_EQ(to->GetSlow(2 + 3 * paste + (LONG)k).b, from->GetSlow(kCopied[k]).b) << paste << " " << k;
+      EXPECT_EQ(to->GetSlow(2 + 3 * paste + (LONG)k).d, from->GetSlow(kCopied[k]).d) << paste << " " << k;
+    }
+
+  // A named tag of the kind does not take an unnamed one's data: the target gets an unnamed tag beside it.
+  Scene named(d);
+  NamedTag(named.source, Tuvw, "UV")->SetName(String());
+  d.Activate({named.source});
+  ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
+  d.Activate({named.target});
+  ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
+  const UVWTag* unnamed = static_cast<UVWTag*>(NamedTag(named.target, Tuvw, ""));
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(unnamed->GetSlow(2).d, from->GetSlow(kCopied[0]).d);
+  EXPECT_EQ(static_cast<UVWTag*>(NamedTag(named.target, Tuvw, "UV"))->GetSlow(2).d, Vector());
 }
 
 TEST(DravikPaste, TwoPiecesLandOneAfterTheOther)
