@@ -223,7 +223,7 @@ void ParticleVolume::FreeRender(BaseMaterial*)
   lights_.Free();
 }
 
-AtmosphereIntegrator& ParticleVolume::SetUpRay(VolumeData* vd, AtmosphereIntegrator& spare)
+AtmosphereIntegrator& ParticleVolume::ThreadIntegrator(VolumeData* vd, AtmosphereIntegrator& spare)
 {
   LONG index = vd->GetCPUNum();
   // A thread the host did not announce works on its own copy rather than on another thread's.
@@ -232,8 +232,12 @@ AtmosphereIntegrator& ParticleVolume::SetUpRay(VolumeData* vd, AtmosphereIntegra
     atm = &integrators_[index];
   else if (integrators_.count > 0)
     spare = integrators_[0];
-  atm->centre = vd->op ? vd->op->mg * atm->centreParameter : atm->centreParameter;
   return *atm;
+}
+
+void ParticleVolume::SetCentre(const VolumeData* vd, AtmosphereIntegrator& atm)
+{
+  atm.centre = vd->op ? vd->op->mg * atm.centreParameter : atm.centreParameter;
 }
 
 void ParticleVolume::CalcSurface(BaseMaterial*, VolumeData* vd)
@@ -246,8 +250,13 @@ void ParticleVolume::CalcTransparency(BaseMaterial*, VolumeData* vd)
   if (integrators_.count == 0 || !vd->ray)
     return;
   AtmosphereIntegrator spare;
-  AtmosphereIntegrator& atm = SetUpRay(vd, spare);
+  // A shadow ray of this thread's own in-scattering may cross another object wearing this material: the
+  // integration under way keeps its planet's centre.
+  AtmosphereIntegrator& atm = ThreadIntegrator(vd, spare);
+  const Vector integrating = atm.centre;
+  SetCentre(vd, atm);
   vd->trans = Transmittance(atm, vd->ray->p, vd->ray->v, 0.0, vd->dist);
+  atm.centre = integrating;
 }
 
 void ParticleVolume::CalcVolumetric(BaseMaterial*, VolumeData* vd)
@@ -255,7 +264,8 @@ void ParticleVolume::CalcVolumetric(BaseMaterial*, VolumeData* vd)
   if (integrators_.count == 0 || !vd->ray)
     return;
   AtmosphereIntegrator spare;
-  AtmosphereIntegrator& atm = SetUpRay(vd, spare);
+  AtmosphereIntegrator& atm = ThreadIntegrator(vd, spare);
+  SetCentre(vd, atm);
   SceneLights lights(vd);
   ScatterAlongRay(atm, vd->ray->p, vd->ray->v, vd->dist, lights, vd->col, vd->trans);
 }

@@ -62,8 +62,10 @@ public:
 
 private:
   void SelectLights(const BaseContainer& bc, const InitRenderStruct& irs);
-  // The calling thread's integrator with its world centre set for this sample.
-  AtmosphereIntegrator& SetUpRay(VolumeData* vd, AtmosphereIntegrator& spare);
+  // The calling thread's integrator (spare, a copy, for a thread the host did not announce).
+  AtmosphereIntegrator& ThreadIntegrator(VolumeData* vd, AtmosphereIntegrator& spare);
+  // The planet centre in world space for this sample: the render object's matrix applied to the parameter.
+  static void SetCentre(const VolumeData* vd, AtmosphereIntegrator& atm);
 
   DynamicArray<AtmosphereIntegrator> integrators_;
   DynamicArray<const RayLight*> lights_;

@@ -190,6 +190,34 @@ std::string ReferenceScene(const Vector& eye)
          Real3(eye.x, eye.y, eye.z) + R"(, [1, 0, 0], [0, 1, 0], [0, 0, 1]]}]})";
 }
 
+// Two small planets' airs wearing the atmosphere (planet radius 10 units, 200 km): A's around a planet body at the
+// origin, B's alone at (60, 0, 6), between A and the sun, so shadow rays from A's air cross B's. B wears the same
+// material as A when shared, else a copy of it.
+std::string TwoAirsScene(bool shared)
+{
+  const std::string air = R"({"id": 1000, "type": "real", "value": 10}, {"id": 1001, "type": "real", "value": 200},
+      {"id": 1008, "type": "long", "value": 32})";
+  return R"({"format": "plughost-scene", "version": 1,
+  "materials": [
+    {"type": 1024852, "name": "air", "id": 1, "data": [)" +
+         air + R"(]},
+    {"type": 1024852, "name": "same air", "id": 3, "data": [)" +
+         air + R"(]},
+    {"type": "material", "name": "ground", "id": 2, "data": [{"id": 1001, "type": "vector", "value": [0.6, 0.6, 0.6]}]}],
+  "objects": [
+    {"type": "sphere", "name": "planet", "data": [{"id": 1110, "type": "real", "value": 10}],
+     "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 2}]}]},
+    {"type": "sphere", "name": "A", "data": [{"id": 1110, "type": "real", "value": 12.5}],
+     "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 1}]}]},
+    {"type": "sphere", "name": "B", "matrix": [[60, 0, 6], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "data": [{"id": 1110, "type": "real", "value": 12.5}],
+     "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": )" +
+         std::string(shared ? "1" : "3") + R"(}]}]},
+    {"type": "light", "name": "sun", "matrix": [[0, 0, 0], [0, 0, 1], [0, 1, 0], [-1, 0, 0]],
+     "data": [{"id": 1000, "type": "long", "value": 1}]},
+    {"type": "camera", "name": "cam", "matrix": [[0, 0, -60], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}]})";
+}
+
 class AtmospherePlugin : public ::testing::Test
 {
 protected:
@@ -283,4 +311,22 @@ TEST_F(AtmospherePlugin, PixelsAcrossTheTerminatorMatchAMarchedReference)
         << "elevation " << e << " channel " << k << ": got " << got.x << " " << got.y << " " << got.z << ", want "
         << want.x << " " << want.y << " " << want.z;
   }
+}
+
+TEST_F(AtmospherePlugin, AShadowRayThroughAnotherObjectWearingTheMaterialLeavesTheIntegrationAlone)
+{
+  // A shadow ray of A's in-scattering crosses B: with one material for both, B's transparency is worked out on
+  // the same render thread's integrator in the middle of A's integration. A's light must be what it is when B
+  // wears a copy of the material.
+  host::render::Frame shared = Render(TwoAirsScene(true), 48, 32);
+  host::render::Frame copied = Render(TwoAirsScene(false), 48, 32);
+  ASSERT_EQ(shared.pixels.size(), copied.pixels.size());
+  Real worst = 0.0, brightest = 0.0;
+  for (size_t i = 0; i < shared.pixels.size(); ++i)
+  {
+    worst = std::max(worst, Len(shared.pixels[i] - copied.pixels[i]));
+    brightest = std::max(brightest, Len(copied.pixels[i]));
+  }
+  EXPECT_GT(brightest, 0.01) << "the scene shows light";
+  EXPECT_LT(worst, 1e-12);
 }
