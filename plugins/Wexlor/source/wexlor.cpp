@@ -468,6 +468,10 @@ Bool Wexlor::ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, co
 
   Matrix modInverse = !mod_mg;
   Matrix toDeformer = modInverse * op_mg;
+  // An object flattened along an axis has no way back from deformer space: its points stay where they are.
+  Real det = Determinant(toDeformer);
+  if (det == 0.0 || !std::isfinite(det))
+    return TRUE;
   Matrix toObject = !toDeformer;
   Vector velocity = VelocityInDeformerSpace(prm.velocity, prm.space, modInverse, toDeformer);
   Real noiseTime = animated ? (t + prm.timeOffset) * prm.speed : prm.timeOffset;

@@ -1,5 +1,5 @@
 // The noise deformer through its loaded library: registration and parameters, displacement against the host
-// noise, falloff, break tests, re-evaluation over time, level-0 scenes, messages, handles, drawing and the
+// noise, an object flattened along an axis, falloff, break tests, re-evaluation over time, level-0 scenes, messages, handles, drawing and the
 // preview bitmap.
 #include <gtest/gtest.h>
 
@@ -167,6 +167,29 @@ TEST(WexlorPlugin, PointsMoveAlongTheAxisByTheNoiseBetweenLowAndHigh)
     Real v = HostNoise(*bc, (q + Vector(3.0, 0.0, 1.0)) / 70.0, 0.0);
     Vector expected = before[i] + Vector(25.0 * v - 5.0, 0.0, 0.0);
     EXPECT_NEAR(Len(after[i] - expected), 0.0, 1e-9) << i;
+  }
+}
+
+TEST(WexlorPlugin, AnObjectFlattenedAlongAnAxisKeepsItsPoints)
+{
+  // With low = high = 0 nothing moves: also when the object's matrix has no inverse (its Z axis scaled to nothing),
+  // where writing deformer-space points back unconverted would apply the object's offset twice.
+  for (const Vector& z : {Vector(0.0, 0.0, 1.0), Vector(0.0, 0.0, 0.0)})
+  {
+    LoadedWexlor w;
+    PolygonObject* grid = w.Grid(2);
+    grid->SetMl(Matrix(Vector(100.0, 0.0, 0.0), Vector(1.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0), z));
+    BaseObject* mod = w.Deformer(grid);
+    BaseContainer* bc = mod->GetDataInstance();
+    bc->SetLong(2000, 2005);
+    bc->SetReal(1004, 0.0);
+    bc->SetReal(1005, 0.0);
+    mod->SetMl(Matrix(Vector(-100.0, 0.0, 0.0), Vector(1.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0), Vector(0.0, 0.0, 1.0)));
+    ASSERT_TRUE(host::Evaluate(w.doc));
+    std::vector<Vector> before = PointsOf(grid), after = Deformed(grid);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+      EXPECT_NEAR(Len(after[i] - before[i]), 0.0, 1e-9) << "z scale " << z.z << " point " << i;
   }
 }
 
