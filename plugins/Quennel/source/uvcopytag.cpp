@@ -100,7 +100,8 @@ LONG ReadUVCopyTagLinks(BaseTag* tag, UVCopyTagLinks* links)
   if (!uvwTag)
     return UVCOPYTAG_ERROR_UVWTAG;
   BaseObject* source = uvwTag->GetObject();
-  if (!source || !source->IsInstanceOf(Opolygon))
+  // The UVs come from another object: a host laid out from its own UVs would lose both its shape and its UVs.
+  if (!source || source == host || !source->IsInstanceOf(Opolygon))
     return UVCOPYTAG_ERROR_SOURCE_OBJECT;
   BaseList2D* frame = bc->GetLink(UVCOPYTAG_FRAME, doc, Obase);
   if (!frame)

@@ -243,6 +243,37 @@ TEST(UVCopyTagStatus, ABrokenLinkOrZeroSizeFrameChangesNothing)
   }
 }
 
+TEST(UVCopyTagStatus, ATagLinkedToItsOwnObjectsUVsChangesNothing)
+{
+  // The UVs to copy sit on another object: a cube laid out flat from its own UVs would lose its shape and its UVs.
+  for (bool pressButton : {false, true})
+  {
+    LoadedQuennel q;
+    SyncedScene s(q);
+    BaseTag* self = s.source->MakeTag(kUVCopyTag);
+    self->GetDataInstance()->SetLink(UVCOPYTAG_UVWTAG, s.UVW());
+    self->GetDataInstance()->SetLink(UVCOPYTAG_FRAME, s.frame);
+    std::vector<UVWStruct> uvs = UVsOf(s.UVW());
+    std::vector<Vector> points = PointsOf(s.source);
+    if (pressButton)
+    {
+      EXPECT_TRUE(host::resources::PressButton(self, UVCOPYTAG_REBUILD));
+    }
+    host::Evaluate(q.doc);
+    GeData status, shown;
+    self->GetParameter(DescID(UVCOPYTAG_STATUS), status, DESCFLAGS_GET_0);
+    EXPECT_EQ(Text(status.GetString()), "Invalid object on uvw tag");
+    ASSERT_TRUE(self->GetParameter(DescID(UVCOPYTAG_SOURCE), shown, DESCFLAGS_GET_0));
+    EXPECT_EQ(shown.GetLink(q.doc), nullptr);
+    EXPECT_EQ(PointsOf(s.source), points);
+    std::vector<UVWStruct> after = UVsOf(s.UVW());
+    ASSERT_EQ(after.size(), uvs.size());
+    for (size_t i = 0; i < uvs.size(); ++i)
+      EXPECT_TRUE(after[i].a == uvs[i].a && after[i].b == uvs[i].b && after[i].c == uvs[i].c && after[i].d == uvs[i].d)
+        << i;
+  }
+}
+
 TEST(UVCopyTagRebuild, OnePointPerDistinctUVPlacedInTheFrame)
 {
   LoadedQuennel q;
