@@ -64,7 +64,7 @@ void PlaceGeneratedObjects(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, B
   if (!pool)
     return;
   HierarchyRecords records;
-  HierarchyRecord root = {nullptr, nullptr, nullptr, Matrix(), Matrix(), 0};
+  HierarchyRecord root = {nullptr, nullptr, nullptr, Matrix(), Matrix(), 0, Matrix()};
   if (CollectHierarchyRecords(pool, records, result->GetDown(), &root, op->GetDataInstance()))
     ApplyMapperLinks(gen, op, hh, records);
   records.Free();
@@ -195,8 +195,8 @@ Bool CollectHierarchyRecords(MemoryPool* pool, HierarchyRecords& records, BaseOb
     if (!block)
       return FALSE;
     BaseTag* tag = OverrideTag(obj);
-    HierarchyRecord* record = new (block)
-      HierarchyRecord{obj, parent, tag ? tag : parent->governingTag, parent->globalMatrix * obj->GetMl(), Matrix(), 0};
+    HierarchyRecord* record = new (block) HierarchyRecord{
+      obj, parent, tag ? tag : parent->governingTag, parent->globalMatrix * obj->GetMl(), Matrix(), 0, Matrix()};
     // A record left out of the array would still parent its children: the run fails as out of memory instead.
     if (records.Append(record) < 0)
       return FALSE;
@@ -223,6 +223,11 @@ Bool ApplyMapperLinks(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, Hierar
     if (ok)
       ok = PlaceHierarchyRecords(ctx, link->matrix, !link->matrix, records, bc);
   }
+  // A record placed by one mapper under a parent that a later mapper placed took its local matrix from the
+  // parent's earlier place: set the local matrices of placed records again, parents first.
+  for (LONG i = 0; ok && i < records.count; ++i)
+    if (records[i]->placed)
+      records[i]->object->SetMl(records[i]->parent->inversePlaced * records[i]->placedGlobal);
   return ok;
 }
 
@@ -254,6 +259,7 @@ Bool PlaceHierarchyRecords(PlacementContext& ctx, const Matrix& m, const Matrix&
     if (placed)
     {
       record->placed = 1;
+      record->placedGlobal = global;
       record->object->Message(MSG_UPDATE);
       if (isoparm)
         isoparm->Message(MSG_UPDATE);

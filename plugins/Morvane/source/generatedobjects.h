@@ -13,6 +13,7 @@ struct HierarchyRecord
   Matrix globalMatrix;  // in generator space at collection
   Matrix inversePlaced; // inverse of the global matrix last set by a mapper
   LONG placed;
+  Matrix placedGlobal; // the global matrix that placed it, for its local matrix once every mapper ran
 };
 
 typedef DynamicArray<HierarchyRecord*> HierarchyRecords;

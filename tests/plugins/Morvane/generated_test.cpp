@@ -53,6 +53,29 @@ PolygonObject* FlatTarget(const char* name, Real scale)
   return op;
 }
 
+// A 100 x 100 sheet in the XZ plane (4 x 4 quads) whose UVs cover half the layout: u from u0 to u0 + 0.5.
+PolygonObject* HalfTarget(const char* name, Real u0)
+{
+  const int n = 4;
+  PolygonObject* op = PolygonObject::Alloc((n + 1) * (n + 1), n * n);
+  UVWTag* uvw = UVWTag::Alloc(n * n);
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i)
+      op->GetPointW()[j * (n + 1) + i] = Vector(25.0 * i, 0.0, 25.0 * j);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+    {
+      LONG p = j * (n + 1) + i;
+      op->GetPolygonW()[j * n + i] = CPolygon(p, p + 1, p + n + 2, p + n + 1);
+      Real a = u0 + 0.5 * i / n, b = u0 + 0.5 * (i + 1) / n, c = (Real)j / n, d = (Real)(j + 1) / n;
+      uvw->Set(j * n + i, UVWStruct(Vector(a, c, 0), Vector(b, c, 0), Vector(b, d, 0), Vector(a, d, 0)));
+    }
+  op->InsertTag(uvw);
+  op->SetName(String(name));
+  op->Message(MSG_UPDATE);
+  return op;
+}
+
 // A small quad of four points around its origin.
 PolygonObject* Tile(const char* name, const Matrix& ml)
 {
@@ -250,6 +273,33 @@ TEST(MorvaneGeneratedObjects, WithoutIncludeChildrenAChildMovesWithItsParent)
   BaseObject* child = s.Clone("Child");
   ASSERT_NE(child, nullptr);
   ExpectNear(GlobalOf(child).off, Vector(40, 20, -10)); // its own place would have been (60, 20, -10)
+}
+
+TEST(MorvaneGeneratedObjects, AChildPlacedBeforeItsParentKeepsItsPlace)
+{
+  // Two sheets share the layout: the left half of the UVs on one, the right half on the other (found last, so it
+  // places first). The parent lies over the left half, its child over the right: the child is placed by the first
+  // mapper, its parent by the second, and the child must still sit where a lone object at its place lands.
+  Loaded plugin;
+  Scene s;
+  s.gen->GetDataInstance()->SetLong(kPlacement, kRigid);
+  BaseObject* left = s.Add(HalfTarget("Left", 0.0), s.gen);
+  s.Add(HalfTarget("Right", 0.5), left)
+    ->SetMl(Matrix(Vector(0, 200, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+  BaseObject* parent = s.Add(Tile("Parent", Turned(Vector(-50, 0, 0), 0)), s.gen);
+  s.Add(Tile("Child", Turned(Vector(100, 0, 0), 0)), parent);
+  s.Add(Tile("Alone", Turned(Vector(50, 0, 0), 0)), s.gen);
+  ASSERT_TRUE(host::Evaluate(s.doc));
+  BaseObject* child = s.Clone("Child");
+  BaseObject* alone = s.Clone("Alone");
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_GT(GlobalOf(alone).off.y, 150.0) << "the lone object lands on the right half's sheet";
+  Matrix got = GlobalOf(child), want = GlobalOf(alone);
+  ExpectNear(got.off, want.off, 1e-9);
+  ExpectNear(got.v1, want.v1, 1e-12);
+  ExpectNear(got.v2, want.v2, 1e-12);
+  ExpectNear(got.v3, want.v3, 1e-12);
 }
 
 TEST(MorvaneGeneratedObjects, TheMeshFoundLastPlacesFirstAndPrimitivesAreDeformedAsPolygons)
