@@ -1,6 +1,7 @@
 // The generator's inputs, their change fingerprint, and the list of mapper links kept per target mesh.
 #include "mapperlinks.h"
 
+#include <cmath>
 #include <new>
 
 #include "changefingerprint.h"
@@ -158,6 +159,14 @@ Real UVCross(const UVCorners& p, LONG i, LONG j, LONG k)
   return (p.u[j] - p.u[i]) * (p.v[k] - p.v[i]) - (p.v[j] - p.v[i]) * (p.u[k] - p.u[i]);
 }
 
+Bool FiniteCorners(const UVCorners& uv, LONG corners)
+{
+  for (LONG k = 0; k < corners; ++k)
+    if (!std::isfinite(uv.u[k]) || !std::isfinite(uv.v[k]))
+      return FALSE;
+  return TRUE;
+}
+
 void MapperLinkAreas(MapperLink* link)
 {
   const CPolygon* polys = link->target->GetPolygonR();
@@ -167,6 +176,9 @@ void MapperLinkAreas(MapperLink* link)
     const UVCorners& uv = link->uvCorners[i];
     const CPolygon& p = polys[i];
     Bool triangle = link->triangleFlags[i] != 0;
+    // The grid never finds a polygon whose UVs are not numbers; its area and box would spoil the whole mesh's.
+    if (!FiniteCorners(uv, triangle ? 3 : 4))
+      return;
     if (triangle)
       link->uvArea += 0.5 * Abs(UVCross(uv, 0, 1, 2));
     else
@@ -183,8 +195,12 @@ void MapperLinkAreas(MapperLink* link)
 
 void AddLinkToTotals(AGenerator* gen, const MapperLink* link)
 {
-  WidenBox(gen->uvBox, link->uvBox.minX, link->uvBox.minY);
-  WidenBox(gen->uvBox, link->uvBox.maxX, link->uvBox.maxY);
+  // A mesh without usable polygons still has the empty box, whose corners would widen the layout to everything.
+  if (link->uvBox.minX <= link->uvBox.maxX && link->uvBox.minY <= link->uvBox.maxY)
+  {
+    WidenBox(gen->uvBox, link->uvBox.minX, link->uvBox.minY);
+    WidenBox(gen->uvBox, link->uvBox.maxX, link->uvBox.maxY);
+  }
   gen->totalUVArea += link->uvArea;
   gen->total3DArea += link->area3D;
 }

@@ -1,6 +1,7 @@
 // The generator's evaluation through the loaded library: the cache kept while nothing changes, children wrapped
 // onto a target rigidly and point by point, override tags on one subtree, children carried by their parent,
-// the first mapper winning, primitives deformed as polygons, and evaluations that run out of memory.
+// the first mapper winning (a child placed before its parent keeps its place), meshes without usable UVs left out
+// of the fit, primitives deformed as polygons, and evaluations that run out of memory.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -300,6 +301,58 @@ TEST(MorvaneGeneratedObjects, AChildPlacedBeforeItsParentKeepsItsPlace)
   ExpectNear(got.v1, want.v1, 1e-12);
   ExpectNear(got.v2, want.v2, 1e-12);
   ExpectNear(got.v3, want.v3, 1e-12);
+}
+
+TEST(MorvaneGeneratedObjects, AMeshWithoutUsableUVsLeavesTheFitToTheOthers)
+{
+  // A uniform fit sizes the layout by the UV box of every mesh: an extra mesh without polygons, or a target whose
+  // UVs are not numbers in one corner, must not change where a tile lands on a good target.
+  enum Extra
+  {
+    kNothing,
+    kEmptyMesh,
+    kNanCorner,
+    kInfiniteCorner,
+  };
+  Matrix reference;
+  for (Extra extra : {kNothing, kEmptyMesh, kNanCorner, kInfiniteCorner})
+  {
+    SCOPED_TRACE((int)extra);
+    Loaded plugin;
+    Scene s;
+    s.gen->GetDataInstance()->SetLong(kPlacement, kRigid);
+    s.gen->GetDataInstance()->SetLong(3500, 2);
+    PolygonObject* target = FlatTarget("Target", 2.0);
+    s.Add(target, s.gen);
+    if (extra == kEmptyMesh)
+    {
+      PolygonObject* empty = PolygonObject::Alloc(0, 0);
+      empty->InsertTag(UVWTag::Alloc(0));
+      s.Add(empty, target, "Empty");
+    }
+    else if (extra != kNothing)
+    {
+      // A second target over the same layout with one bad corner: the first mapper (found last) places the tile.
+      PolygonObject* bad = FlatTarget("Bad", 2.0);
+      UVWTag* uvw = static_cast<UVWTag*>(bad->GetTag(Tuvw));
+      UVWStruct u = uvw->GetSlow(1);
+      u.a.x = extra == kNanCorner ? std::nan("") : HUGE_VAL;
+      uvw->Set(1, u);
+      s.Add(bad, target);
+    }
+    s.Add(Tile("Tile", Turned(Vector(-30, 40, -10), 0)), s.gen);
+    ASSERT_TRUE(host::Evaluate(s.doc));
+    BaseObject* tile = s.Clone("Tile");
+    ASSERT_NE(tile, nullptr);
+    Matrix got = GlobalOf(tile);
+    if (extra == kNothing)
+    {
+      reference = got;
+      continue;
+    }
+    ExpectNear(got.off, reference.off, 1e-9);
+    ExpectNear(got.v3, reference.v3, 1e-12);
+  }
 }
 
 TEST(MorvaneGeneratedObjects, TheMeshFoundLastPlacesFirstAndPrimitivesAreDeformedAsPolygons)
