@@ -98,7 +98,7 @@ LONG ConvertOldNoiseKind(LONG kind)
   return kind;
 }
 
-void ReadLorvishParams(LorvishParams* params, const BaseContainer& bc)
+Bool ReadLorvishParams(LorvishParams* params, const BaseContainer& bc)
 {
   params->amplitude = bc.GetReal(OLORVISH_AMPLITUDE, kLorvishReadDefault);
   params->animate = bc.GetLong(OLORVISH_ANIMATE, 0);
@@ -111,8 +111,10 @@ void ReadLorvishParams(LorvishParams* params, const BaseContainer& bc)
   params->timeOffset = bc.GetReal(OLORVISH_TIMEOFFSET, kLorvishReadDefault);
   params->wavelength = bc.GetReal(OLORVISH_WAVELENGTH, kLorvishReadDefault);
   params->curve = static_cast<const SplineData*>(bc.GetCustomDataType(OLORVISH_CURVE, CUSTOMDATATYPE_SPLINE));
-  if (!ReadNoiseSettings(&params->noise, &bc, OLORVISH_NOISETYPE))
-    params->scale = 0.0;
+  if (ReadNoiseSettings(&params->noise, &bc, OLORVISH_NOISETYPE))
+    return TRUE;
+  params->scale = 0.0;
+  return FALSE;
 }
 
 void RenderLorvishPreview(BaseBitmap* bitmap, const LorvishParams& params)
@@ -191,8 +193,8 @@ Bool Lorvish::Message(GeListNode* node, LONG type, void* data)
       if (bitmap && bitmap->Init(kLorvishPreviewWidth, kLorvishPreviewHeight, 24) == IMAGERESULT_OK)
       {
         ParamsGuard guard;
-        ReadLorvishParams(&guard.params, *static_cast<BaseList2D*>(node)->GetDataInstance());
-        if (guard.params.noise.noise && guard.params.scale != 0.0)
+        // The preview shows the noise itself, whatever the size.
+        if (ReadLorvishParams(&guard.params, *static_cast<BaseList2D*>(node)->GetDataInstance()))
           RenderLorvishPreview(bitmap, guard.params);
         request->bmp = bitmap;
       }

@@ -59,9 +59,9 @@ struct LorvishParams
   NoiseSettings noise;
 };
 
-// Reads the parameters and sets up the noise; when that fails the scale reads as 0, which moves nothing. The
-// caller releases the noise (ReleaseNoiseSettings(&params.noise)) in either case.
-void ReadLorvishParams(LorvishParams* params, const BaseContainer& bc);
+// Reads the parameters and sets up the noise; when that fails the scale reads as 0, which moves nothing, and the
+// result is FALSE. The caller releases the noise (ReleaseNoiseSettings(&params.noise)) in either case.
+Bool ReadLorvishParams(LorvishParams* params, const BaseContainer& bc);
 // The old noise kinds of level-0 scenes as noise types; other values stay.
 LONG ConvertOldNoiseKind(LONG kind);
 // The noise over the unit rectangle at time 0 (the time offset as the third coordinate), clamped to 0..1, inside

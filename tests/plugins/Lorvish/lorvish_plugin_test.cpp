@@ -357,25 +357,31 @@ TEST(LorvishPlugin, PreviewIsTheClampedNoiseInsideAWhiteBorder)
   ASSERT_TRUE(op->GetParameter(DescID(3006), value));
   EXPECT_EQ(static_cast<const BitmapButtonStruct*>(value.GetCustomDataType(CUSTOMDATATYPE_BITMAPBUTTON))->dirty, 1);
 
-  BaseBitmap* bmp = host::resources::RequestParameterBitmap(op, DescID(3006));
-  ASSERT_NE(bmp, nullptr);
-  ASSERT_EQ(bmp->GetBw(), 256);
-  ASSERT_EQ(bmp->GetBh(), 128);
-  C4DNoise* n = C4DNoise::Alloc(12345);
-  n->InitFbm(3, 2.0, 2.0);
-  for (LONG y = 0; y < 128; y += 7)
-    for (LONG x = 0; x < 256; x += 5)
-    {
-      UWORD r, g, b;
-      bmp->GetPixel(x, y, &r, &g, &b);
-      if (x == 0 || y == 0 || x == 255 || y == 127)
+  // The preview does not use the size: at size 0, where the deformer moves nothing, it still shows the noise.
+  for (Real size : {bc->GetReal(3008), 0.0})
+  {
+    SCOPED_TRACE(size);
+    bc->SetReal(3008, size);
+    BaseBitmap* bmp = host::resources::RequestParameterBitmap(op, DescID(3006));
+    ASSERT_NE(bmp, nullptr);
+    ASSERT_EQ(bmp->GetBw(), 256);
+    ASSERT_EQ(bmp->GetBh(), 128);
+    C4DNoise* n = C4DNoise::Alloc(12345);
+    n->InitFbm(3, 2.0, 2.0);
+    for (LONG y = 0; y < 128; y += 7)
+      for (LONG x = 0; x < 256; x += 5)
       {
-        EXPECT_EQ(r + g + b, 3 * 255);
-        continue;
+        UWORD r, g, b;
+        bmp->GetPixel(x, y, &r, &g, &b);
+        if (x == 0 || y == 0 || x == 255 || y == 127)
+        {
+          EXPECT_EQ(r + g + b, 3 * 255);
+          continue;
+        }
+        Real v = n->Noise(13, 0, Vector(x / 256.0, y / 128.0, 0.75) * 3.875, 0.0, 3.0, FALSE);
+        EXPECT_EQ(r, (LONG)(std::min(1.0, std::max(0.0, v)) * 255.0)) << x << "," << y;
       }
-      Real v = n->Noise(13, 0, Vector(x / 256.0, y / 128.0, 0.75) * 3.875, 0.0, 3.0, FALSE);
-      EXPECT_EQ(r, (LONG)(std::min(1.0, std::max(0.0, v)) * 255.0)) << x << "," << y;
-    }
-  C4DNoise::Free(n);
-  BaseBitmap::Free(bmp);
+    C4DNoise::Free(n);
+    BaseBitmap::Free(bmp);
+  }
 }
