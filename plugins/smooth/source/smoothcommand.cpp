@@ -9,6 +9,9 @@
 namespace
 {
 const LONG kCommandNameString = 300000;
+// The dialog's iterations gadget.
+const LONG kDialogIterationsMin = 1;
+const LONG kDialogIterationsMax = 20;
 
 struct SettingDefault
 {
@@ -124,7 +127,10 @@ Bool SmoothDialog::InitValues()
   WriteMissingDefaults(settings_);
   SetReal(SMOOTH_STRENGTH, &settings_, SMOOTH_STRENGTH, 0.0, 1e308, 1.0, FORMAT_REAL, 0.0, 0.0, FALSE, 0);
   SetLong(SMOOTH_SCHEME, &settings_, SMOOTH_SCHEME, -2147483647, 2147483647, 1);
-  SetLong(SMOOTH_ITERATIONS, &settings_, SMOOTH_ITERATIONS, 1, 20, 1);
+  // A count stored beyond the gadget's range would run as stored while the dialog shows the clamped one.
+  settings_.SetLong(SMOOTH_ITERATIONS,
+                    ClampValue(settings_.GetLong(SMOOTH_ITERATIONS), kDialogIterationsMin, kDialogIterationsMax));
+  SetLong(SMOOTH_ITERATIONS, &settings_, SMOOTH_ITERATIONS, kDialogIterationsMin, kDialogIterationsMax, 1);
   SetLong(SMOOTH_SCHEME, &settings_, SMOOTH_SCHEME, -2147483647, 2147483647, 1);
   SetBool(SMOOTH_KEEPBORDER, &settings_, SMOOTH_KEEPBORDER);
   SetBool(SMOOTH_SQUARED, &settings_, SMOOTH_SQUARED);

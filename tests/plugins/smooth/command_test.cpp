@@ -1,5 +1,6 @@
 // The smoothing command through the loaded plug-in: its dialog and settings, the selection weights of each
-// mode on several objects, vertex maps, one undo group restored exactly, and selections out of range.
+// mode on several objects, vertex maps, one undo group restored exactly, selections out of range, and a stored
+// iteration count beyond the dialog's range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,6 +220,25 @@ TEST(SmoothCommand, TheDialogKeepsItsSettingsInTheDocumentAndGuardsItsButton)
   EXPECT_TRUE(dlg->FindGadget(200000)->enabled);
   EXPECT_EQ(host::plugins::Find(kCommand)->instance != nullptr, true);
   EXPECT_EQ(static_cast<CommandData*>(host::plugins::Find(kCommand)->instance)->GetState(plugin.doc), CMD_ENABLED);
+}
+
+TEST(SmoothCommand, AStoredIterationCountBeyondTheDialogsRangeAppliesTheCountShown)
+{
+  // A scene may store any number: the dialog shows 20 at most, and 20 iterations run, not the stored count.
+  LoadedSmooth plugin;
+  BaseContainer stored;
+  stored.SetReal(1000, 0.4);
+  stored.SetLong(2000, 99);
+  stored.SetLong(3000, 3001);
+  plugin.doc->GetDataInstance()->SetContainer(kCommand, stored);
+  Patch a(plugin, 61u, "A");
+  plugin.doc->SetMode(Mmodel);
+  GeDialog* dlg = OpenDialog(plugin.doc);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(dlg->UserPress(200000));
+  std::vector<float> w(a.mesh.points.size(), 1.0f);
+  std::vector<Vector> expected = oracle::SmoothPoints(a.mesh, &w, true, 1, 3001, 0.4, 20, false);
+  EXPECT_LT(MaxDistance(PointsOf(a.op), expected), 1e-8);
 }
 
 TEST(SmoothCommand, TheSquaredOperatorGrowsTwoRingsSquaresTheStrengthAndRecordsADataChange)
