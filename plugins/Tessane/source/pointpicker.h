@@ -1,12 +1,12 @@
 // The tool's point picker: the host's viewport picking, rebuilt only when the view, the document mode, the
-// only-visible setting or the active polygon objects changed.
+// only-visible setting or the active point objects changed.
 #pragma once
 #include "c4d.h"
 #include "c4d_viewportselect.h"
 #include "dynamicArray.h"
 #include "tessanetool.h"
 
-// One active polygon object as the picker saw it: its marker and its dirty count for matrix and data.
+// One active point object as the picker saw it: its marker and its dirty count for matrix and data.
 struct ObjectStamp
 {
   ULONG marker[2];

@@ -216,6 +216,7 @@ TEST(TessaneTool, ThePickerIsRebuiltOnlyWhenWhatItShowsChanged)
     LONG events;
   };
   Real x = 20.0;
+  SplineObject* spline = nullptr;
   const std::vector<Step> steps = {
     {"first look", [] {}, 1},
     {"the cursor moved", [] {}, 0},
@@ -243,6 +244,21 @@ TEST(TessaneTool, ThePickerIsRebuiltOnlyWhenWhatItShowsChanged)
        s.doc->SetActiveObject(null, SELECTION_ADD);
      },
      0},
+    {"a spline became active",
+     [&] {
+       spline = SplineObject::Alloc(2, SPLINETYPE_LINEAR);
+       spline->GetPointW()[1] = Vector(1.0, 0.0, 0.0);
+       spline->Message(MSG_UPDATE);
+       s.doc->InsertObject(spline, nullptr, nullptr);
+       s.doc->SetActiveObject(spline, SELECTION_ADD);
+     },
+     1},
+    {"a point of the spline moved",
+     [&] {
+       spline->GetPointW()[0] = Vector(0.0, 0.5, 0.0);
+       spline->Message(MSG_UPDATE);
+     },
+     1},
     {"the grid is no longer active", [&] { s.grid->DelBit(BIT_ACTIVE); }, 1},
     {"nothing", [] {}, 0},
   };
