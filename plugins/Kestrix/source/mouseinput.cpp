@@ -241,7 +241,10 @@ void KestrixData::HandleDrag(BaseDocument* doc, BaseContainer& data, BaseDraw* b
     if (!perObject)
       continue;
     record->SetOperation(perObject);
-    doc->AddUndo(record->object->IsInstanceOf(Opoint) ? UNDOTYPE_CHANGE : UNDOTYPE_CHANGE_SMALL, record->object);
+    // Moving an object rewrites its children's local matrices to keep them in place; the full step puts those
+    // back too, also for children that get no step of their own.
+    Bool fullStep = record->object->IsInstanceOf(Opoint) || record->object->GetDown();
+    doc->AddUndo(fullStep ? UNDOTYPE_CHANGE : UNDOTYPE_CHANGE_SMALL, record->object);
     changed = TRUE;
   }
   Redraw();

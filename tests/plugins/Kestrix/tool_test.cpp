@@ -198,6 +198,42 @@ TEST(KestrixTool, EachDragIsOneUndoGroupThatRestoresTheScene)
   EXPECT_EQ(WorldPoints(b), beforeB);
 }
 
+TEST(KestrixTool, EscapeAndUndoPutBackTheChildrenOfAMovedObject)
+{
+  // Moving or scaling a null keeps its children in place by rewriting their local matrices; an empty polygon
+  // child has no points to work on, so no step of its own: the null's step must put it back.
+  struct Case
+  {
+    LONG key;
+    bool escape;
+  };
+  for (const Case& c : {Case{'1', true}, Case{'1', false}, Case{'3', false}})
+  {
+    SCOPED_TRACE(std::string(1, (char)c.key) + (c.escape ? " escape" : " undo"));
+    ToolScene s;
+    BaseObject* parent = BaseObject::Alloc(Onull);
+    parent->SetName(String("Parent"));
+    s.Add(parent);
+    PolygonObject* cube = MakeCube("Cube");
+    s.doc->InsertObject(cube, parent, nullptr);
+    PolygonObject* empty = PolygonObject::Alloc(0, 0);
+    empty->SetName(String("Empty"));
+    s.doc->InsertObject(empty, parent, cube);
+    empty->SetMg(Matrix(Vector(50, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+    ASSERT_NE(s.Activate(), nullptr);
+    s.Key(c.key, QALT);
+    const Matrix parentBefore = parent->GetMg(), emptyBefore = empty->GetMg();
+    s.Drag({At(PixelX(100), PixelY(100)), At(PixelX(115), PixelY(100)), At(PixelX(130), PixelY(100))}, c.escape);
+    if (!c.escape)
+    {
+      EXPECT_NE(parent->GetMg(), parentBefore) << "the drag moved the null";
+      ASSERT_TRUE(s.doc->DoUndo());
+    }
+    EXPECT_EQ(parent->GetMg(), parentBefore);
+    EXPECT_EQ(empty->GetMg(), emptyBefore);
+  }
+}
+
 TEST(KestrixTool, KeyboardShortcutsSwitchTheModes)
 {
   ToolScene s;
