@@ -56,6 +56,8 @@ public:
   BaseShader* GetDown() const { return static_cast<BaseShader*>(GeListNode::GetDown()); }
 
   LONG GetRenderInfo();
+  // A shader reached again through its own links while it starts (a loop of links in a scene) is refused with
+  // INITRENDERRESULT_UNKNOWNERROR; freeing it again while it frees does nothing.
   INITRENDERRESULT InitRender(const InitRenderStruct& irs);
   void FreeRender();
   // The plug-in's Output; black for a shader without plug-in data.
@@ -68,4 +70,7 @@ protected:
 private:
   friend struct NodeAccess;
   ShaderData* Data() const { return static_cast<ShaderData*>(GetNodeData()); }
+
+  bool starting_ = false;
+  bool freeing_ = false;
 };

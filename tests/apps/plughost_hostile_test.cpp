@@ -1,5 +1,6 @@
 // plughost run against hostile scenes: refused before anything is written, colliding outputs, inputs in the
-// output folder, out-of-range values clamped with a warning, and the documented exit status for usage errors.
+// output folder, out-of-range values clamped with a warning, loops of shader links, and the documented exit status
+// for usage errors.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -187,6 +188,50 @@ TEST(PlughostHostile, OutOfRangeValuesAreClampedWithAWarning)
     << r.err;
   EXPECT_NE(ReadFile(folder.path + "/out/scene.json").find(R"({"id": 1000, "type": "real", "value": 0.0})"),
             std::string::npos);
+}
+
+TEST(PlughostHostile, ALoopOfShaderLinksFailsTheRenderInsteadOfRecursing)
+{
+  // The material's colour channel shows shader 2; each case gives the shaders below it and their links. A loop
+  // would start (and free) the same shader inside itself for ever.
+  struct Case
+  {
+    const char* what;
+    const char* shaders;
+    int status;
+  };
+  const Case cases[] = {
+    {"things linked to itself", R"({"type": 1013018, "id": 2, "data": [{"id": 1000, "type": "link", "value": 2}]})", 1},
+    {"star density linked to itself",
+     R"({"type": 1025032, "id": 2, "data": [{"id": 10000, "type": "link", "value": 2}]})", 1},
+    {"time shift of itself", R"({"type": 1025504, "id": 2, "data": [{"id": 1000, "type": "link", "value": 2}]})", 1},
+    {"things of stars whose density is the things",
+     R"({"type": 1013018, "id": 2, "data": [{"id": 1000, "type": "link", "value": 3}], "shaders": [
+       {"type": 1025032, "id": 3, "data": [{"id": 10000, "type": "link", "value": 2}]}]})",
+     1},
+    {"one star shader as thing and mask (no loop)",
+     R"({"type": 1013018, "id": 2, "data": [{"id": 1000, "type": "link", "value": 3},
+       {"id": 8000, "type": "link", "value": 3}], "shaders": [{"type": 1025032, "id": 3}]})",
+     0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    std::string scene = folder.Write("s.json", std::string(R"({"format": "plughost-scene", "version": 1,
+      "materials": [{"type": "material", "name": "looped", "id": 1, "data": [{"id": 1003, "type": "link", "value": 2}],
+        "shaders": [)") + c.shaders + R"(]}],
+      "objects": [
+        {"type": "sphere", "name": "ball", "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 1}]}]},
+        {"type": "camera", "name": "camera", "matrix": [[0, 0, -800], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}],
+      "render": [{"output": "g.png", "size": [16, 16], "mode": "raytrace", "camera": "camera"}]})");
+    Result r = RunPlughost("run " + scene + " --out " + folder.path + "/out");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status != 0)
+    {
+      EXPECT_NE(r.err.find("the material \"looped\" failed to start its render (-102)"), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST(PlughostHostile, UsageErrorsExitWithOne)

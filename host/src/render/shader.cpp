@@ -82,13 +82,22 @@ LONG BaseShader::GetRenderInfo()
 INITRENDERRESULT BaseShader::InitRender(const InitRenderStruct& irs)
 {
   ShaderData* data = Data();
-  return data ? data->InitRender(this, irs) : INITRENDERRESULT_UNKNOWNERROR;
+  if (!data || starting_)
+    return INITRENDERRESULT_UNKNOWNERROR;
+  starting_ = true;
+  INITRENDERRESULT result = data->InitRender(this, irs);
+  starting_ = false;
+  return result;
 }
 
 void BaseShader::FreeRender()
 {
-  if (ShaderData* data = Data())
-    data->FreeRender(this);
+  ShaderData* data = Data();
+  if (!data || freeing_)
+    return;
+  freeing_ = true;
+  data->FreeRender(this);
+  freeing_ = false;
 }
 
 Vector BaseShader::Sample(ChannelData* cd)
