@@ -78,10 +78,16 @@ bool CheckOutputNames(const std::string& scene, const std::vector<host::actions:
     return true;
   };
   for (const host::actions::Action& a : actions)
+  {
     if (a.kind == host::actions::Action::Kind::Snapshot && !claim(a.output, a.place + "/snapshot"))
       return false;
-    else if (a.kind == host::actions::Action::Kind::Preview && !claim(a.output, a.place + "/preview"))
+    if (a.kind == host::actions::Action::Kind::Preview && !claim(a.output, a.place + "/preview"))
       return false;
+    for (size_t i = 0; i < a.drag.size(); ++i)
+      if (!a.drag[i].snapshot.empty() &&
+          !claim(a.drag[i].snapshot, a.place + "/drag/" + std::to_string(i) + "/snapshot"))
+        return false;
+  }
   for (const host::render::RenderJob& job : jobs.jobs)
     if (!claim(job.output, job.place + "/output"))
       return false;

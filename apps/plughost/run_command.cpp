@@ -61,7 +61,7 @@ public:
   {
     bool ok = true;
     host::VisitResults(first, Matrix(), [&](const host::Result& r) {
-      if (!ok)
+      if (!ok || host::StopRequested())
         return;
       ++written_;
       ok = host::scene::WriteObj(static_cast<PointObject*>(r.object), r.mg, folder_ + "/" + names_.Next(r.name, ".obj"),
@@ -200,6 +200,10 @@ int RunStages(const std::string& scene, BaseDocument* doc, const std::string& ou
     return Fail(error.Text() + "; nothing was written", kOutOfMemory);
   if (!RunSceneActions(scene, parts.actions, doc, outFolder, &error))
     return FailRun(error.Text(), host::StopRequested() ? kStopped : kBadInput, refusedBefore);
+  // An action's evaluation that was stopped leaves the meshes half made.
+  if (host::StopRequested())
+    return Fail(scene + ": the actions were stopped; no meshes were written, the files written so far are whole",
+                kStopped);
   MeshWriter meshes(outFolder);
   if (!meshes.WriteList(doc->GetFirstObject(), &error) || !host::scene::Save(doc, outFolder + "/scene.json", &error))
     return FailRun(error.Text(), kBadInput, refusedBefore);

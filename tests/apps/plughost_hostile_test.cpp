@@ -92,7 +92,7 @@ bool WaitUntilCatching(pid_t pid, int sig)
   return false;
 }
 
-std::string LongSmoothingScene(TempFolder& folder, int cells)
+std::string LongSmoothingScene(TempFolder& folder, int cells, int iterations = 20, const std::string& actions = "")
 {
   std::string obj;
   for (int y = 0; y <= cells; ++y)
@@ -108,7 +108,8 @@ std::string LongSmoothingScene(TempFolder& folder, int cells)
   folder.Write("in/meshes/grid.obj", obj);
   return folder.Write("in/s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
     {"type": "polygon", "name": "Grid", "obj": "meshes/grid.obj", "children": [
-      {"type": 1021149, "name": "Smooth", "data": [{"id": 2000, "type": "long", "value": 20}]}]}]})");
+      {"type": 1021149, "name": "Smooth", "data": [{"id": 2000, "type": "long", "value": )" +
+                                     std::to_string(iterations) + "}]}]}]" + actions + "}");
 }
 
 std::string SceneWith(const std::string& sections)
@@ -144,6 +145,10 @@ TEST(PlughostHostile, ARefusedSceneWritesNothing)
     {R"(, "actions": [{"snapshot": "v.png"}, {"snapshot": "v.png"}])",
      "at /actions/1/snapshot: the output name \"v.png\" is used at /actions/0/snapshot too"},
     {R"(, "actions": [{"teleport": 1}])", "at /actions/0: an action has"},
+    {R"(, "actions": [{"tool": 1999101}, {"drag": [[10, 10], {"pixel": [20, 20], "snapshot": "scene.json"}]}])",
+     "at /actions/1/drag/1/snapshot: the output name \"scene.json\" is kept"},
+    {R"(, "actions": [{"snapshot": "v.png"}, {"tool": 1999101}, {"drag": [[10, 10], {"pixel": [20, 20], "snapshot": "v.png"}]}])",
+     "at /actions/2/drag/1/snapshot: the output name \"v.png\" is used at /actions/0/snapshot too"},
   };
   for (const Case& c : cases)
   {
@@ -232,6 +237,28 @@ TEST(PlughostHostile, ALoopOfShaderLinksFailsTheRenderInsteadOfRecursing)
       EXPECT_NE(r.err.find("the material \"looped\" failed to start its render (-102)"), std::string::npos) << r.err;
     }
   }
+}
+
+TEST(PlughostHostile, ASignalDuringAnActionsEvaluationWritesNoMeshes)
+{
+  // The first evaluation smooths once; the action asks for twenty iterations, and the signal comes during that
+  // evaluation: its half-smoothed meshes are not written.
+  TempFolder folder;
+  std::string scene =
+    LongSmoothingScene(folder, kSignalGridCells, 1,
+                       R"(, "actions": [{"set": "Smooth", "data": [{"id": 2000, "type": "long", "value": 20}]}])");
+  std::string out = folder.path + "/result"; // "out" and "err" take the program's streams
+  pid_t pid = StartPlughost(scene, out, folder.path);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSignalAfterMs));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  std::string err = ReadFile(folder.path + "/err");
+  ASSERT_TRUE(WIFEXITED(raw)) << err;
+  EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+  EXPECT_EQ(FilesIn(out), 0u) << err;
 }
 
 TEST(PlughostHostile, UsageErrorsExitWithOne)

@@ -347,6 +347,24 @@ TEST_F(Generators, AnInstanceShowsItsReferenceAtItsOwnMatrix)
   EXPECT_EQ(seen[3].points[0], Vector(1, 50, 0));
 }
 
+TEST_F(Generators, ALoopOfInstancesShowsEachInstanceOnceAlongIt)
+{
+  // B shows the quad; its two children show B again, and so (through B's children) each other: a branching loop
+  // that would multiply its results up to the depth limit. An instance met again inside its own showing shows
+  // nothing, like one that refers to itself.
+  BaseObject* quad = Add(Quad("P", Vector(0, 0, 0)), nullptr);
+  BaseObject* b = Add(BaseObject::Alloc(Oinstance), nullptr, "B");
+  b->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, quad);
+  for (const char* name : {"C1", "C2"})
+    Add(BaseObject::Alloc(Oinstance), b, name)->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, b);
+  ASSERT_TRUE(host::Evaluate(doc));
+  std::vector<Seen> seen = Results(doc);
+  std::vector<std::string> names;
+  for (const Seen& s : seen)
+    names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"P", "B", "C1", "C1_C2", "C2", "C2_C1"}));
+}
+
 TEST_F(Generators, FailedAllocationsLeakNothingAndTheNextPassRecovers)
 {
   // Nested generators, a polygon and a Bezier spline (line object): every allocation of the first pass fails once.
