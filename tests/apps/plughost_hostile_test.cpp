@@ -193,6 +193,16 @@ TEST(PlughostHostile, OutOfRangeValuesAreClampedWithAWarning)
     << r.err;
   EXPECT_NE(ReadFile(folder.path + "/out/scene.json").find(R"({"id": 1000, "type": "real", "value": 0.0})"),
             std::string::npos);
+
+  // A value set by an action is brought within the range as well, as an edit in the panel would be.
+  std::string set = folder.Write("set.json", R"({"format": "plughost-scene", "version": 1,
+    "objects": [{"type": 1999001, "name": "Probe"}],
+    "actions": [{"set": "Probe", "data": [{"id": 1000, "type": "real", "value": -100}]}]})");
+  Result setRun = RunPlughost("run " + set + " --out " + folder.path + "/set " + kTestPlugins);
+  EXPECT_EQ(setRun.status, 0) << setRun.err;
+  EXPECT_NE(ReadFile(folder.path + "/set/scene.json").find(R"({"id": 1000, "type": "real", "value": 0.0})"),
+            std::string::npos)
+    << ReadFile(folder.path + "/set/scene.json");
 }
 
 TEST(PlughostHostile, ALoopOfShaderLinksFailsTheRenderInsteadOfRecursing)

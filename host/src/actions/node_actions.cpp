@@ -8,6 +8,7 @@
 #include "c4d_handle.h"
 #include "c4d_nodedata.h"
 #include "files/json_file.h"
+#include "host_panel.h"
 
 namespace host
 {
@@ -56,6 +57,9 @@ bool SetParameters(const Action& a, BaseList2D* node, std::string* reason)
       *reason = "parameter " + std::to_string(a.values.GetIndexId(i)) + " cannot be set";
       return false;
     }
+  // As in the panel, a value outside its parameter's range is brought within it (the scene's own values were
+  // when the scene was read).
+  resources::ClampToDescription(node);
   return true;
 }
 
