@@ -119,6 +119,8 @@ void RestrictRecords(const VariableTag* src, VariableTag* dst, const std::vector
   for (size_t k = 0; k < kept.size() && (LONG)k < dst->GetDataCount(); ++k)
     if (kept[k] < src->GetDataCount())
       std::copy(from + (size_t)kept[k] * size, from + ((size_t)kept[k] + 1) * size, to + k * size);
+    else // the clone's own copy still holds another element's record here
+      std::fill(to + k * size, to + (k + 1) * size, 0);
 }
 
 // Weights of a kind are kept only when the tag's count for it matches the object's; otherwise that kind is empty.

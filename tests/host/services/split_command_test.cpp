@@ -297,6 +297,46 @@ TEST(SplitCommand, OneResultPerInputInOrderAndStaleWeightsAreDropped)
   EXPECT_EQ(watch.LeakedBlocks(), 0);
 }
 
+TEST(SplitCommand, ElementsWithoutARecordInAShortTagGetZero)
+{
+  // Four quads in a row; the UVW tag holds records for polygons 0 and 1 only, the vertex map values for points
+  // 0 to 3 only. The piece of polygons 2 and 3 (points 4 to 9) has no source records at all.
+  meshtest::Mesh m;
+  for (LONG x = 0; x <= 4; ++x)
+  {
+    m.points.push_back(Vector((Real)x, 0, 0));
+    m.points.push_back(Vector((Real)x, 1, 0));
+  }
+  for (LONG i = 0; i < 4; ++i)
+    m.polygons.push_back(CPolygon(2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1));
+  PolygonObject* op = meshtest::MakeObject(m).release();
+  UVWTag* uvw = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, 2));
+  for (LONG i = 0; i < 2; ++i)
+  {
+    Vector u(0.1 * (i + 1), 0, 0);
+    uvw->Set(i, UVWStruct(u, u, u, u));
+  }
+  VariableTag* map = op->MakeVariableTag(Tvertexmap, 4, uvw);
+  for (LONG i = 0; i < 4; ++i)
+    static_cast<SReal*>(map->GetDataAddressW())[i] = 1.0f + (SReal)i;
+  op->GetPolygonS()->SelectAll(2, 3);
+  AtomArray inputs;
+  inputs.Append(op);
+  AtomArray* result = AtomArray::Alloc();
+  ASSERT_TRUE(Split(inputs, result));
+  const PolygonObject* piece = static_cast<const PolygonObject*>(result->GetIndex(0));
+  const UVWTag* pieceUVW = static_cast<const UVWTag*>(piece->GetTag(Tuvw));
+  const VariableTag* pieceMap = static_cast<const VariableTag*>(piece->GetTag(Tvertexmap));
+  ASSERT_EQ(pieceUVW->GetDataCount(), 2);
+  ASSERT_EQ(pieceMap->GetDataCount(), 6);
+  for (LONG i = 0; i < 2; ++i)
+    EXPECT_EQ(pieceUVW->GetSlow(i).a, Vector()) << "polygon " << i;
+  for (LONG i = 0; i < 6; ++i)
+    EXPECT_EQ(static_cast<const SReal*>(pieceMap->GetDataAddressR())[i], 0.0f) << "point " << i;
+  FreeResults(result);
+  Free(op);
+}
+
 TEST(SplitCommand, RefusedInputsMakeNothing)
 {
   host::memory::Watch watch;
