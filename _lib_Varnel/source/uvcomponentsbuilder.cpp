@@ -510,9 +510,23 @@ LONG CountTriangles(const BaseSelect* selection, const CPolygon* polygons, LONG 
   return triangles;
 }
 
+namespace
+{
+// The selected indices below count: a selection may name elements past the object's, which are ignored and must
+// not size the tables.
+LONG SelectedBelow(const BaseSelect* selection, LONG count)
+{
+  LONG selected = 0;
+  LONG a = 0, b = 0;
+  for (LONG seg = 0; selection->GetRange(seg, count, &a, &b); ++seg)
+    selected += b - a + 1;
+  return selected;
+}
+} // namespace
+
 Bool BuildIndexMaps(UVIndexMaps* maps, const BaseSelect* selection, LONG polygonCount)
 {
-  if (!maps->order.Resize(selection->GetCount()) || !maps->position.Resize(polygonCount))
+  if (!maps->order.Resize(SelectedBelow(selection, polygonCount)) || !maps->position.Resize(polygonCount))
     return FALSE;
   for (LONG i = 0; i < polygonCount; ++i)
     maps->position[i] = -1;
@@ -709,12 +723,13 @@ Bool CheckPolygonEdges(LONG pointCount, const CPolygon* polygons, LONG polygonCo
 {
   if (!report)
     return FALSE;
-  LONG b = selection ? selection->GetCount() : polygonCount;
+  LONG b = selection ? SelectedBelow(selection, polygonCount) : polygonCount;
   if (b < 1 || polygonCount < 1)
     return TRUE;
   ContainerArray<EdgeRecord> records;
   ContainerArray<EdgeRecord*> slots;
-  if (!records.Resize(4 * b) || !slots.Resize(8 * b))
+  // Eight slots per polygon must still be a count.
+  if (b > MAXLONGl / 8 || !records.Resize(4 * b) || !slots.Resize(8 * b))
     return FALSE;
   UCHAR* selected = nullptr;
   if (selection)

@@ -576,6 +576,29 @@ TEST(UVComponents, ComponentAccessRefusesIndicesOutsideTheMesh)
   EXPECT_FALSE(mesh.GetComponent(0, &view));
 }
 
+TEST(UVComponents, SelectedIndicesPastThePolygonsSizeNothing)
+{
+  // The steps ignore selected indices past the polygon count: they must not size the index map or the edge
+  // tables either (2^29 selected indices would overflow the eight slots per polygon).
+  BaseSelect* sel = BaseSelect::Alloc();
+  sel->Select(1);
+  sel->Select(5);
+  sel->Select(9);
+  UVIndexMaps maps;
+  ASSERT_TRUE(BuildIndexMaps(&maps, sel, 3));
+  ASSERT_EQ(maps.order.count, 1);
+  EXPECT_EQ(maps.order[0], 1);
+  EXPECT_EQ(maps.position[1], 0);
+  EXPECT_EQ(maps.position[0], -1);
+  CPolygon triangle(0, 1, 2, 2);
+  sel->SelectAll(0, 536870911);
+  FlaggedSelection report;
+  ASSERT_TRUE(report.Init());
+  EXPECT_TRUE(CheckPolygonEdges(3, &triangle, 1, sel, &report));
+  EXPECT_EQ(report.flags, 0u);
+  BaseSelect::Free(sel);
+}
+
 TEST(UVComponents, QuadSplitCodesOwnEachCornerOnce)
 {
   LONG corners[3] = {9, 9, 9};
