@@ -271,6 +271,30 @@ TEST(PlughostHostile, ASignalDuringAnActionsEvaluationWritesNoMeshes)
   EXPECT_EQ(FilesIn(out), 0u) << err;
 }
 
+TEST(PlughostHostile, ASignalDuringARenderStopsItAndWritesNoPicture)
+{
+  // A render far longer than the wait before the signal: the frame stops at the next row and is not written.
+  TempFolder folder;
+  std::string scene = folder.Write("in/s.json", R"({"format": "plughost-scene", "version": 1,
+    "objects": [{"type": "sphere", "name": "Ball"},
+      {"type": "camera", "name": "Cam", "matrix": [[0, 0, -400], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}],
+    "render": [{"output": "big.png", "size": [2000, 2000], "samples": 16, "mode": "raytrace", "camera": "Cam"}]})");
+  std::string out = folder.path + "/result"; // "out" and "err" take the program's streams
+  pid_t pid = StartPlughost(scene, out, folder.path);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSignalAfterMs));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  std::string err = ReadFile(folder.path + "/err");
+  ASSERT_TRUE(WIFEXITED(raw)) << err;
+  EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+  EXPECT_NE(err.find("stopped"), std::string::npos) << err;
+  EXPECT_EQ(err.find("cannot be written"), std::string::npos) << "the render ran to its end first: " << err;
+  EXPECT_FALSE(std::filesystem::exists(out + "/big.png"));
+}
+
 TEST(PlughostHostile, UsageErrorsExitWithOne)
 {
   EXPECT_EQ(RunPlughost("run").status, 1);

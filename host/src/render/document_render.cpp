@@ -251,6 +251,10 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
   if (failed)
     Fail(error, "the material \"" + failed->GetName().Std() + "\" failed to start its render (" +
                   std::to_string(result) + ")");
+  else if (result == INITRENDERRESULT_USERBREAK)
+    Fail(error, "stopped during this render; its picture was not written");
+  else if (result == INITRENDERRESULT_OUTOFMEMORY)
+    Fail(error, "memory ran out for the frame");
   else if (result != INITRENDERRESULT_OK)
     Fail(error, "the render settings are out of range");
   else if ((result = RunPostEffects(view.effects, doc, frame)) != RENDERRESULT_OK)

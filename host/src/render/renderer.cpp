@@ -6,12 +6,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "c4d_basebitmap.h"
 #include "c4d_basematerial.h"
 #include "c4d_color.h"
 #include "host_renderer.h"
+#include "host_stop.h"
 #include "illumination.h"
 #include "raytrace.h"
 
@@ -454,7 +456,15 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   }
   frame.width = settings.width;
   frame.height = settings.height;
-  frame.pixels.assign((size_t)settings.width * settings.height, Vector());
+  try
+  {
+    frame.pixels.assign((size_t)settings.width * settings.height, Vector());
+  }
+  catch (const std::bad_alloc&)
+  {
+    frame.width = frame.height = 0;
+    return INITRENDERRESULT_OUTOFMEMORY;
+  }
 
   // Workers only count finished rows; the calling thread looks at the count now and then for the progress
   // and is woken once, when the last worker ends, so it never takes a CPU from the workers row by row.
@@ -464,7 +474,8 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   auto work = [&](LONG index) {
     ThreadContext ctx;
     renderer.PrepareThread(ctx, index, threadCount);
-    for (LONG y = nextRow++; y < settings.height; y = nextRow++)
+    // A stop request ends the frame at the next row; the caller learns it from the result.
+    for (LONG y = nextRow++; y < settings.height && !host::StopRequested(); y = nextRow++)
     {
       Vector* row = &frame.pixels[(size_t)y * settings.width];
       for (LONG x = 0; x < settings.width; ++x)
@@ -498,6 +509,8 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   }
   for (std::thread& t : threads)
     t.join();
+  if (doneRows < settings.height)
+    return INITRENDERRESULT_USERBREAK;
   if (progress)
     progress(settings.height, settings.height);
   return INITRENDERRESULT_OK;
