@@ -112,6 +112,21 @@ std::string LongSmoothingScene(TempFolder& folder, int cells, int iterations = 2
                                      std::to_string(iterations) + "}]}]}]" + actions + "}");
 }
 
+// Starts plughost on scene, sends SIGTERM a little after it catches signals and returns its exit status (-1 when
+// the signal itself ended it, or it could not be started), with its error stream in err.
+int StopWithSignal(const std::string& scene, const std::string& out, TempFolder& folder, std::string* err)
+{
+  pid_t pid = StartPlughost(scene, out, folder.path);
+  if (pid <= 0 || !WaitUntilCatching(pid, SIGTERM))
+    return -1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSignalAfterMs));
+  int raw = 0;
+  if (kill(pid, SIGTERM) != 0 || waitpid(pid, &raw, 0) != pid)
+    return -1;
+  *err = ReadFile(folder.path + "/err");
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
 std::string SceneWith(const std::string& sections)
 {
   return R"({"format": "plughost-scene", "version": 1,
@@ -258,16 +273,8 @@ TEST(PlughostHostile, ASignalDuringAnActionsEvaluationWritesNoMeshes)
     LongSmoothingScene(folder, kSignalGridCells, 1,
                        R"(, "actions": [{"set": "Smooth", "data": [{"id": 2000, "type": "long", "value": 20}]}])");
   std::string out = folder.path + "/result"; // "out" and "err" take the program's streams
-  pid_t pid = StartPlughost(scene, out, folder.path);
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM));
-  std::this_thread::sleep_for(std::chrono::milliseconds(kSignalAfterMs));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  int raw = 0;
-  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-  std::string err = ReadFile(folder.path + "/err");
-  ASSERT_TRUE(WIFEXITED(raw)) << err;
-  EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+  std::string err;
+  EXPECT_EQ(StopWithSignal(scene, out, folder, &err), 2) << err;
   EXPECT_EQ(FilesIn(out), 0u) << err;
 }
 
@@ -280,16 +287,8 @@ TEST(PlughostHostile, ASignalDuringARenderStopsItAndWritesNoPicture)
       {"type": "camera", "name": "Cam", "matrix": [[0, 0, -400], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}],
     "render": [{"output": "big.png", "size": [2000, 2000], "samples": 16, "mode": "raytrace", "camera": "Cam"}]})");
   std::string out = folder.path + "/result"; // "out" and "err" take the program's streams
-  pid_t pid = StartPlughost(scene, out, folder.path);
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM));
-  std::this_thread::sleep_for(std::chrono::milliseconds(kSignalAfterMs));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  int raw = 0;
-  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-  std::string err = ReadFile(folder.path + "/err");
-  ASSERT_TRUE(WIFEXITED(raw)) << err;
-  EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+  std::string err;
+  EXPECT_EQ(StopWithSignal(scene, out, folder, &err), 2) << err;
   EXPECT_NE(err.find("stopped"), std::string::npos) << err;
   EXPECT_EQ(err.find("cannot be written"), std::string::npos) << "the render ran to its end first: " << err;
   EXPECT_FALSE(std::filesystem::exists(out + "/big.png"));
