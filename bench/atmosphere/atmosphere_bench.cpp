@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "atmosphere.h"
 #include "c4d_random.h"
+#include "ratio_reporter.h"
 #include "scattering.h"
 
 namespace
@@ -149,22 +149,6 @@ void BM_RayMarch(benchmark::State& state)
 
 BENCHMARK(BM_ClosedForm)->ArgsProduct({{8, 32, 64}, {1, 2}})->ArgNames({"steps", "lights"});
 BENCHMARK(BM_RayMarch)->Arg(1)->Arg(2)->ArgName("lights");
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    for (const Run& run : runs)
-    {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end())
-        rates[run.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
 } // namespace
 
 int main(int argc, char** argv)

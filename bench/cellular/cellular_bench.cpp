@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "cellnoise.h"
 #include "cellshaders.h"
 #include "host_loader.h"
+#include "ratio_reporter.h"
 
 namespace
 {
@@ -222,22 +222,6 @@ void BM_SolidShaderOutput(benchmark::State& state)
 BENCHMARK(BM_GradShaderOutput)->Arg(1)->Arg(8)->ArgName("octaves");
 BENCHMARK(BM_SolidShaderOutput)->Arg(1)->Arg(8)->ArgName("octaves");
 
-// Keeps the samples per second of each run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    for (const Run& run : runs)
-    {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end())
-        rates[run.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
 } // namespace
 
 int main(int argc, char** argv)

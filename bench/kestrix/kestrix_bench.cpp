@@ -3,13 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "c4d.h"
 #include "globoperation.h"
 #include "manipulator.h"
 #include "objinfo.h"
+#include "ratio_reporter.h"
 
 namespace
 {
@@ -109,23 +109,6 @@ BENCHMARK(BM_PointOperationApply);
 BENCHMARK(BM_PlainMatrixLoop);
 BENCHMARK(BM_SelectionHash);
 BENCHMARK(BM_FitBox);
-
-// Keeps the items per second of each run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    for (const Run& run : runs)
-    {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end())
-        rates[run.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
 
 void PrintRatio(const RatioReporter& reporter, const char* what, const char* a, const char* b, const char* unit)
 {

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "meshes.h"
 #include "morvane.h"
 #include "placement.h"
+#include "ratio_reporter.h"
 #include "surfaceframes.h"
 
 namespace
@@ -189,21 +189,6 @@ bool SameResults()
   return located > 0;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    for (const Run& run : runs)
-    {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end())
-        rates[run.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
 } // namespace
 
 int main(int argc, char** argv)

@@ -4,12 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "c4d.h"
 #include "meshes.h"
 #include "pointpicker.h"
+#include "ratio_reporter.h"
 #include "tessanetool.h"
 
 namespace
@@ -123,23 +123,6 @@ BENCHMARK(BM_CursorMoveKeptPicker);
 BENCHMARK(BM_CursorMoveRebuiltPicker);
 BENCHMARK(BM_Collapse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloneOfTheMesh)->Unit(benchmark::kMillisecond);
-
-// Keeps the items per second of each run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    for (const Run& run : runs)
-    {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end())
-        rates[run.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
 
 void PrintRatio(const RatioReporter& reporter, const char* what, const char* a, const char* b)
 {
