@@ -141,6 +141,15 @@ struct LoadedDravik
   }
 
   Bool Run(LONG id) { return host::commands::Run(id, doc); }
+
+  // Copies the polygons of the objects from, then makes the objects to the active ones (none: a paste makes one).
+  Bool CopyThenActivate(const std::vector<BaseObject*>& from, const std::vector<BaseObject*>& to)
+  {
+    Activate(from);
+    Bool copied = Run(ID_COPYPOLYGONS);
+    Activate(to);
+    return copied;
+  }
 };
 
 // The source moved, turned and scaled away from a target that is placed differently again.

@@ -74,9 +74,7 @@ TEST(DravikPaste, CopyThenPasteIntoARotatedObjectLandsInWorldSpaceWithSelections
 {
   LoadedDravik d;
   Scene s(d);
-  d.Activate({s.source});
-  ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
-  d.Activate({s.target});
+  ASSERT_TRUE(d.CopyThenActivate({s.source}, {s.target}));
   ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
   ASSERT_EQ(s.target->GetPointCount(), 6 + 8);
   ASSERT_EQ(s.target->GetPolygonCount(), 2 + 3);
@@ -97,9 +95,7 @@ TEST(DravikPaste, PastingTwiceAppendsTwiceAfterTheCurrentElements)
 {
   LoadedDravik d;
   Scene s(d);
-  d.Activate({s.source});
-  ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
-  d.Activate({s.target});
+  ASSERT_TRUE(d.CopyThenActivate({s.source}, {s.target}));
   ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
   ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
   ASSERT_EQ(s.target->GetPointCount(), 6 + 16);
@@ -119,9 +115,7 @@ TEST(DravikPaste, UnnamedTagsGoIntoTheTargetsUnnamedTagOfTheirKind)
   Scene s(d);
   NamedTag(s.source, Tuvw, "UV")->SetName(String());
   NamedTag(s.target, Tuvw, "UV")->SetName(String());
-  d.Activate({s.source});
-  ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
-  d.Activate({s.target});
+  ASSERT_TRUE(d.CopyThenActivate({s.source}, {s.target}));
   ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
   ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
   ASSERT_EQ(s.target->GetTag(Tuvw, 1), nullptr);
@@ -139,9 +133,7 @@ TEST(DravikPaste, UnnamedTagsGoIntoTheTargetsUnnamedTagOfTheirKind)
   // A named tag of the kind does not take an unnamed one's data: the target gets an unnamed tag beside it.
   Scene named(d);
   NamedTag(named.source, Tuvw, "UV")->SetName(String());
-  d.Activate({named.source});
-  ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
-  d.Activate({named.target});
+  ASSERT_TRUE(d.CopyThenActivate({named.source}, {named.target}));
   ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
   const UVWTag* unnamed = static_cast<UVWTag*>(NamedTag(named.target, Tuvw, ""));
   ASSERT_NE(unnamed, nullptr);
@@ -155,9 +147,7 @@ TEST(DravikPaste, TwoPiecesLandOneAfterTheOther)
   Scene s(d);
   PolygonObject* second = d.Insert(MakeSource(), "Second", Rotated(Vector(0, 9, 0), 2.5));
   second->GetPolygonS()->DeselectAll(); // all of it: 12 points, 6 polygons
-  d.Activate({s.source, second});
-  ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
-  d.Activate({s.target});
+  ASSERT_TRUE(d.CopyThenActivate({s.source, second}, {s.target}));
   ASSERT_TRUE(d.Run(ID_PASTESELECTEDPOLYGONS));
   ASSERT_EQ(s.target->GetPointCount(), 6 + 8 + 12);
   ASSERT_EQ(s.target->GetPolygonCount(), 2 + 3 + 6);
@@ -191,9 +181,7 @@ TEST(DravikPaste, PasteSelectedAndCtrlSelectExactlyThePastedPolygonsAndKeepTheOl
     LoadedDravik d;
     Scene s(d);
     s.source->GetPolygonS()->DeselectAll();
-    d.Activate({s.source});
-    ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
-    d.Activate({s.target});
+    ASSERT_TRUE(d.CopyThenActivate({s.source}, {s.target}));
     host::input::SetQualifier(way.qualifier);
     ASSERT_TRUE(d.Run(way.command));
     host::input::SetQualifier(0);
@@ -206,9 +194,7 @@ TEST(DravikPaste, UndoRestoresTheTargetAsItWas)
 {
   LoadedDravik d;
   Scene s(d);
-  d.Activate({s.source});
-  ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
-  d.Activate({s.target});
+  ASSERT_TRUE(d.CopyThenActivate({s.source}, {s.target}));
   std::vector<Vector> points = meshtest::Points(s.target);
   LONG groups = host::undo::GroupCount(*d.doc->GetUndoStack());
   ASSERT_TRUE(d.Run(ID_PASTESELECTEDPOLYGONS));
@@ -229,9 +215,7 @@ TEST(DravikPaste, WithoutActiveObjectsOneNewObjectHoldsEveryPieceAtItsPlace)
   LoadedDravik d;
   Scene s(d);
   PolygonObject* second = d.Insert(MakeSource(), "Second", Rotated(Vector(0, 9, 0), 2.5));
-  d.Activate({s.source, second});
-  ASSERT_TRUE(d.Run(ID_COPYPOLYGONS));
-  d.Activate({});
+  ASSERT_TRUE(d.CopyThenActivate({s.source, second}, {}));
   ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
   AtomArray active;
   d.doc->GetActiveObjects(active, GETACTIVEOBJECTFLAGS_CHILDREN);
