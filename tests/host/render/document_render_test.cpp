@@ -13,6 +13,7 @@
 #include "host_renderjobs.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "test_plugin_scene.h"
 #include "testshaders.h"
 
 using host::output::Capture;
@@ -41,26 +42,9 @@ const char* kChainScene = R"({"format": "plughost-scene", "version": 1,
      "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 4}]}]},
     {"type": "camera", "name": "cam", "matrix": [[0, 100, -400], [1, 0, 0], [0, 0.9701425, 0.2425356], [0, -0.2425356, 0.9701425]]}]})";
 
-class DocumentRenderTest : public ::testing::Test
+class DocumentRenderTest : public TestPluginScene
 {
 protected:
-  void SetUp() override
-  {
-    host::plugins::Clear();
-    std::string error;
-    ASSERT_TRUE(loader.StartFolder(PLUGHOST_TEST_PLUGIN_DIR, &error)) << error;
-    doc = BaseDocument::Alloc();
-  }
-  void TearDown() override
-  {
-    BaseDocument::Free(doc);
-    loader.End();
-  }
-  void Load(const std::string& text)
-  {
-    host::Error error;
-    ASSERT_TRUE(host::scene::Load(temp.Write("scene.json", text), doc, &error)) << error;
-  }
   host::render::Settings Small(host::render::Mode mode, LONG threads)
   {
     host::render::Settings s;
@@ -71,10 +55,6 @@ protected:
     s.threads = threads;
     return s;
   }
-
-  TempFolder temp;
-  host::plugins::Loader loader;
-  BaseDocument* doc = nullptr;
 };
 
 std::vector<std::string> Lines(const std::string& text, const std::string& containing)

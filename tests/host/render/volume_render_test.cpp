@@ -11,6 +11,7 @@
 #include "host_renderjobs.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "test_plugin_scene.h"
 #include "testshaders.h"
 
 using host::output::Capture;
@@ -55,26 +56,9 @@ std::string Fog(LONG id, const Vector& emission, Real extinction, const Vector& 
          R"(}, {"id": 1002, "type": "vector", "value": )" + Vec(filter) + "}]}";
 }
 
-class VolumeRenderTest : public ::testing::Test
+class VolumeRenderTest : public TestPluginScene
 {
 protected:
-  void SetUp() override
-  {
-    host::plugins::Clear();
-    std::string error;
-    ASSERT_TRUE(loader.StartFolder(PLUGHOST_TEST_PLUGIN_DIR, &error)) << error;
-    doc = BaseDocument::Alloc();
-  }
-  void TearDown() override
-  {
-    BaseDocument::Free(doc);
-    loader.End();
-  }
-  void Load(const std::string& text)
-  {
-    host::Error error;
-    ASSERT_TRUE(host::scene::Load(temp.Write("scene.json", text), doc, &error)) << error;
-  }
   // The one camera ray of a 1 x 1 picture runs exactly along the camera's Z axis.
   Vector CentreRay(const host::render::DocumentView& view = host::render::DocumentView())
   {
@@ -86,10 +70,6 @@ protected:
     EXPECT_EQ(host::render::RenderDocument(s, view, doc, frame, nullptr, &error), 0) << error;
     return frame.pixels.empty() ? Vector(-1.0) : frame.pixels[0];
   }
-
-  TempFolder temp;
-  host::plugins::Loader loader;
-  BaseDocument* doc = nullptr;
 };
 
 void ExpectNear(const Vector& got, const Vector& want, Real tolerance, const std::string& what)
