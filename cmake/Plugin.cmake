@@ -1,10 +1,10 @@
-# add_c4d_plugin(NAME SOURCES ... [LIBS ...] [OUTPUT_DIR dir])
+# add_plugin_library(NAME SOURCES ... [LIBS ...] [OUTPUT_DIR dir])
 # Builds NAME_static (the plug-in's code, for unit tests) and the plug-in library
-# plugins/NAME/NAME.so, which exports c4d_main only and carries its res/ folder beside it.
+# plugins/NAME/NAME.so, which exports plugin_main only and carries its res/ folder beside it.
 # OUTPUT_DIR puts NAME/NAME.so elsewhere (plug-ins built only for tests).
 set(PLUGHOST_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/plugin_exports.map)
 
-function(add_c4d_plugin NAME)
+function(add_plugin_library NAME)
   cmake_parse_arguments(ARG "" "OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   set(OUT_DIR ${PLUGHOST_PLUGIN_DIR})
   if(ARG_OUTPUT_DIR)
@@ -15,7 +15,7 @@ function(add_c4d_plugin NAME)
   target_include_directories(${NAME}_static PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
   set_target_properties(${NAME}_static PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-  add_library(${NAME} MODULE $<TARGET_OBJECTS:c4d_framework>)
+  add_library(${NAME} MODULE $<TARGET_OBJECTS:plugin_framework>)
   target_link_libraries(${NAME} PRIVATE -Wl,--whole-archive ${NAME}_static -Wl,--no-whole-archive plughost ${ARG_LIBS})
   target_link_options(${NAME} PRIVATE -Wl,--version-script=${PLUGHOST_PLUGIN_EXPORTS} -Wl,--no-undefined)
   set_target_properties(${NAME} PROPERTIES

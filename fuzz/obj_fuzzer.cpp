@@ -1,7 +1,7 @@
 // Fuzzes the OBJ reader: any input gives a polygon object with valid corner indices or a clear error.
 #include <cstdlib>
 
-#include "c4d.h"
+#include "api.h"
 #include "fuzz_file.h"
 #include "host_scene.h"
 

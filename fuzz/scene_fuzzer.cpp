@@ -1,5 +1,5 @@
 // Fuzzes the scene reader with its actions and render sections: any input gives a document or a clear error.
-#include "c4d.h"
+#include "api.h"
 #include "fuzz_file.h"
 #include "host_actions.h"
 #include "host_renderjobs.h"

@@ -6,6 +6,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 # Every tracked C/C++ file follows .clang-format.
 "$root/scripts/check-format.sh"
+# No tracked file's name or text carries the foreign prefix the interface once had (the bracket keeps this
+# line from matching itself).
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  if git -C "$root" ls-files | grep -i '[c]4d' || git -C "$root" grep -n -i '[c]4d'; then
+    echo "These tracked file names or lines carry the old prefix; use the project's own names." >&2
+    exit 1
+  fi
+fi
 "$root/scripts/build.sh" "$root/build"
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 if [ "${CI:-}" = "true" ] || [ "${SANITIZE:-}" = "1" ]; then

@@ -1,7 +1,7 @@
 // Change fingerprints: a CRC-32 register (reflected table of 0xEDB88320) started at 0xFFFFFFFF and kept
 // without a final inversion. Integers enter little-endian, reals as the 8 bytes of their IEEE value.
 #pragma once
-#include "c4d_baselist.h"
+#include "api_baselist.h"
 #include "ge_math.h"
 #include "ge_types.h"
 

@@ -2,10 +2,10 @@
 // to standard output, tag look-ups, the Phong-tag reader and small text, selection and path helpers.
 // The debug dumps print containers, descriptions, objects, node trees, bitmaps and tags.
 #pragma once
-#include "c4d_baselist.h"
-#include "c4d_baseobject.h"
-#include "c4d_baseselect.h"
-#include "c4d_basetag.h"
+#include "api_baselist.h"
+#include "api_baseobject.h"
+#include "api_baseselect.h"
+#include "api_basetag.h"
 #include "ge_string.h"
 #include "ge_types.h"
 #include <cstdio>

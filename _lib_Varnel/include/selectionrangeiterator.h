@@ -1,7 +1,7 @@
 // SelectionRangeIterator: visits the selected indices of a host selection range by range, ascending.
 // Loop while valid and read current.
 #pragma once
-#include "c4d_baseselect.h"
+#include "api_baseselect.h"
 #include "ge_types.h"
 
 struct SelectionRangeIterator

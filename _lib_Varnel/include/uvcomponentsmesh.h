@@ -1,11 +1,11 @@
 // UV-split meshes, the walks around a point across polygon sides, and UV components (islands) with their access.
 #pragma once
-#include "c4d_baseobject.h"
-#include "c4d_basetag.h"
-#include "c4d_neighbor.h"
+#include "api_baseobject.h"
+#include "api_basetag.h"
+#include "api_neighbor.h"
 #include "ge_math.h"
 #include "ge_types.h"
-#include "c4d_baseselect.h"
+#include "api_baseselect.h"
 #include "mycontainersarray.h"
 
 // Corners of one point whose (u, v) lie within this squared distance share a split vertex.

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include "c4d_output.h"
+#include "api_output.h"
 
 namespace
 {

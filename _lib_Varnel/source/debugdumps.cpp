@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "c4d_basebitmap.h"
-#include "c4d_basecontainer.h"
-#include "c4d_description.h"
-#include "c4d_gedata.h"
-#include "c4d_output.h"
-#include "c4d_shader.h"
+#include "api_basebitmap.h"
+#include "api_basecontainer.h"
+#include "api_description.h"
+#include "api_gedata.h"
+#include "api_output.h"
+#include "api_shader.h"
 #include "debugdump.h"
 
 namespace

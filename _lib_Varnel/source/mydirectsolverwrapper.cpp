@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "c4d_output.h"
+#include "api_output.h"
 #include "ge_memory.h"
 
 namespace

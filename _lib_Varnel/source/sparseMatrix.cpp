@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 #include "ge_string.h"
 #include "mycontainersarray.h"
 

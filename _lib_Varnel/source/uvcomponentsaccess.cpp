@@ -1,7 +1,7 @@
 // Reading a built UV components mesh: component views, UV write-back through the quad-split codes, measures,
 // selections and the export of every component as a flat polygon object.
-#include "c4d_basedocument.h"
-#include "c4d_baselist.h"
+#include "api_basedocument.h"
+#include "api_baselist.h"
 #include "ge_memory.h"
 #include "ge_string.h"
 #include "uvcomponentsmesh.h"

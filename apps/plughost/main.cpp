@@ -1,4 +1,4 @@
-// plughost: loads plug-in libraries through c4d_main and runs scene files headless.
+// plughost: loads plug-in libraries through plugin_main and runs scene files headless.
 #include <unistd.h>
 
 #include <climits>
@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "c4d_output.h"
+#include "api_output.h"
 #include "commands.h"
 
 namespace
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
   plughost::EnableUVIslandsAction();
   std::string scene, out;
 
-  CLI::App app{"plughost: loads plug-in libraries through c4d_main and runs scene files headless."};
+  CLI::App app{"plughost: loads plug-in libraries through plugin_main and runs scene files headless."};
   app.require_subcommand(1, 1);
   CLI::App* plugins = app.add_subcommand("plugins", "List every registration: ID, kind, name, plug-in library.");
   AddCommonOptions(plugins, options);

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "c4d.h"
-#include "c4d_evaluation.h"
+#include "api.h"
+#include "api_evaluation.h"
 #include "commands.h"
 #include "host_loader.h"
 #include "host_actions.h"

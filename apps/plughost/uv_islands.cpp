@@ -2,7 +2,7 @@
 // as a flat polygon object.
 #include <string>
 
-#include "c4d.h"
+#include "api.h"
 #include "commands.h"
 #include "host_actions.h"
 #include "uvcomponentsmesh.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "atmosphere.h"
-#include "c4d_random.h"
+#include "api_random.h"
 #include "ratio_reporter.h"
 #include "scattering.h"
 

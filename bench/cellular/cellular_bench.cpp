@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_random.h"
+#include "api.h"
+#include "api_random.h"
 #include "cellnoise.h"
 #include "cellshaders.h"
 #include "host_loader.h"
@@ -229,7 +229,7 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   // The plug-in's code is linked in; its resources are found through a folder context.
   host::plugins::FolderContext context("Brindel", PLUGHOST_SOURCE_DIR "/plugins/Brindel");
-  if (!PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr) || !PluginStart())
+  if (!PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr) || !PluginStart())
     std::fprintf(stderr, "the cellular shaders did not register; their benchmarks are skipped\n");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "equalizeuvareas.h"
 #include "host_loader.h"
 #include "meshes.h"

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "c4d_basetag.h"
-#include "c4d_neighbor.h"
+#include "api_basetag.h"
+#include "api_neighbor.h"
 #include "edge_keys.h"
 #include "hashkey.h"
 #include "meshes.h"

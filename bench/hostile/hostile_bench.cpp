@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "c4d.h"
+#include "api.h"
 #include "commands.h"
 #include "host_scene.h"
 #include "temp_folder.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "c4d.h"
+#include "api.h"
 #include "globoperation.h"
 #include "manipulator.h"
 #include "objinfo.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "mapperlinks.h"
 #include "meshes.h"
 #include "morvane.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {
@@ -55,14 +55,14 @@ void BM_Noise(benchmark::State& state)
 {
   LONG type = (LONG)state.range(0);
   Real octaves = (Real)state.range(1);
-  C4DNoise* n = C4DNoise::Alloc(12345);
+  HostNoise* n = HostNoise::Alloc(12345);
   n->InitFbm(8, 2.0, 1.0);
   Real sum = 0.0;
   for (auto _ : state)
     for (const Vector& p : Points())
       sum += type == kRidged ? n->RidgedMultifractal(p, 0.5, octaves, 1.0, 2.0) : n->Noise(type, 0, p, 0.5, octaves);
   benchmark::DoNotOptimize(sum);
-  C4DNoise::Free(n);
+  HostNoise::Free(n);
   Record(state);
 }
 

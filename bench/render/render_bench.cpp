@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "cellparams.h"
 #include "cellshaders.h"
 #include "host_loader.h"
@@ -147,7 +147,7 @@ int main(int argc, char** argv)
 {
   benchmark::Initialize(&argc, argv);
   host::plugins::FolderContext context("Brindel", PLUGHOST_SOURCE_DIR "/plugins/Brindel");
-  if (!PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr) || !PluginStart())
+  if (!PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr) || !PluginStart())
     std::fprintf(stderr, "the cellular shaders did not register; the render benchmarks are skipped\n");
   benchmark::RunSpecifiedBenchmarks();
   for (const char* mode : {"uv", "raytraced"})

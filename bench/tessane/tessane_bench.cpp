@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "c4d.h"
+#include "api.h"
 #include "meshes.h"
 #include "pointpicker.h"
 #include "ratio_reporter.h"
@@ -96,7 +96,7 @@ void Collapses(benchmark::State& state, bool collapse)
     }
     else
     {
-      C4DAtom* again = copy->GetClone();
+      Atom* again = copy->GetClone();
       benchmark::DoNotOptimize(again);
       BaseObject* free = static_cast<BaseObject*>(again);
       BaseObject::Free(free);

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d_basecontainer.h"
-#include "c4d_basetag.h"
+#include "api_basecontainer.h"
+#include "api_basetag.h"
 #include "host_error.h"
 
 class BaseDocument;

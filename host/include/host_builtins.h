@@ -2,7 +2,7 @@
 // other host generators), exactly as it evaluates a plug-in's objects.
 #pragma once
 #include <string>
-#include "c4d_nodedata.h"
+#include "api_nodedata.h"
 
 namespace host
 {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "c4d_plugin.h"
+#include "api_plugin.h"
 
 namespace host
 {
@@ -20,7 +20,7 @@ struct Library
 {
   enum class State
   {
-    Opened,      // open, c4d_main found
+    Opened,      // open, plugin_main found
     Ready,       // system init and message 1 answered TRUE
     Started,     // PluginStart answered TRUE
     StartFailed, // PluginStart answered FALSE; kept open, since what it registered points into it
@@ -32,7 +32,7 @@ struct Library
   std::string folder; // the folder holding the library; its resources lie in folder/res
   void* handle = nullptr;
   const void* base = nullptr; // load address, to find the library of a code address
-  C4DMainFunction main = nullptr;
+  PluginMainFunction main = nullptr;
   State state = State::Opened;
 
   Library();
@@ -55,7 +55,7 @@ Library* FindLibrary(const std::string& name);
 // The loaded library whose code holds the address, or null.
 Library* LibraryOfAddress(const void* codeAddress);
 
-// Makes a library the current one on this thread while it lives: the loader wraps every c4d_main
+// Makes a library the current one on this thread while it lives: the loader wraps every plugin_main
 // call in one, and host code that calls into a plug-in's node can do the same.
 class LibraryScope
 {
@@ -80,14 +80,14 @@ private:
   LibraryScope scope_;
 };
 
-// Opens plug-in libraries and drives them through c4d_main.
-//   Start: open every library (sorted by file name), then for each: system init (C4DPL_INIT_SYS),
-//          plug-in message 1 (C4DPL_MESSAGE, C4DPL_INIT_SYS_MESSAGE), then PluginStart (C4DPL_INIT).
-//   End:   message 1001 (C4DPL_ENDACTIVITY) to each, then PluginEnd (C4DPL_END) to each, then close all.
+// Opens plug-in libraries and drives them through plugin_main.
+//   Start: open every library (sorted by file name), then for each: system init (PLUGIN_INIT_SYS),
+//          plug-in message 1 (PLUGIN_MESSAGE, PLUGIN_INIT_SYS_MESSAGE), then PluginStart (PLUGIN_INIT).
+//   End:   message 1001 (PLUGIN_ENDACTIVITY) to each, then PluginEnd (PLUGIN_END) to each, then close all.
 class Loader
 {
 public:
-  // Sees every c4d_main call: library, action, message ID (for C4DPL_MESSAGE) and the answer.
+  // Sees every plugin_main call: library, action, message ID (for PLUGIN_MESSAGE) and the answer.
   using Observer = std::function<void(const Library&, LONG action, LONG message, LONG result)>;
 
   Loader();

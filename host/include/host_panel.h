@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 #include <vector>
-#include "c4d_description.h"
-#include "c4d_baselist.h"
+#include "api_description.h"
+#include "api_baselist.h"
 
 namespace host
 {

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 #include <vector>
-#include "c4d_baseobject.h"
-#include "c4d_primitives.h"
+#include "api_baseobject.h"
+#include "api_primitives.h"
 
 namespace host
 {

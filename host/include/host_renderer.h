@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d_renderdata.h"
+#include "api_renderdata.h"
 
 class BaseBitmap;
 class BaseShader;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "c4d_basedocument.h"
+#include "api_basedocument.h"
 #include "host_error.h"
 
 namespace host

@@ -1,6 +1,6 @@
 // Built-in shader types that the host renders through ShaderData of its own, allocated like plug-in shaders.
 #pragma once
-#include "c4d_nodedata.h"
+#include "api_nodedata.h"
 
 // The host's gradient shader (scene files name it by this number): colour 1 to colour 2 along u, along v or
 // outwards from the texture's centre.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d_basecontainer.h"
-#include "c4d_tooldata.h"
+#include "api_basecontainer.h"
+#include "api_tooldata.h"
 
 class BaseDocument;
 class BaseDraw;

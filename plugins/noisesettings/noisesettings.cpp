@@ -55,7 +55,7 @@ Bool ReadNoiseSettings(NoiseSettings* settings, const BaseContainer* bc, LONG ty
   settings->exponent = bc->GetReal(NOISESETTINGS_EXPONENT, kDefaultExponent);
   settings->offset = bc->GetReal(NOISESETTINGS_OFFSET, kReadOffset);
   settings->gain = bc->GetReal(NOISESETTINGS_GAIN, kReadGain);
-  settings->noise = C4DNoise::Alloc(settings->seed);
+  settings->noise = HostNoise::Alloc(settings->seed);
   if (!settings->noise)
     return FALSE;
   return settings->noise->InitFbm((LONG)std::ceil(settings->octaves), settings->lacunarity, settings->exponent);
@@ -63,7 +63,7 @@ Bool ReadNoiseSettings(NoiseSettings* settings, const BaseContainer* bc, LONG ty
 
 void ReleaseNoiseSettings(NoiseSettings* settings)
 {
-  C4DNoise::Free(settings->noise);
+  HostNoise::Free(settings->noise);
 }
 
 Real EvaluateNoise(const NoiseSettings& settings, const Vector& p, Real t)
@@ -87,8 +87,8 @@ NoiseEnabling NoiseTypeEnabling(LONG type)
     e.octaves = e.lacunarityExponent = e.offsetGain = TRUE;
     return e;
   }
-  e.absolute = C4DNoise::HasAbsolute(type);
-  e.octaves = C4DNoise::HasOctaves(type);
+  e.absolute = HostNoise::HasAbsolute(type);
+  e.octaves = HostNoise::HasOctaves(type);
   e.lacunarityExponent = type == 3 || type == 8;
   e.offsetGain = FALSE;
   return e;
@@ -130,6 +130,6 @@ void BuildNoiseTypeCycle(Description* description, LONG typeId)
   BaseContainer own;
   CopyContainerEntries(*cycle, &own);
   cycle->FlushAll();
-  CopyContainerEntries(C4DNoise::CreateMenuContainer(TRUE), cycle);
+  CopyContainerEntries(HostNoise::CreateMenuContainer(TRUE), cycle);
   CopyContainerEntries(own, cycle);
 }

@@ -3,7 +3,7 @@
 // parameters per type and the noise-type drop-down. Compiled into both plug-ins; only the ID of the noise
 // type parameter differs, and the callers pass it in.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 enum
 {
@@ -33,7 +33,7 @@ struct NoiseSettings
   Real gain;
   Real octaves;
   // Owned from ReadNoiseSettings on; the user releases it (ReleaseNoiseSettings). Null when it could not be made.
-  C4DNoise* noise;
+  HostNoise* noise;
 };
 
 // Which noise parameters a noise type uses.

@@ -1,7 +1,7 @@
 // Edge keys of polygon sides, as the smoothing preparation puts them into its hash map: shared by the hash
 // map tests and the hashing benchmark.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 namespace meshtest
 {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace meshtest
 {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_output.h"
+#include "api.h"
+#include "api_output.h"
 #include "host_builtins.h"
 #include "debugdump.h"
 #include "temp_folder.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "c4d_baseobject.h"
+#include "api_baseobject.h"
 #include "changefingerprint.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d_output.h"
+#include "api_output.h"
 #include "dense.h"
 #include "ge_memory.h"
 #include "mydirectsolverwrapperSuperLU.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 #include "dense.h"
 #include "ge_string.h"
 #include "ge_memory.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "c4d_basecontainer.h"
-#include "c4d_baseobject.h"
-#include "c4d_basetag.h"
-#include "c4d_output.h"
+#include "api_basecontainer.h"
+#include "api_baseobject.h"
+#include "api_basetag.h"
+#include "api_output.h"
 #include "debugdump.h"
 #include "ge_memory.h"
 #include "selectionrangeiterator.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "ge_memory.h"
 #include "meshes.h"
 #include "uvcomponentsmesh.h"

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "c4d_basetag.h"
-#include "c4d_neighbor.h"
+#include "api_basetag.h"
+#include "api_neighbor.h"
 #include "ge_memory.h"
 #include "meshes.h"
 #include "uvcomponentsmesh.h"

@@ -2,11 +2,11 @@
 // message of a node created from the menu.
 #include "actions/node_actions.h"
 
-#include "c4d_basedocument.h"
-#include "c4d_baseobject.h"
-#include "c4d_basetag.h"
-#include "c4d_handle.h"
-#include "c4d_nodedata.h"
+#include "api_basedocument.h"
+#include "api_baseobject.h"
+#include "api_basetag.h"
+#include "api_handle.h"
+#include "api_nodedata.h"
 #include "files/json_file.h"
 #include "host_panel.h"
 

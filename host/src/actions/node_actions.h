@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "c4d_handle.h"
+#include "api_handle.h"
 #include "host_actions.h"
 #include "scene/scene_json.h"
 

@@ -3,9 +3,9 @@
 // middle), undo, and switching the document's mode.
 #include "actions/tool_actions.h"
 
-#include "c4d_basebitmap.h"
-#include "c4d_basedocument.h"
-#include "c4d_basedraw.h"
+#include "api_basebitmap.h"
+#include "api_basedocument.h"
+#include "api_basedraw.h"
 #include "files/json_file.h"
 #include "host_tools.h"
 

@@ -1,8 +1,8 @@
 // BaseDocument: the object tree, active objects, mode, time and the host's redraw events.
-#include "c4d_basedocument.h"
+#include "api_basedocument.h"
 
 #include <atomic>
-#include "c4d_basematerial.h"
+#include "api_basematerial.h"
 #include "nodes/node_access.h"
 
 namespace
@@ -53,12 +53,12 @@ void BaseDocument::Free(BaseDocument*& doc)
   doc = nullptr;
 }
 
-C4DAtom* BaseDocument::AllocEmpty() const
+Atom* BaseDocument::AllocEmpty() const
 {
   return BaseDocument::Alloc();
 }
 
-Bool BaseDocument::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
+Bool BaseDocument::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!BaseList2D::CopyDataTo(dst, flags, trans))
     return FALSE;

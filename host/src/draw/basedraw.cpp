@@ -1,10 +1,10 @@
 // Views: camera projection and the recording of drawing calls.
 #include <cmath>
-#include "c4d_basebitmap.h"
-#include "c4d_basedocument.h"
-#include "c4d_basedraw.h"
-#include "c4d_basematerial.h"
-#include "c4d_baseobject.h"
+#include "api_basebitmap.h"
+#include "api_basedocument.h"
+#include "api_basedraw.h"
+#include "api_basematerial.h"
+#include "api_baseobject.h"
 #include "draw/draw_colors.h"
 
 using host::draw::DrawRecord;

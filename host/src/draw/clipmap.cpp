@@ -1,5 +1,5 @@
 // GeClipMap: overlays drawn into a 32-bit bitmap with straight (not premultiplied) alpha.
-#include "c4d_clipmap.h"
+#include "api_clipmap.h"
 
 #include <algorithm>
 #include <cmath>

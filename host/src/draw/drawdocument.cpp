@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "c4d_basedocument.h"
-#include "c4d_basedraw.h"
-#include "c4d_evaluation.h"
-#include "c4d_nodedata.h"
+#include "api_basedocument.h"
+#include "api_basedraw.h"
+#include "api_evaluation.h"
+#include "api_nodedata.h"
 #include "draw_colors.h"
 
 namespace host

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include "c4d_basebitmap.h"
-#include "c4d_basedraw.h"
+#include "api_basebitmap.h"
+#include "api_basedraw.h"
 
 namespace host
 {

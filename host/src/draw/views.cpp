@@ -2,11 +2,11 @@
 // first), then the active tool's Draw in its normal and its highlight pass.
 #include <new>
 
-#include "c4d_basedocument.h"
-#include "c4d_basedraw.h"
-#include "c4d_evaluation.h"
-#include "c4d_thread.h"
-#include "c4d_tooldata.h"
+#include "api_basedocument.h"
+#include "api_basedraw.h"
+#include "api_evaluation.h"
+#include "api_thread.h"
+#include "api_tooldata.h"
 #include "host_tools.h"
 #include "tools/document_ui.h"
 

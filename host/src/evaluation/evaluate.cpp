@@ -1,11 +1,11 @@
 // One evaluation pass: control bits, executions by priority, generator caches, line objects, deform caches.
-#include "c4d_evaluation.h"
+#include "api_evaluation.h"
 
 #include <algorithm>
 #include <map>
-#include "c4d_basedocument.h"
-#include "c4d_nodedata.h"
-#include "c4d_thread.h"
+#include "api_basedocument.h"
+#include "api_nodedata.h"
+#include "api_thread.h"
 #include "evaluation/generator_state.h"
 
 void PriorityList::Add(GeListNode* node, LONG priority, LONG flags)
@@ -104,7 +104,7 @@ Bool RunExecutions(BaseDocument* doc, const PriorityList& list, BaseThread* thre
   {
     if (BaseThread::TestBreak(thread))
       return FALSE;
-    C4DAtom* atom = e.node;
+    Atom* atom = e.node;
     if (atom->IsInstanceOf(Obase))
     {
       BaseObject* op = static_cast<BaseObject*>(e.node);

@@ -1,6 +1,6 @@
 // Host-internal bookkeeping of generators, shared by the evaluation, the node and the output code.
 #pragma once
-#include "c4d_baseobject.h"
+#include "api_baseobject.h"
 
 namespace host
 {

@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "c4d_basedocument.h"
-#include "c4d_evaluation.h"
+#include "api_basedocument.h"
+#include "api_evaluation.h"
 #include "evaluation/generator_state.h"
 #include "nodes/node_access.h"
 

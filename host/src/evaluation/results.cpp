@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "c4d_basedocument.h"
-#include "c4d_evaluation.h"
+#include "api_basedocument.h"
+#include "api_evaluation.h"
 #include "evaluation/generator_state.h"
 
 namespace host

@@ -1,7 +1,7 @@
 // Spin locks on 32-bit words: the word holds the owning thread's number, so re-entry can be told apart.
 #include <atomic>
 #include <thread>
-#include "c4d_thread.h"
+#include "api_thread.h"
 #include "ge_memory.h"
 
 namespace

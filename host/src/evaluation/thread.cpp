@@ -1,5 +1,5 @@
 // The break test of host threads.
-#include "c4d_thread.h"
+#include "api_thread.h"
 
 #include <csignal>
 

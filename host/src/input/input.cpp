@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "c4d_gui.h"
+#include "api_gui.h"
 #include "host_tools.h"
 
 namespace host

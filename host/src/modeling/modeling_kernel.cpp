@@ -1,5 +1,5 @@
 // The modelling kernel: per object, the points as edited and the welds gathered, applied on Commit.
-#include "c4d_modelingkernel.h"
+#include "api_modelingkernel.h"
 
 #include <new>
 
@@ -25,12 +25,12 @@ struct Modeling::ObjectWork : public HostAllocated
 
 namespace
 {
-PointObject* AsPointObject(C4DAtom* op)
+PointObject* AsPointObject(Atom* op)
 {
   return op && op->IsInstanceOf(Opoint) ? static_cast<PointObject*>(op) : nullptr;
 }
 
-const GeMarker& MarkerOf(C4DAtom* op)
+const GeMarker& MarkerOf(Atom* op)
 {
   return static_cast<BaseList2D*>(op)->GetMarker();
 }
@@ -53,7 +53,7 @@ Modeling::~Modeling()
     delete work;
 }
 
-Modeling::ObjectWork* Modeling::Find(C4DAtom* op)
+Modeling::ObjectWork* Modeling::Find(Atom* op)
 {
   if (!AsPointObject(op))
     return nullptr;
@@ -63,7 +63,7 @@ Modeling::ObjectWork* Modeling::Find(C4DAtom* op)
   return nullptr;
 }
 
-Bool Modeling::InitObject(C4DAtom* op, LONG)
+Bool Modeling::InitObject(Atom* op, LONG)
 {
   PointObject* object = AsPointObject(op);
   if (!object)
@@ -96,7 +96,7 @@ Bool Modeling::InitObject(C4DAtom* op, LONG)
   return TRUE;
 }
 
-Bool Modeling::GetPoint(C4DAtom* op, LONG index, Vector* position)
+Bool Modeling::GetPoint(Atom* op, LONG index, Vector* position)
 {
   ObjectWork* work = Find(op);
   if (!work || !work->Holds(index) || !position)
@@ -105,7 +105,7 @@ Bool Modeling::GetPoint(C4DAtom* op, LONG index, Vector* position)
   return TRUE;
 }
 
-Bool Modeling::SetPoint(C4DAtom* op, LONG index, const Vector& position, LONG)
+Bool Modeling::SetPoint(Atom* op, LONG index, const Vector& position, LONG)
 {
   ObjectWork* work = Find(op);
   if (!work || !work->Holds(index))
@@ -114,7 +114,7 @@ Bool Modeling::SetPoint(C4DAtom* op, LONG index, const Vector& position, LONG)
   return TRUE;
 }
 
-Bool Modeling::WeldPoints(C4DAtom* op, LONG source, LONG target)
+Bool Modeling::WeldPoints(Atom* op, LONG source, LONG target)
 {
   ObjectWork* work = Find(op);
   if (!work || !work->Holds(source) || !work->Holds(target) || work->weldedOnto[(size_t)source] != source)
@@ -125,7 +125,7 @@ Bool Modeling::WeldPoints(C4DAtom* op, LONG source, LONG target)
   return TRUE;
 }
 
-Bool Modeling::Commit(C4DAtom* op, LONG flags)
+Bool Modeling::Commit(Atom* op, LONG flags)
 {
   ObjectWork* work = Find(op);
   PointObject* object = AsPointObject(op);

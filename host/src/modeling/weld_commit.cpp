@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "c4d_basedocument.h"
-#include "c4d_modelingkernel.h"
-#include "c4d_subdivisionweighttag.h"
+#include "api_basedocument.h"
+#include "api_modelingkernel.h"
+#include "api_subdivisionweighttag.h"
 #include "nodes/node_access.h"
 
 namespace host

@@ -1,6 +1,6 @@
 // Applying a weld plan to a point object: every record, selection and outline prepared first, then swapped in.
 #pragma once
-#include "c4d_baseobject.h"
+#include "api_baseobject.h"
 #include "modeling/weld_plan.h"
 
 namespace host

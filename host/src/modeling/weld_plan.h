@@ -1,7 +1,7 @@
 // What a weld does to a mesh's numbering: which points stay, which polygons stay and how their corners and
 // edges map, worked out before anything is changed.
 #pragma once
-#include "c4d_baseobject.h"
+#include "api_baseobject.h"
 #include "modeling/host_vector.h"
 
 namespace host

@@ -1,13 +1,13 @@
 // Atoms, list nodes, list heads and named nodes: identity, hierarchy, messages, copies and parameters.
-#include "c4d_baselist.h"
+#include "api_baselist.h"
 
 #include <map>
 #include <mutex>
 #include <unordered_map>
-#include "c4d_basedocument.h"
-#include "c4d_nodedata.h"
-#include "c4d_description.h"
-#include "c4d_shader.h"
+#include "api_basedocument.h"
+#include "api_nodedata.h"
+#include "api_description.h"
+#include "api_shader.h"
 #include "node_access.h"
 
 namespace
@@ -104,21 +104,21 @@ const DescLevel& DescID::operator[](LONG i) const
   return i >= 0 && i < GetDepth() ? levels_[(size_t)i] : none;
 }
 
-// ---- C4DAtom
+// ---- Atom
 
-C4DAtom::~C4DAtom() {}
+Atom::~Atom() {}
 
-Bool C4DAtom::IsInstanceOf(LONG type) const
+Bool Atom::IsInstanceOf(LONG type) const
 {
   return host::nodes::DerivesFrom(type_, type);
 }
 
-Bool C4DAtom::HostMessage(LONG, void*)
+Bool Atom::HostMessage(LONG, void*)
 {
   return TRUE;
 }
 
-Bool C4DAtom::Message(LONG type, void* data)
+Bool Atom::Message(LONG type, void* data)
 {
   Bool result = HostMessage(type, data);
   const GeListNode* node = dynamic_cast<const GeListNode*>(this);
@@ -127,12 +127,12 @@ Bool C4DAtom::Message(LONG type, void* data)
   return result;
 }
 
-Bool C4DAtom::CopyDataTo(C4DAtom*, LONG, AliasTrans*) const
+Bool Atom::CopyDataTo(Atom*, LONG, AliasTrans*) const
 {
   return TRUE;
 }
 
-Bool C4DAtom::CopyTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
+Bool Atom::CopyTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!dst || dst == this || dst->GetType() != GetType())
     return FALSE;
@@ -145,7 +145,7 @@ Bool C4DAtom::CopyTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
   return TRUE;
 }
 
-C4DAtom* C4DAtom::GetClone(LONG flags, AliasTrans* trans) const
+Atom* Atom::GetClone(LONG flags, AliasTrans* trans) const
 {
   // Without the caller's AliasTrans the copy's links to its own shaders still reach the copied shaders.
   AliasTrans own;
@@ -154,7 +154,7 @@ C4DAtom* C4DAtom::GetClone(LONG flags, AliasTrans* trans) const
     own.SetShadersOnly(TRUE);
     trans = &own;
   }
-  C4DAtom* copy = AllocEmpty();
+  Atom* copy = AllocEmpty();
   if (!copy)
     return nullptr;
   bool copied = CopyTo(copy, flags, trans);
@@ -172,13 +172,13 @@ C4DAtom* C4DAtom::GetClone(LONG flags, AliasTrans* trans) const
   return copy;
 }
 
-Bool C4DAtom::GetParameter(const DescID&, GeData& t_data, DESCFLAGS_GET)
+Bool Atom::GetParameter(const DescID&, GeData& t_data, DESCFLAGS_GET)
 {
   t_data = GeData();
   return FALSE;
 }
 
-Bool C4DAtom::SetParameter(const DescID&, const GeData&, DESCFLAGS_SET)
+Bool Atom::SetParameter(const DescID&, const GeData&, DESCFLAGS_SET)
 {
   return FALSE;
 }
@@ -322,7 +322,7 @@ BaseDocument* GeListNode::GetDocument() const
     GeListHead* head = node->GetListHead();
     if (!head || !head->GetOwner())
       return nullptr;
-    C4DAtom* owner = head->GetOwner();
+    Atom* owner = head->GetOwner();
     if (BaseDocument* doc = dynamic_cast<BaseDocument*>(owner))
       return doc;
     node = dynamic_cast<GeListNode*>(owner);
@@ -469,7 +469,7 @@ Bool BaseList2D::HostMessage(LONG type, void* data)
   return GeListNode::HostMessage(type, data);
 }
 
-Bool BaseList2D::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
+Bool BaseList2D::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!GeListNode::CopyDataTo(dst, flags, trans))
     return FALSE;
@@ -659,7 +659,7 @@ void AtomArray::Free(AtomArray*& array)
   array = nullptr;
 }
 
-LONG AtomArray::Find(C4DAtom* atom) const
+LONG AtomArray::Find(Atom* atom) const
 {
   for (size_t i = 0; i < atoms_.size(); ++i)
     if (atoms_[i] == atom)

@@ -1,11 +1,11 @@
 // Objects: hierarchy matrices, tags, caches, and point, polygon, spline and line geometry in variable tags.
-#include "c4d_baseobject.h"
+#include "api_baseobject.h"
 
 #include <cfloat>
 #include <cstring>
 #include <vector>
-#include "c4d_nodedata.h"
-#include "c4d_basematerial.h"
+#include "api_nodedata.h"
+#include "api_basematerial.h"
 #include "evaluation/generator_state.h"
 #include "host_builtins.h"
 #include "node_access.h"
@@ -81,7 +81,7 @@ void BaseObject::Free(BaseObject*& op)
   op = nullptr;
 }
 
-C4DAtom* BaseObject::AllocEmpty() const
+Atom* BaseObject::AllocEmpty() const
 {
   return BaseObject::Alloc(GetType());
 }
@@ -312,7 +312,7 @@ void BaseObject::SetIsoparm(BaseObject* isoparm)
     isoHead_.InsertFirst(isoparm);
 }
 
-Bool BaseObject::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
+Bool BaseObject::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!BaseList2D::CopyDataTo(dst, flags, trans))
     return FALSE;
@@ -468,7 +468,7 @@ LONG PointObject::GetDirty(LONG flags) const
   return (LONG)dirty;
 }
 
-Bool PointObject::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
+Bool PointObject::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!BaseObject::CopyDataTo(dst, flags, trans))
     return FALSE;
@@ -635,7 +635,7 @@ LONG PolygonObject::GetDirty(LONG flags) const
   return (LONG)dirty;
 }
 
-Bool PolygonObject::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
+Bool PolygonObject::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!PointObject::CopyDataTo(dst, flags, trans))
     return FALSE;

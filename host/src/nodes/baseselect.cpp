@@ -1,5 +1,5 @@
 // BaseSelect: a set of element indices kept as sorted, disjoint, non-adjacent ranges.
-#include "c4d_baseselect.h"
+#include "api_baseselect.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,10 +1,10 @@
 // Tags: plain, variable (one record per element), UVW and selection tags.
-#include "c4d_basetag.h"
+#include "api_basetag.h"
 
 #include <cstring>
-#include "c4d_baseobject.h"
-#include "c4d_basematerial.h"
-#include "c4d_subdivisionweighttag.h"
+#include "api_baseobject.h"
+#include "api_basematerial.h"
+#include "api_subdivisionweighttag.h"
 #include "node_access.h"
 
 namespace
@@ -72,7 +72,7 @@ LONG BaseTag::GetInfo() const
   return NodeAccess::PluginInfo(GetType());
 }
 
-C4DAtom* BaseTag::AllocEmpty() const
+Atom* BaseTag::AllocEmpty() const
 {
   return BaseTag::Alloc(GetType());
 }
@@ -149,7 +149,7 @@ void NodeAccess::CommitRecords(VariableTag* tag, LONG count, void* block)
   tag->SetDirty(DIRTYFLAGS_DATA);
 }
 
-Bool VariableTag::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
+Bool VariableTag::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!BaseTag::CopyDataTo(dst, flags, trans))
     return FALSE;
@@ -221,7 +221,7 @@ LONG SelectionTag::GetDirty(LONG flags) const
   return dirty;
 }
 
-Bool SelectionTag::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
+Bool SelectionTag::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!BaseTag::CopyDataTo(dst, flags, trans))
     return FALSE;

@@ -1,12 +1,12 @@
 // N-gons: outline edge lists and the per-polygon bytes of the edges inside each n-gon.
-#include "c4d_ngon.h"
+#include "api_ngon.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
 #include <utility>
-#include "c4d_baseobject.h"
+#include "api_baseobject.h"
 
 Pgon::~Pgon()
 {

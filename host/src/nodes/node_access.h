@@ -1,7 +1,7 @@
 // Host-internal access to the private parts of nodes, shared by the node, document and registry files.
 #pragma once
-#include "c4d_baselist.h"
-#include "c4d_nodedata.h"
+#include "api_baselist.h"
+#include "api_nodedata.h"
 
 struct NodeAccess
 {

@@ -1,8 +1,8 @@
 // Host defaults of the data classes' virtual operations.
-#include "c4d_nodedata.h"
+#include "api_nodedata.h"
 
-#include "c4d_basedraw.h"
-#include "c4d_handle.h"
+#include "api_basedraw.h"
+#include "api_handle.h"
 
 Bool NodeData::Init(GeListNode*)
 {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "c4d_baseobject.h"
+#include "api_baseobject.h"
 #include "node_access.h"
 
 namespace

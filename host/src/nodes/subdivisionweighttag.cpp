@@ -1,5 +1,5 @@
 // The subdivision-weights tag: its data record, copies (clones and undo snapshots) and release.
-#include "c4d_subdivisionweighttag.h"
+#include "api_subdivisionweighttag.h"
 
 #include <cstring>
 #include "ge_memory.h"
@@ -59,7 +59,7 @@ Bool SubdivisionWeightTag::SetWeights(const SReal* points, LONG pointCount, cons
   return TRUE;
 }
 
-Bool SubdivisionWeightTag::CopyDataTo(C4DAtom* dst, LONG flags, AliasTrans* trans) const
+Bool SubdivisionWeightTag::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!BaseTag::CopyDataTo(dst, flags, trans))
     return FALSE;

@@ -1,8 +1,8 @@
 // User data of nodes: named values kept in the node's container, listed in its description after its own
 // parameters.
-#include "c4d_baselist.h"
-#include "c4d_description.h"
-#include "c4d_nodedata.h"
+#include "api_baselist.h"
+#include "api_description.h"
+#include "api_nodedata.h"
 #include "node_access.h"
 
 namespace

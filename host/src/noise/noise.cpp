@@ -1,13 +1,13 @@
 // The host noise library: gradient noise from libnoise, value and cell noise of our own, all seeded through a
 // permutation drawn from the host's random generator, animated by cross-fading seeded slices over time.
-#include "c4d_noise.h"
+#include "api_noise.h"
 
 #include <libnoise/noisegen.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "c4d_random.h"
+#include "api_random.h"
 #include "ge_string.h"
 
 namespace
@@ -184,12 +184,12 @@ const Real* FixedWeights()
 // Samples of one noise object: the seed of each time slice and octave, and the fractal sums.
 struct NoiseFields
 {
-  const C4DNoise& n;
+  const HostNoise& n;
 
   // The field seed of a time slice and an octave, through the permutation and the drawn salts.
   LONG FieldSeed(LONG slice, LONG octave) const
   {
-    const LONG mask = C4DNoise::kTableSize - 1;
+    const LONG mask = HostNoise::kTableSize - 1;
     LONG index = n.permutation_[(n.permutation_[slice & mask] + octave) & mask];
     return n.salt_[index] ^ (LONG)((ULONG)(slice >> 8) * 0x9E3779B1u);
   }
@@ -240,9 +240,9 @@ struct NoiseFields
   }
 };
 
-C4DNoise* C4DNoise::Alloc(LONG seed)
+HostNoise* HostNoise::Alloc(LONG seed)
 {
-  C4DNoise* noise = gNew C4DNoise;
+  HostNoise* noise = gNew HostNoise;
   if (!noise)
     return nullptr;
   Random rng;
@@ -263,12 +263,12 @@ C4DNoise* C4DNoise::Alloc(LONG seed)
   return noise;
 }
 
-void C4DNoise::Free(C4DNoise*& noise)
+void HostNoise::Free(HostNoise*& noise)
 {
   gDelete(noise);
 }
 
-Bool C4DNoise::InitFbm(LONG maxOctaves, Real lacunarity, Real h)
+Bool HostNoise::InitFbm(LONG maxOctaves, Real lacunarity, Real h)
 {
   if (maxOctaves < 0 || maxOctaves > NOISE_MAX_OCTAVES || !std::isfinite(lacunarity) || lacunarity <= 0.0 ||
       !std::isfinite(h))
@@ -283,7 +283,7 @@ Bool C4DNoise::InitFbm(LONG maxOctaves, Real lacunarity, Real h)
   return TRUE;
 }
 
-Real C4DNoise::Noise(LONG type, LONG, const Vector& p, Real t, Real octaves, Bool absolute, Real, Real, LONG) const
+Real HostNoise::Noise(LONG type, LONG, const Vector& p, Real t, Real octaves, Bool absolute, Real, Real, LONG) const
 {
   const TypeInfo* info = FindType(type);
   if (!info || type == NOISE_NONE)
@@ -313,7 +313,7 @@ Real C4DNoise::Noise(LONG type, LONG, const Vector& p, Real t, Real octaves, Boo
   return 0.5 + 0.5 * n;
 }
 
-Real C4DNoise::RidgedMultifractal(const Vector& p, Real t, Real octaves, Real offset, Real gain, LONG) const
+Real HostNoise::RidgedMultifractal(const Vector& p, Real t, Real octaves, Real offset, Real gain, LONG) const
 {
   if (!std::isfinite(offset) || !std::isfinite(gain))
     return 0.0;
@@ -339,19 +339,19 @@ Real C4DNoise::RidgedMultifractal(const Vector& p, Real t, Real octaves, Real of
   return bound > 0.0 ? result / bound : 0.0;
 }
 
-Bool C4DNoise::HasOctaves(LONG type)
+Bool HostNoise::HasOctaves(LONG type)
 {
   const TypeInfo* info = FindType(type);
   return info && info->octaves;
 }
 
-Bool C4DNoise::HasAbsolute(LONG type)
+Bool HostNoise::HasAbsolute(LONG type)
 {
   const TypeInfo* info = FindType(type);
   return info && info->absolute;
 }
 
-BaseContainer C4DNoise::CreateMenuContainer(Bool includeNone)
+BaseContainer HostNoise::CreateMenuContainer(Bool includeNone)
 {
   BaseContainer menu;
   for (const TypeInfo& info : kTypes)

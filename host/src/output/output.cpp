@@ -1,5 +1,5 @@
 // The three text outputs and their captures.
-#include "c4d_output.h"
+#include "api_output.h"
 #include "ge_string.h"
 
 #include <unistd.h>

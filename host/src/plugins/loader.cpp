@@ -1,4 +1,4 @@
-// Opens plug-in libraries and drives them through c4d_main; knows which plug-in a call comes from.
+// Opens plug-in libraries and drives them through plugin_main; knows which plug-in a call comes from.
 #include "host_loader.h"
 
 #include <dirent.h>
@@ -226,20 +226,20 @@ void Loader::StartLibraries(const std::vector<std::string>& paths)
   for (size_t i = first; i < libraries_.size(); ++i)
   {
     Library& library = *libraries_[i];
-    if (!Call(library, C4DPL_INIT_SYS, 0))
+    if (!Call(library, PLUGIN_INIT_SYS, 0))
     {
       problems_.push_back(library.name + ": system init failed");
       Close(library);
       continue;
     }
-    if (!Call(library, C4DPL_MESSAGE, C4DPL_INIT_SYS_MESSAGE))
+    if (!Call(library, PLUGIN_MESSAGE, PLUGIN_INIT_SYS_MESSAGE))
     {
       problems_.push_back(library.name + ": system init message failed (string resource not loaded)");
       Close(library);
       continue;
     }
     library.state = Library::State::Ready;
-    if (Call(library, C4DPL_INIT, 0))
+    if (Call(library, PLUGIN_INIT, 0))
       library.state = Library::State::Started;
     else
     {
@@ -256,11 +256,11 @@ void Loader::End()
 {
   for (auto& library : libraries_)
     if (library->state == Library::State::Started || library->state == Library::State::StartFailed)
-      Call(*library, C4DPL_MESSAGE, C4DPL_ENDACTIVITY);
+      Call(*library, PLUGIN_MESSAGE, PLUGIN_ENDACTIVITY);
   for (auto& library : libraries_)
     if (library->state == Library::State::Started || library->state == Library::State::StartFailed)
     {
-      Call(*library, C4DPL_END, 0);
+      Call(*library, PLUGIN_END, 0);
       library->state = Library::State::Ended;
     }
   for (auto it = libraries_.rbegin(); it != libraries_.rend(); ++it)
@@ -273,7 +273,7 @@ LONG Loader::Call(Library& library, LONG action, LONG message)
   LONG result;
   {
     LibraryScope scope(&library);
-    result = library.main(action, action == C4DPL_MESSAGE ? (void*)(intptr_t)message : nullptr, nullptr, nullptr);
+    result = library.main(action, action == PLUGIN_MESSAGE ? (void*)(intptr_t)message : nullptr, nullptr, nullptr);
   }
   if (observer_)
     observer_(library, action, message, result);
@@ -289,11 +289,11 @@ bool Loader::Open(const std::string& path)
     problems_.push_back(FileName(path) + ": cannot open: " + (reason ? reason : "unknown reason"));
     return false;
   }
-  auto main = reinterpret_cast<C4DMainFunction>(dlsym(handle, "c4d_main"));
+  auto main = reinterpret_cast<PluginMainFunction>(dlsym(handle, "plugin_main"));
   Dl_info info;
   if (!main || !dladdr(reinterpret_cast<void*>(main), &info))
   {
-    problems_.push_back(FileName(path) + ": no c4d_main");
+    problems_.push_back(FileName(path) + ": no plugin_main");
     dlclose(handle);
     return false;
   }

@@ -1,14 +1,14 @@
 // The registry of plug-in classes: one record per registered ID, with every argument of the registration.
-#include "c4d_registry.h"
+#include "api_registry.h"
 
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include "c4d_basebitmap.h"
-#include "c4d_description.h"
-#include "c4d_output.h"
-#include "c4d_tooldata.h"
+#include "api_basebitmap.h"
+#include "api_description.h"
+#include "api_output.h"
+#include "api_tooldata.h"
 #include "host_loader.h"
 #include "nodes/node_access.h"
 

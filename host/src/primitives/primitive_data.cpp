@@ -1,8 +1,8 @@
 // The primitives as host generators: an ObjectData that writes the defaults, clamps edits, answers its bounds
 // from the parameters and makes its polygon cache, registered for every primitive type.
-#include "c4d_baseobject.h"
-#include "c4d_evaluation.h"
-#include "c4d_nodedata.h"
+#include "api_baseobject.h"
+#include "api_evaluation.h"
+#include "api_nodedata.h"
 #include "host_builtins.h"
 #include "host_primitives.h"
 

@@ -3,7 +3,7 @@
 #include "primitives/primitive_shapes.h"
 
 #include <cmath>
-#include "c4d_primitives.h"
+#include "api_primitives.h"
 
 namespace host
 {

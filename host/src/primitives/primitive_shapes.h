@@ -1,7 +1,7 @@
 // The geometry of each primitive: its half size and its mesh, both from the clamped size parameters.
 #pragma once
 #include <vector>
-#include "c4d_baseobject.h"
+#include "api_baseobject.h"
 
 namespace host
 {

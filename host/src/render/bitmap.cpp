@@ -1,5 +1,5 @@
 // BaseBitmap: pixel storage from the host allocator, so failed allocations can be tested.
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Bitmap parameters, alpha channels and the layers of multipass bitmaps.
 #include <new>
 
-#include "c4d_basebitmap.h"
-#include "c4d_gedata.h"
+#include "api_basebitmap.h"
+#include "api_gedata.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Colour conversions: the sRGB transfer curve and HSV.
-#include "c4d_color.h"
+#include "api_color.h"
 
 #include <cmath>
 

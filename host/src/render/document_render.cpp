@@ -3,10 +3,10 @@
 #include <cmath>
 #include <memory>
 
-#include "c4d_basedocument.h"
-#include "c4d_basematerial.h"
-#include "c4d_primitives.h"
-#include "c4d_videopost.h"
+#include "api_basedocument.h"
+#include "api_basematerial.h"
+#include "api_primitives.h"
+#include "api_videopost.h"
 #include "host_renderer.h"
 
 namespace host

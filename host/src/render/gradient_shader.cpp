@@ -2,7 +2,7 @@
 #include <cmath>
 #include <map>
 
-#include "c4d_shader.h"
+#include "api_shader.h"
 #include "host_shaders.h"
 
 namespace host

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "c4d_basematerial.h"
+#include "api_basematerial.h"
 
 namespace host
 {

@@ -1,9 +1,9 @@
 // Materials: the standard material's channels, their shaders' render set-up and samples; the initial-channel
 // and shader-message handling of shader owners.
-#include "c4d_basematerial.h"
+#include "api_basematerial.h"
 
 #include <new>
-#include "c4d_registry.h"
+#include "api_registry.h"
 #include "nodes/node_access.h"
 
 namespace
@@ -118,7 +118,7 @@ void BaseMaterial::Free(BaseMaterial*& mat)
   mat = nullptr;
 }
 
-C4DAtom* BaseMaterial::AllocEmpty() const
+Atom* BaseMaterial::AllocEmpty() const
 {
   return BaseMaterial::Alloc(GetType());
 }

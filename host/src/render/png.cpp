@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 #include "files/file_io.h"
 #include "ge_string.h"
 #include "ge_memory.h"

@@ -1,7 +1,7 @@
 // Post effects: their nodes, the defaults of VideoPostData, and running them over a finished linear frame.
-#include "c4d_videopost.h"
+#include "api_videopost.h"
 
-#include "c4d_registry.h"
+#include "api_registry.h"
 #include "host_renderer.h"
 #include "nodes/node_access.h"
 
@@ -42,7 +42,7 @@ void BaseVideoPost::Free(BaseVideoPost*& node)
   node = nullptr;
 }
 
-C4DAtom* BaseVideoPost::AllocEmpty() const
+Atom* BaseVideoPost::AllocEmpty() const
 {
   return BaseVideoPost::Alloc(GetType());
 }

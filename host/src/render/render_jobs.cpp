@@ -1,10 +1,10 @@
 // Render jobs of scene files: reading the render settings, rendering the document through them to PNG files.
 #include "host_renderjobs.h"
 
-#include "c4d_basebitmap.h"
-#include "c4d_basedocument.h"
-#include "c4d_shader.h"
-#include "c4d_videopost.h"
+#include "api_basebitmap.h"
+#include "api_basedocument.h"
+#include "api_shader.h"
+#include "api_videopost.h"
 #include "host_panel.h"
 #include "files/json_file.h"
 #include "host_stop.h"

@@ -1,5 +1,5 @@
 // Rendering a shader node: its InitRender, the frame, its FreeRender.
-#include "c4d_shader.h"
+#include "api_shader.h"
 #include "host_renderer.h"
 
 namespace host

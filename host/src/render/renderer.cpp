@@ -9,9 +9,9 @@
 #include <new>
 #include <thread>
 
-#include "c4d_basebitmap.h"
-#include "c4d_basematerial.h"
-#include "c4d_color.h"
+#include "api_basebitmap.h"
+#include "api_basematerial.h"
+#include "api_color.h"
 #include "host_renderer.h"
 #include "host_stop.h"
 #include "illumination.h"

@@ -1,7 +1,7 @@
 // Shader nodes and the default operations of ShaderData.
-#include "c4d_shader.h"
+#include "api_shader.h"
 
-#include "c4d_registry.h"
+#include "api_registry.h"
 #include "host_shaders.h"
 #include "nodes/node_access.h"
 
@@ -68,7 +68,7 @@ void BaseShader::Free(BaseShader*& sh)
   sh = nullptr;
 }
 
-C4DAtom* BaseShader::AllocEmpty() const
+Atom* BaseShader::AllocEmpty() const
 {
   return BaseShader::Alloc(GetType());
 }

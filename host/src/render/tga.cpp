@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 #include "ge_string.h"
 
 namespace

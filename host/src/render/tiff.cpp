@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 #include "ge_memory.h"
 
 namespace

@@ -1,7 +1,7 @@
 // Bitmap button parameters: the panel asks the node for the bitmap it shows.
-#include "c4d_bitmapbutton.h"
+#include "api_bitmapbutton.h"
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 
 namespace host
 {

@@ -1,7 +1,7 @@
 // Descriptions: parameters in order, as a flat list with group links; loaded from description resources.
-#include "c4d_description.h"
+#include "api_description.h"
 
-#include "c4d_output.h"
+#include "api_output.h"
 #include "host_loader.h"
 #include "resources/library_resources.h"
 

@@ -1,6 +1,6 @@
 // Where a plug-in ID's description comes from: the registration's description name, in the resources of
 // the library that registered it.
-#include "c4d_registry.h"
+#include "api_registry.h"
 #include "host_loader.h"
 #include "resources/library_resources.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "c4d_description.h"
+#include "api_description.h"
 #include "files/json_file.h"
 #include "resources/library_resources.h"
 

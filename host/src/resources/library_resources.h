@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 #include <nlohmann/json.hpp>
-#include "c4d_description.h"
+#include "api_description.h"
 #include "host_resources.h"
 
 namespace host

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "c4d_nodedata.h"
+#include "api_nodedata.h"
 
 namespace host
 {

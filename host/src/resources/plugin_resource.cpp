@@ -1,6 +1,6 @@
 // The calling plug-in's strings and folder, found from an address inside the calling module.
-#include "c4d_output.h"
-#include "c4d_resource.h"
+#include "api_output.h"
+#include "api_resource.h"
 #include "host_loader.h"
 #include "host_resources.h"
 

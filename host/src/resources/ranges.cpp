@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "c4d_nodedata.h"
+#include "api_nodedata.h"
 #include "host_panel.h"
 #include "ge_string.h"
 

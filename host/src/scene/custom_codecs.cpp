@@ -1,6 +1,6 @@
 // Scene-file codecs of the host's own custom data types.
-#include "c4d_inexclude.h"
-#include "c4d_splinedata.h"
+#include "api_inexclude.h"
+#include "api_splinedata.h"
 #include "scene/scene_json.h"
 
 namespace host

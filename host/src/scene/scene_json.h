@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 #include <nlohmann/json.hpp>
-#include "c4d_basecontainer.h"
-#include "c4d_baselist.h"
+#include "api_basecontainer.h"
+#include "api_baselist.h"
 #include "files/json_file.h"
 #include "host_scene.h"
 

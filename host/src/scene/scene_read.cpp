@@ -8,12 +8,12 @@
 #include <memory>
 #include <set>
 
-#include "c4d_basematerial.h"
-#include "c4d_description.h"
-#include "c4d_nodedata.h"
-#include "c4d_output.h"
-#include "c4d_registry.h"
-#include "c4d_subdivisionweighttag.h"
+#include "api_basematerial.h"
+#include "api_description.h"
+#include "api_nodedata.h"
+#include "api_output.h"
+#include "api_registry.h"
+#include "api_subdivisionweighttag.h"
 #include "host_panel.h"
 #include "host_scene.h"
 #include "scene/scene_json.h"

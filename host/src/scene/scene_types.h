@@ -1,7 +1,7 @@
 // Names of the built-in node types in scene files; other types are written as their numbers.
 #pragma once
 #include <string>
-#include "c4d_baselist.h"
+#include "api_baselist.h"
 
 namespace host
 {

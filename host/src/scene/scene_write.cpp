@@ -2,10 +2,10 @@
 // that links refer to.
 #include <utility>
 
-#include "c4d_basematerial.h"
-#include "c4d_description.h"
-#include "c4d_registry.h"
-#include "c4d_subdivisionweighttag.h"
+#include "api_basematerial.h"
+#include "api_description.h"
+#include "api_registry.h"
+#include "api_subdivisionweighttag.h"
 #include "host_scene.h"
 #include "scene/scene_json.h"
 #include "scene/scene_types.h"

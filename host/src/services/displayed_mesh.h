@@ -3,8 +3,8 @@
 #pragma once
 #include <vector>
 
-#include "c4d_basedraw.h"
-#include "c4d_baseobject.h"
+#include "api_basedraw.h"
+#include "api_baseobject.h"
 
 namespace host
 {

@@ -1,13 +1,13 @@
 // The falloff service: settings from the owner's container, the host's shapes, registered shapes through
 // their FalloffData, sampling in the falloff's space, drawing and handles.
-#include "c4d_falloff.h"
+#include "api_falloff.h"
 
 #include <algorithm>
 #include <cmath>
-#include "c4d_basedraw.h"
-#include "c4d_baseobject.h"
-#include "c4d_description.h"
-#include "c4d_registry.h"
+#include "api_basedraw.h"
+#include "api_baseobject.h"
+#include "api_description.h"
+#include "api_registry.h"
 
 // Defaults of a shape that overrides nothing: weight 1, no handles, nothing drawn.
 Bool FalloffData::Init(FalloffDataData& data, BaseContainer* bc)
@@ -64,22 +64,22 @@ Matrix ShapeMatrix(const Matrix& mg, const Vector& s)
 }
 } // namespace
 
-C4D_Falloff* C4D_Falloff::Alloc()
+HostFalloff* HostFalloff::Alloc()
 {
-  return gNew C4D_Falloff;
+  return gNew HostFalloff;
 }
 
-void C4D_Falloff::Free(C4D_Falloff*& falloff)
+void HostFalloff::Free(HostFalloff*& falloff)
 {
   gDelete(falloff);
 }
 
-C4D_Falloff::~C4D_Falloff()
+HostFalloff::~HostFalloff()
 {
   gDelete(shape_);
 }
 
-Bool C4D_Falloff::MakeShape(LONG type)
+Bool HostFalloff::MakeShape(LONG type)
 {
   if (IsHostShape(type))
   {
@@ -94,7 +94,7 @@ Bool C4D_Falloff::MakeShape(LONG type)
   return TRUE;
 }
 
-Bool C4D_Falloff::SetMode(LONG type, BaseContainer* bc)
+Bool HostFalloff::SetMode(LONG type, BaseContainer* bc)
 {
   if (type == data_.mode && (shape_ || IsHostShape(type)))
   {
@@ -113,7 +113,7 @@ Bool C4D_Falloff::SetMode(LONG type, BaseContainer* bc)
   return shape_ ? shape_->Init(data_, bc) : TRUE;
 }
 
-void C4D_Falloff::ReadSettings(const BaseContainer& bc)
+void HostFalloff::ReadSettings(const BaseContainer& bc)
 {
   data_.size = bc.GetVector(FALLOFF_SIZE, Vector(100.0));
   data_.scale = bc.GetReal(FALLOFF_SCALE, 1.0);
@@ -122,7 +122,7 @@ void C4D_Falloff::ReadSettings(const BaseContainer& bc)
   data_.clamp = bc.GetBool(FALLOFF_CLAMP, TRUE);
 }
 
-Bool C4D_Falloff::InitFalloff(BaseContainer* bc, BaseDocument*, BaseObject* op)
+Bool HostFalloff::InitFalloff(BaseContainer* bc, BaseDocument*, BaseObject* op)
 {
   if (!bc)
     return FALSE;
@@ -139,7 +139,7 @@ Bool C4D_Falloff::InitFalloff(BaseContainer* bc, BaseDocument*, BaseObject* op)
   return shape_ ? shape_->InitFalloff(bc, data_) : TRUE;
 }
 
-void C4D_Falloff::SetMg(const Matrix& mg)
+void HostFalloff::SetMg(const Matrix& mg)
 {
   if (mg == data_.mg)
     return;
@@ -148,7 +148,7 @@ void C4D_Falloff::SetMg(const Matrix& mg)
   ++matrixChanges_;
 }
 
-Real C4D_Falloff::SampleShape(const Vector& q) const
+Real HostFalloff::SampleShape(const Vector& q) const
 {
   switch (data_.mode)
   {
@@ -163,7 +163,7 @@ Real C4D_Falloff::SampleShape(const Vector& q) const
   return res;
 }
 
-Bool C4D_Falloff::Sample(const Vector& p, Real* res, Bool usespline, Real)
+Bool HostFalloff::Sample(const Vector& p, Real* res, Bool usespline, Real)
 {
   if (!res)
     return FALSE;
@@ -201,7 +201,7 @@ BaseContainer Parameter(const char* name, const GeData& def)
 }
 } // namespace
 
-Bool C4D_Falloff::AddFalloffToDescription(Description* description, BaseContainer*)
+Bool HostFalloff::AddFalloffToDescription(Description* description, BaseContainer*)
 {
   if (!description)
     return FALSE;
@@ -242,14 +242,14 @@ Bool C4D_Falloff::AddFalloffToDescription(Description* description, BaseContaine
   return TRUE;
 }
 
-Bool C4D_Falloff::Message(LONG type, BaseContainer*, void* data)
+Bool HostFalloff::Message(LONG type, BaseContainer*, void* data)
 {
   if (type == MSG_GETFALLOFF && data)
-    *static_cast<C4D_Falloff**>(data) = this;
+    *static_cast<HostFalloff**>(data) = this;
   return TRUE;
 }
 
-Bool C4D_Falloff::CopyTo(C4D_Falloff* dest) const
+Bool HostFalloff::CopyTo(HostFalloff* dest) const
 {
   if (!dest)
     return FALSE;
@@ -266,12 +266,12 @@ Bool C4D_Falloff::CopyTo(C4D_Falloff* dest) const
   return TRUE;
 }
 
-LONG C4D_Falloff::GetDirty(BaseContainer* bc)
+LONG HostFalloff::GetDirty(BaseContainer* bc)
 {
   return (bc ? bc->GetDirty() : 0) + matrixChanges_ + modeChanges_;
 }
 
-Bool C4D_Falloff::Draw(BaseDraw* bd, BaseDrawHelp* bh, LONG drawpass, BaseContainer* bc)
+Bool HostFalloff::Draw(BaseDraw* bd, BaseDrawHelp* bh, LONG drawpass, BaseContainer* bc)
 {
   if (!bd || !bh || !bc || drawpass != DRAWPASS_OBJECT)
     return TRUE;
@@ -301,18 +301,18 @@ Bool C4D_Falloff::Draw(BaseDraw* bd, BaseDrawHelp* bh, LONG drawpass, BaseContai
   return TRUE;
 }
 
-LONG C4D_Falloff::GetHandleCount(BaseContainer* bc)
+LONG HostFalloff::GetHandleCount(BaseContainer* bc)
 {
   return shape_ && bc ? shape_->GetHandleCount(bc, data_) : 0;
 }
 
-void C4D_Falloff::GetHandle(BaseContainer* bc, LONG i, HandleInfo& info)
+void HostFalloff::GetHandle(BaseContainer* bc, LONG i, HandleInfo& info)
 {
   if (shape_ && bc)
     shape_->GetHandle(bc, i, info, data_);
 }
 
-void C4D_Falloff::SetHandle(BaseContainer* bc, LONG i, const Vector& p, const HandleInfo&)
+void HostFalloff::SetHandle(BaseContainer* bc, LONG i, const Vector& p, const HandleInfo&)
 {
   if (shape_ && bc)
     shape_->SetHandle(bc, i, p, data_);

@@ -1,7 +1,7 @@
 // Modelling commands: smooth Bezier tangents for the selected points of a spline, and the entry of all commands.
 #include <vector>
 
-#include "c4d_modeling.h"
+#include "api_modeling.h"
 #include "services/split_command.h"
 
 namespace

@@ -1,5 +1,5 @@
 // Polygon adjacency: point-to-polygon lists in compressed rows and per-polygon side records.
-#include "c4d_neighbor.h"
+#include "api_neighbor.h"
 #include <cstring>
 #include "ge_memory.h"
 

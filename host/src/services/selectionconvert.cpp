@@ -1,7 +1,7 @@
 // Conversion of edge and polygon selections to point selections.
-#include "c4d_selectionconvert.h"
+#include "api_selectionconvert.h"
 
-#include "c4d_basedocument.h"
+#include "api_basedocument.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 // Vertex snapping: the vertex nearest to a point on screen among the meshes that the view shows.
-#include "c4d_snapping.h"
+#include "api_snapping.h"
 
-#include "c4d_basedocument.h"
-#include "c4d_basedraw.h"
-#include "c4d_baseobject.h"
-#include "c4d_evaluation.h"
+#include "api_basedocument.h"
+#include "api_basedraw.h"
+#include "api_baseobject.h"
+#include "api_evaluation.h"
 
 Bool IsSnapEnabled(BaseDocument* doc)
 {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <vector>
-#include "c4d_subdivisionweighttag.h"
+#include "api_subdivisionweighttag.h"
 
 namespace
 {
@@ -231,7 +231,7 @@ PolygonObject* SplitOne(const PolygonObject* op)
   if (!PlanRestriction(op, r))
     return nullptr;
   std::vector<LONG> keptNgons = KeptNgons(op, r);
-  C4DAtom* clone = op->GetClone(COPYFLAGS_NO_HIERARCHY);
+  Atom* clone = op->GetClone(COPYFLAGS_NO_HIERARCHY);
   if (!clone)
     return nullptr;
   PolygonObject* piece = static_cast<PolygonObject*>(clone);

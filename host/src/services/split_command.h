@@ -1,6 +1,6 @@
 // The split modelling command, called from SendModelingCommand.
 #pragma once
-#include "c4d_modeling.h"
+#include "api_modeling.h"
 
 namespace host
 {

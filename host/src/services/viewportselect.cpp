@@ -1,15 +1,15 @@
 // Picking: the points of displayed meshes near a pixel, optionally only the visible ones (a depth buffer of
 // the listed objects' triangles), and the objects under a pixel nearest first. Every tie has a fixed order.
-#include "c4d_viewportselect.h"
+#include "api_viewportselect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "c4d_basedocument.h"
-#include "c4d_basedraw.h"
-#include "c4d_baselist.h"
-#include "c4d_evaluation.h"
+#include "api_basedocument.h"
+#include "api_basedraw.h"
+#include "api_baselist.h"
+#include "api_evaluation.h"
 #include "services/displayed_mesh.h"
 
 using host::services::Covers;
@@ -101,7 +101,7 @@ Bool ViewportSelect::Init(LONG w, LONG h, BaseDraw* bd, AtomArray* ar, LONG mode
   std::vector<BaseObject*> objects;
   for (LONG i = 0; ar && i < ar->GetCount(); ++i)
   {
-    C4DAtom* atom = ar->GetIndex(i);
+    Atom* atom = ar->GetIndex(i);
     if (atom && atom->IsInstanceOf(Obase))
       objects.push_back(static_cast<BaseObject*>(atom));
   }

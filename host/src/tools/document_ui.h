@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "c4d_basecontainer.h"
-#include "c4d_basedraw.h"
+#include "api_basecontainer.h"
+#include "api_basedraw.h"
 
 class BaseDocument;
 

@@ -1,8 +1,8 @@
 // The default operations of ToolData and DescriptionToolData, and a document's tool settings.
-#include "c4d_tooldata.h"
+#include "api_tooldata.h"
 
-#include "c4d_commanddata.h"
-#include "c4d_description.h"
+#include "api_commanddata.h"
+#include "api_description.h"
 #include "host_tools.h"
 
 Bool ToolData::InitTool(BaseDocument*, BaseContainer&, BaseThread*)

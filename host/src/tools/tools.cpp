@@ -2,11 +2,11 @@
 // each handed to the active tool in the active view.
 #include "host_tools.h"
 
-#include "c4d_basedocument.h"
-#include "c4d_basedraw.h"
-#include "c4d_commanddata.h"
-#include "c4d_registry.h"
-#include "c4d_thread.h"
+#include "api_basedocument.h"
+#include "api_basedraw.h"
+#include "api_commanddata.h"
+#include "api_registry.h"
+#include "api_thread.h"
 #include "tools/document_ui.h"
 
 namespace host

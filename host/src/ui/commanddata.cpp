@@ -1,7 +1,7 @@
 // Commands: the defaults of CommandData and running a registered command as a menu would.
-#include "c4d_commanddata.h"
+#include "api_commanddata.h"
 
-#include "c4d_registry.h"
+#include "api_registry.h"
 
 Bool CommandData::Execute(BaseDocument*)
 {

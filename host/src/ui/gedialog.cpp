@@ -1,10 +1,10 @@
 // Headless dialogs: the gadget table, values kept within their ranges, the user's actions, and the list of
 // open dialogs that core messages reach.
-#include "c4d_gedialog.h"
+#include "api_gedialog.h"
 
 #include <algorithm>
 #include <vector>
-#include "c4d_output.h"
+#include "api_output.h"
 #include "host_loader.h"
 #include "host_resources.h"
 

@@ -1,12 +1,12 @@
 // Undo groups and their snapshots. A step keeps a copy of its node without children; undoing copies it back
 // and, for changes, puts the direct children's matrices back too.
-#include "c4d_undo.h"
+#include "api_undo.h"
 
 #include <memory>
 #include <vector>
-#include "c4d_basedocument.h"
-#include "c4d_baseobject.h"
-#include "c4d_basetag.h"
+#include "api_basedocument.h"
+#include "api_baseobject.h"
+#include "api_basetag.h"
 #include "nodes/node_access.h"
 
 namespace host
@@ -36,7 +36,7 @@ struct Step
   Step& operator=(const Step&) = delete;
   ~Step()
   {
-    C4DAtom* s = snapshot;
+    Atom* s = snapshot;
     delete s;
   }
 };

@@ -1,5 +1,5 @@
 // BaseContainer: ID -> value entries in insertion order.
-#include "c4d_basecontainer.h"
+#include "api_basecontainer.h"
 
 namespace
 {
@@ -177,7 +177,7 @@ void* BaseContainer::GetVoid(LONG id, void* def) const
   return d && d->GetType() == DA_VOID ? d->GetVoid() : def;
 }
 
-void BaseContainer::SetLink(LONG id, C4DAtom* node)
+void BaseContainer::SetLink(LONG id, Atom* node)
 {
   GeData d;
   d.SetBaseList2D(node);

@@ -1,6 +1,6 @@
 // BaseLink: a reference to a node by its marker, resolved against the live nodes.
-#include "c4d_basecontainer.h"
-#include "c4d_baselist.h"
+#include "api_basecontainer.h"
+#include "api_baselist.h"
 
 BaseLink* BaseLink::Alloc()
 {
@@ -30,7 +30,7 @@ BaseList2D* BaseLink::GetLink(const BaseDocument* doc, LONG instanceOf) const
   return node;
 }
 
-void BaseLink::SetLink(C4DAtom* node)
+void BaseLink::SetLink(Atom* node)
 {
   BaseList2D* named = dynamic_cast<BaseList2D*>(node);
   target_ = named ? named->GetMarker() : GeMarker();

@@ -1,12 +1,12 @@
 // GeData values and the registry of custom data types.
-#include "c4d_gedata.h"
+#include "api_gedata.h"
 
 #include <cmath>
 #include <climits>
 #include <map>
 #include <mutex>
 #include <utility>
-#include "c4d_basecontainer.h"
+#include "api_basecontainer.h"
 
 namespace
 {
@@ -241,7 +241,7 @@ void GeData::SetBaseLink(const BaseLink& v)
   Swap(d);
 }
 
-void GeData::SetBaseList2D(C4DAtom* node)
+void GeData::SetBaseList2D(Atom* node)
 {
   GeData d;
   d.type_ = DA_ALIASLINK;

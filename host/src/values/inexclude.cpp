@@ -1,7 +1,7 @@
 // The include/exclude list custom data type.
-#include "c4d_inexclude.h"
+#include "api_inexclude.h"
 
-#include "c4d_baselist.h"
+#include "api_baselist.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The curve custom data type: knots, range, presets and the curve's value at x.
-#include "c4d_splinedata.h"
+#include "api_splinedata.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,5 +19,5 @@ void PluginEnd() {}
 
 Bool PluginMessage(LONG id, void*)
 {
-  return id == C4DPL_INIT_SYS_MESSAGE ? resource.Init() : FALSE;
+  return id == PLUGIN_INIT_SYS_MESSAGE ? resource.Init() : FALSE;
 }

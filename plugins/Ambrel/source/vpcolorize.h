@@ -1,6 +1,6 @@
 // The colour-map post effect: the exposure curve and ColorizeData, which maps every final pixel through it.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 const LONG ID_COLORIZE = 1024853;
 

@@ -1,6 +1,6 @@
 // The cellular shaders' parameters in the node's container: defaults, info texts, enabling, render-time read.
-#include "c4d_basecontainer.h"
-#include "c4d_shader.h"
+#include "api_basecontainer.h"
+#include "api_shader.h"
 #include "cellparams.h"
 
 namespace

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "c4d_random.h"
+#include "api_random.h"
 
 namespace
 {

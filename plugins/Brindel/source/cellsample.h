@@ -1,6 +1,6 @@
 // Per-sample work of the cellular shaders: mapping a render sample into cell space, clipping and octave sums.
 #pragma once
-#include "c4d_renderdata.h"
+#include "api_renderdata.h"
 #include "cellparams.h"
 
 // A render sample in cell space.

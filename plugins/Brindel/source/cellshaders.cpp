@@ -1,7 +1,7 @@
 // GradShader and SolidShader: parameters, description, render set-up with the mean colour, and Output.
 #include "cellshaders.h"
 
-#include "c4d_description.h"
+#include "api_description.h"
 
 namespace
 {

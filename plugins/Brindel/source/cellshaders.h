@@ -1,6 +1,6 @@
 // The two cellular shaders: GradShader (weighted distances) and SolidShader (flat cells with borders).
 #pragma once
-#include "c4d_shader.h"
+#include "api_shader.h"
 #include "cellparams.h"
 #include "cellsample.h"
 

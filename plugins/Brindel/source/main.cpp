@@ -1,5 +1,5 @@
 // Entry hooks of the cellular shaders: the two shaders and their shared description.
-#include "c4d.h"
+#include "api.h"
 #include "cellshaders.h"
 
 namespace
@@ -32,7 +32,7 @@ Bool PluginMessage(LONG id, void*)
   switch (id)
   {
     case 0: return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    case PLUGIN_INIT_SYS_MESSAGE: return resource.Init();
     default: return FALSE;
   }
 }

@@ -38,7 +38,7 @@ void FillCopyBuffer(CopyBuffer* buffer, const AtomArray& results)
   ClearCopyBuffer(buffer);
   for (LONG i = 0; i < results.GetCount(); ++i)
   {
-    C4DAtom* atom = results.GetIndex(i);
+    Atom* atom = results.GetIndex(i);
     if (!atom || !atom->IsInstanceOf(Obase))
       continue;
     BaseObject* op = static_cast<BaseObject*>(atom);

@@ -1,6 +1,6 @@
 // The process-wide copy buffer: the pieces of the last copy, detached from every document and owned here.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dynamicArray.h"
 
 typedef DynamicArray<PolygonObject*> PieceArray;

@@ -1,5 +1,5 @@
 // Entry hooks of the copy and paste polygon commands.
-#include "c4d.h"
+#include "api.h"
 #include "copybuffer.h"
 #include "polygoncommands.h"
 
@@ -14,8 +14,8 @@ Bool PluginMessage(LONG id, void*)
 {
   switch (id)
   {
-    case C4DPL_ENDACTIVITY: ReleaseCopyBuffer(); return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    case PLUGIN_ENDACTIVITY: ReleaseCopyBuffer(); return TRUE;
+    case PLUGIN_INIT_SYS_MESSAGE: return resource.Init();
     default: return FALSE;
   }
 }

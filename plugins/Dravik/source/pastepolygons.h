@@ -1,7 +1,7 @@
 // Pasting the copy buffer's pieces into a polygon object: points in world space, polygons, n-gons,
 // selections and the data of six kinds of tag, in one undo step per target.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "copybuffer.h"
 
 // Where one piece lands in the target: the target's counts before the paste plus those of earlier pieces.

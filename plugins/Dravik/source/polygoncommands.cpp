@@ -2,7 +2,7 @@
 // or a new one, their states and registration.
 #include "polygoncommands.h"
 
-#include "c4d_gui.h"
+#include "api_gui.h"
 #include "copybuffer.h"
 #include "pastepolygons.h"
 
@@ -17,7 +17,7 @@ void PlacePieces(BaseDocument* doc, AtomArray& results)
   doc->GetActiveObjects(*active, GETACTIVEOBJECTFLAGS_CHILDREN);
   for (LONG i = 0; i < results.GetCount() && i < active->GetCount(); ++i)
   {
-    C4DAtom* piece = results.GetIndex(i);
+    Atom* piece = results.GetIndex(i);
     if (piece && piece->IsInstanceOf(Obase))
       static_cast<BaseObject*>(piece)->SetMl(static_cast<BaseObject*>(active->GetIndex(i))->GetMg());
   }
@@ -53,7 +53,7 @@ Bool PasteIntoActive(const PieceArray& pieces, const AtomArray& active, BaseDocu
 // A copy of the first piece becomes a new active object, and the other pieces are pasted into it.
 Bool PasteIntoNewObject(const PieceArray& pieces, BaseDocument* doc, Bool select)
 {
-  C4DAtom* clone = pieces[0]->GetClone(COPYFLAGS_0);
+  Atom* clone = pieces[0]->GetClone(COPYFLAGS_0);
   if (!clone)
     return FALSE;
   BaseObject* op = static_cast<BaseObject*>(clone);

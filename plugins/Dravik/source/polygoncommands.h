@@ -1,6 +1,6 @@
 // The copy, paste and paste-selected commands and their registration.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 const LONG ID_COPYPOLYGONS = 1020242;
 const LONG ID_PASTEPOLYGONS = 1020243;

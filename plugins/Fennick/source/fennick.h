@@ -1,6 +1,6 @@
 // The duplicate generator: plug-in ID, parameter IDs, its settings as read, the axis rotations and the node class.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 const LONG ID_FENNICK = 1017821;
 

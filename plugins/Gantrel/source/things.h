@@ -1,7 +1,7 @@
 // The things-on-surface shader: copies of a "thing" shader scattered over the UV plane, cell by cell, with size,
 // rotation, density, tiling and blending.
 #pragma once
-#include "c4d_shader.h"
+#include "api_shader.h"
 
 // The four cells whose things can reach a sample inside cell (0, 0).
 struct ThingCellOffset

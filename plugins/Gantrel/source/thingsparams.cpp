@@ -1,7 +1,7 @@
 // The things-on-surface shader's parameters in its container: Init values.
 #include "thingsparams.h"
 
-#include "c4d_basecontainer.h"
+#include "api_basecontainer.h"
 
 void SetThingsDefaults(BaseContainer& data)
 {

@@ -1,7 +1,7 @@
 // What every step of a drag needs: the stepping settings, the document mode and the host objects.
 #pragma once
-#include "c4d.h"
-#include "c4d_snapping.h"
+#include "api.h"
+#include "api_snapping.h"
 
 // Tool settings IDs.
 enum

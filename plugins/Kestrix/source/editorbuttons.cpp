@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include "c4d_resource.h"
+#include "api_resource.h"
 #include "globoperation.h"
 #include "kestrix.h"
 #include "tooldraw.h"

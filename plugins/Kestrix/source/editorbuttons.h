@@ -1,6 +1,6 @@
 // The row of mode buttons above the box: the icon set with its help texts, the layout and the hit tests.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dynamicArray.h"
 #include "manipulator.h"
 

@@ -1,7 +1,7 @@
 // Box operations: one per tool mode; each turns the drag point into a matrix in the working frame,
 // transforms the box with it and hands the per-object operations the same matrix.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dragcontext.h"
 #include "manipulator.h"
 #include "opoperation.h"

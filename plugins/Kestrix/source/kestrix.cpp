@@ -1,7 +1,7 @@
 // The transform tool object: registration, settings, modes and keys, enabling, the status text and the lock.
 #include "kestrix.h"
 
-#include "c4d_resource.h"
+#include "api_resource.h"
 #include "editorbuttons.h"
 
 namespace

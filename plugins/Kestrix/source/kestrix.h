@@ -1,6 +1,6 @@
 // The transform tool: its registration, settings, modes, keys, mouse handling and drawing.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dragcontext.h"
 #include "globoperation.h"
 #include "manipulator.h"

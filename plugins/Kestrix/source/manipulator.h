@@ -1,6 +1,6 @@
 // The manipulator box around the selection: its fit, handles, pivot, and the selection fingerprint.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dynamicArray.h"
 #include "objinfo.h"
 #include "refcounted.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include "c4d_viewportselect.h"
+#include "api_viewportselect.h"
 #include "editorbuttons.h"
 #include "workingframe.h"
 #include "kestrix.h"

@@ -1,7 +1,7 @@
 // The parts of a press in the view: the nearest handle, picking objects under the cursor, and a drag's working
 // frame, drag point and debug text.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dragcontext.h"
 #include "globoperation.h"
 #include "manipulator.h"

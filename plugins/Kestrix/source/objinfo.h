@@ -1,6 +1,6 @@
 // Object records: one per selected object and descendant, with the points the current document mode selects.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dynamicArray.h"
 
 class OpOperation;

@@ -1,7 +1,7 @@
 // Per-object operations of a drag: they apply the box operation's matrix to an object's points or matrix,
 // always from the state saved when the drag started.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dragcontext.h"
 #include "dynamicArray.h"
 #include "objinfo.h"

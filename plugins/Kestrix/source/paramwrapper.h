@@ -1,7 +1,7 @@
 // Size parameters of the host's primitives as a short vector of values, and how their bounding box
 // depends on them.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "refcounted.h"
 
 const LONG kMaxWrappedValues = 3;

@@ -1,7 +1,7 @@
 // Scaling a parametric object through its size parameters: the origin moves as the scaling dictates and the
 // sizes are solved so that the object's box, seen in the working frame, gets the scaled extent.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "opoperation.h"
 #include "paramwrapper.h"
 

@@ -3,7 +3,7 @@
 #include "tooldraw.h"
 
 #include <cmath>
-#include "c4d_clipmap.h"
+#include "api_clipmap.h"
 #include "editorbuttons.h"
 #include "kestrix.h"
 

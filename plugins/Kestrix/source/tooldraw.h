@@ -1,7 +1,7 @@
 // What the transform tool draws into the active view: the box, the custom pivot, the drag's extras and label,
 // and screen bitmaps.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "globoperation.h"
 #include "manipulator.h"
 

@@ -1,6 +1,6 @@
 // The working frame of a drag and the arithmetic that turns a view ray into the drag point on its plane.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "globoperation.h"
 #include "manipulator.h"
 

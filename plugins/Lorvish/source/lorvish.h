@@ -1,8 +1,8 @@
 // The spline noise deformer: displaces the points of a spline's line object sideways by noise, winding the
 // displacement around the curve once per wavelength of arc length.
 #pragma once
-#include "c4d.h"
-#include "c4d_splinedata.h"
+#include "api.h"
+#include "api_splinedata.h"
 #include "noisesettings.h"
 
 const LONG ID_LORVISH = 1015654;

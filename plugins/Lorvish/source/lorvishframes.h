@@ -1,7 +1,7 @@
 // Frames along a polyline: a frame from a direction, and its transport from point to point by the smallest
 // rotation that follows the bend.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 // Directions and cross products shorter than this count as none.
 const Real kFrameEpsilon = 1e-9;

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "c4d_evaluation.h"
+#include "api_evaluation.h"
 #include "changefingerprint.h"
 
 namespace

@@ -1,6 +1,6 @@
 // The UV mapping generator and its override tag: plug-in IDs, parameter IDs and the two node classes.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 const LONG ID_AGENERATOR = 1012265;
 const LONG ID_TUVMAPTAG = 1018800;

@@ -1,7 +1,7 @@
 // Carrying points and matrices of the generator's rectangle onto one target mesh through its UV layout: the
 // per-mapper working state, tiling and mirroring, and the location of points and matrices on the surface.
 #pragma once
-#include "c4d_neighbor.h"
+#include "api_neighbor.h"
 #include "mapperlinks.h"
 #include "uvgrid.h"
 

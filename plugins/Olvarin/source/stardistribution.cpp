@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "c4d_splinedata.h"
+#include "api_splinedata.h"
 
 namespace
 {

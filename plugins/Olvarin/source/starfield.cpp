@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "c4d_basematerial.h"
-#include "c4d_splinedata.h"
+#include "api_basematerial.h"
+#include "api_splinedata.h"
 #include "starparams.h"
 
 namespace

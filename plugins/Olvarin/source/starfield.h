@@ -1,7 +1,7 @@
 // The star field shader: one star at most per square cell of the UV plane, soft discs never smaller than the
 // sample's footprint, fading into the mean of the stars where the footprint covers many cells.
 #pragma once
-#include "c4d_shader.h"
+#include "api_shader.h"
 #include "stardistribution.h"
 
 const LONG kStarCellHashSize = 4096;

@@ -1,9 +1,9 @@
 // The star field's parameters in its container: Init values and enabling.
 #include "starparams.h"
 
-#include "c4d_basecontainer.h"
-#include "c4d_baselist.h"
-#include "c4d_splinedata.h"
+#include "api_basecontainer.h"
+#include "api_baselist.h"
+#include "api_splinedata.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Entry hooks of the spline connector plug-in.
-#include "c4d.h"
+#include "api.h"
 #include "pexwold.h"
 
 Bool PluginStart()
@@ -14,7 +14,7 @@ Bool PluginMessage(LONG id, void*)
   switch (id)
   {
     case 0: return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    case PLUGIN_INIT_SYS_MESSAGE: return resource.Init();
     default: return FALSE;
   }
 }

@@ -1,7 +1,7 @@
 // The spline connector: plug-in ID, parameter IDs, the walks that count and collect the child splines and lines,
 // and the node class.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 const LONG ID_PEXWOLD = 1015653;
 

@@ -75,7 +75,7 @@ Bool MeasureSelection(const AtomArray& selection, ProcessedSet& processed, UVAre
 {
   for (LONG i = 0; i < selection.GetCount(); ++i)
   {
-    C4DAtom* atom = selection.GetIndex(i);
+    Atom* atom = selection.GetIndex(i);
     if (!atom || !atom->IsInstanceOf(Opolygon))
       continue;
     PolygonObject* op = static_cast<PolygonObject*>(atom);

@@ -1,7 +1,7 @@
 // The equalize-UV-areas command: rescales the UV islands of the selected polygon objects so that every
 // island has the selection's ratio of UV area to surface area, each about its own centre, with undo.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 const LONG ID_UVEQUALIZEAREA = 1034411;
 

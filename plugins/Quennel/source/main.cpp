@@ -1,5 +1,5 @@
 // Entry hooks of the UV copy tag and the equalize-UV-areas command.
-#include "c4d.h"
+#include "api.h"
 #include "equalizeuvareas.h"
 #include "uvcopytag.h"
 
@@ -15,7 +15,7 @@ Bool PluginMessage(LONG id, void*)
   switch (id)
   {
     case 0: return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    case PLUGIN_INIT_SYS_MESSAGE: return resource.Init();
     default: return FALSE;
   }
 }

@@ -1,7 +1,7 @@
 // The island table of one equalize run: finds the UV islands of each measured mesh, their UV and surface
 // areas and centres, the common ratio, and each island's scale, and scales the UVs of a tag.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dynamicArray.h"
 #include "mycontainersmem.h"
 

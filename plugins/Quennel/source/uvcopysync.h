@@ -1,7 +1,7 @@
 // What the UV copy tag does on every evaluation: detect changes on both sides and copy geometry,
 // selections and hidden states to the other side; and the split-mesh reader shared with the equalize command.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "uvcopytag.h"
 
 // Which way a change travels.

@@ -1,7 +1,7 @@
 // The UV copy tag: keeps a flat polygon object (the host, which carries the tag) and the UV layout of another
 // object's UVW tag (the source) in two-way sync, placed in 3D by a rectangle frame.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 const LONG ID_UVCOPYTAG = 1023530;
 

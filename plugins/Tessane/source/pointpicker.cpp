@@ -64,7 +64,7 @@ Bool PointPicker::BuildStamps(DynamicArray<ObjectStamp>& stamps) const
 {
   for (LONG i = 0; i < objects_->GetCount(); ++i)
   {
-    C4DAtom* atom = objects_->GetIndex(i);
+    Atom* atom = objects_->GetIndex(i);
     // Every point object the picker shows, splines too: a changed one must rebuild it, or picks name old indices.
     if (atom && atom->IsInstanceOf(Opoint) && stamps.Append(StampOf(static_cast<BaseObject*>(atom))) < 0)
       return FALSE;

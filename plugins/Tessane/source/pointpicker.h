@@ -1,8 +1,8 @@
 // The tool's point picker: the host's viewport picking, rebuilt only when the view, the document mode, the
 // only-visible setting or the active point objects changed.
 #pragma once
-#include "c4d.h"
-#include "c4d_viewportselect.h"
+#include "api.h"
+#include "api_viewportselect.h"
 #include "dynamicArray.h"
 #include "tessanetool.h"
 

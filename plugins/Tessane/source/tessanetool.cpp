@@ -2,7 +2,7 @@
 // object, and the weld (with the UVs kept on each side of a seam) when the drag is released on the target.
 #include "tessanetool.h"
 
-#include "c4d_modelingkernel.h"
+#include "api_modelingkernel.h"
 #include "dynamicArray.h"
 #include "pointpicker.h"
 #include "uvcollapse.h"

@@ -1,7 +1,7 @@
 // The point collapse tool: its ID, settings and the tool class with its hover and drag state.
 #pragma once
-#include "c4d.h"
-#include "c4d_viewportselect.h"
+#include "api.h"
+#include "api_viewportselect.h"
 
 const LONG ID_TESSANE_TOOL = 1005985;
 const LONG kTessaneToolInfo = 32;

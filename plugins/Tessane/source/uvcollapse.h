@@ -1,7 +1,7 @@
 // The UV step of a point collapse: the corners of the start point take the UV of the target point on their own
 // side of every UV seam.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dynamicArray.h"
 
 // One UVW record to rewrite: the polygon, its record now and as it becomes.

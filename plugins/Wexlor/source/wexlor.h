@@ -1,8 +1,8 @@
 // The noise deformer: moves every point of its parent point object along a chosen direction by noise mapped
 // into [low, high], optionally faded by a radial falloff between an inner and an outer radius.
 #pragma once
-#include "c4d.h"
-#include "c4d_splinedata.h"
+#include "api.h"
+#include "api_splinedata.h"
 #include "noisesettings.h"
 
 const LONG ID_WEXLOR = 1004880;

@@ -1,5 +1,5 @@
 // Entry hooks of the time shift shader.
-#include "c4d.h"
+#include "api.h"
 #include "timeshift.h"
 
 namespace
@@ -23,7 +23,7 @@ Bool PluginMessage(LONG id, void*)
   switch (id)
   {
     case 0: return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    case PLUGIN_INIT_SYS_MESSAGE: return resource.Init();
     default: return FALSE;
   }
 }

@@ -1,8 +1,8 @@
 // The time shift shader: the user-data scan of the render's texture tags, the clones and the shifted samples.
 #include "timeshift.h"
 
-#include "c4d_basematerial.h"
-#include "c4d_description.h"
+#include "api_basematerial.h"
+#include "api_description.h"
 
 namespace
 {

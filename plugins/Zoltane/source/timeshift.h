@@ -1,7 +1,7 @@
 // The time shift shader: evaluates its input shader at a time shifted per texture tag, through one clone of the
 // input per tag that carries a time offset in its user data.
 #pragma once
-#include "c4d_shader.h"
+#include "api_shader.h"
 #include "dynamicArray.h"
 #include "probinghashmap.h"
 

@@ -1,6 +1,6 @@
 // The planet atmosphere material: parameters, derived values and the render calls of ParticleVolume.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dynamicArray.h"
 #include "scattering.h"
 

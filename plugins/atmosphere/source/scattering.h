@@ -1,7 +1,7 @@
 // Single scattering in a planet's atmosphere: the density components, the render-time integrator and the
 // closed-form attenuation, independent of the host's render calls.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 // Cornette-Shanks asymmetry 0.76, written out in its constants.
 const Real kRayleighPhase = 0.05968310365946075; // 3 / (16 pi)

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include "c4d_basedraw.h"
+#include "api_basedraw.h"
 #include "changefingerprint.h"
 #include "geometryhelpers.h"
 

@@ -1,7 +1,7 @@
 // RandomFalloff: the cone falloff shape, an outer and an inner body of revolution about local z; weight 1
 // on the inner surface, 0 on the outer, with an optional blur, eight handles and wire outlines.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "falloffshape.h"
 
 const LONG ID_CONE_FALLOFF = 1021329;

@@ -21,9 +21,9 @@ Bool FillWeights(ContainerArray<SReal>& weights, LONG count)
 }
 
 // The falloff that an object owns, when it answers the question for it.
-C4D_Falloff* FalloffOf(BaseObject* obj)
+HostFalloff* FalloffOf(BaseObject* obj)
 {
-  C4D_Falloff* answer = nullptr;
+  HostFalloff* answer = nullptr;
   if (!obj->Message(MSG_GETFALLOFF, &answer))
     return nullptr;
   return answer;
@@ -66,11 +66,11 @@ NodeData* SmoothDeformer::Alloc()
   return gNew SmoothDeformer;
 }
 
-SmoothDeformer::SmoothDeformer() : falloff_(C4D_Falloff::Alloc()), lastDirtySum_(0) {}
+SmoothDeformer::SmoothDeformer() : falloff_(HostFalloff::Alloc()), lastDirtySum_(0) {}
 
 SmoothDeformer::~SmoothDeformer()
 {
-  C4D_Falloff::Free(falloff_);
+  HostFalloff::Free(falloff_);
 }
 
 Bool SmoothDeformer::Init(GeListNode* node)
@@ -177,7 +177,7 @@ Bool ApplyLinkedFalloffs(BaseObject* mod, BaseDocument* doc, PointObject* op, co
   if (weights.count != pointCount && !FillWeights(weights, pointCount))
     return FALSE;
 
-  C4D_Falloff* kept[kMaxLinkedFalloffs];
+  HostFalloff* kept[kMaxLinkedFalloffs];
   LONG keptCount = 0;
   LONG entries = LMin(list->GetObjectCount(), kMaxLinkedFalloffs);
   for (LONG j = 0; j < entries; ++j)
@@ -185,7 +185,7 @@ Bool ApplyLinkedFalloffs(BaseObject* mod, BaseDocument* doc, PointObject* op, co
     BaseObject* obj = LinkedObject(list, doc, j);
     if (!obj)
       continue;
-    C4D_Falloff* f = FalloffOf(obj);
+    HostFalloff* f = FalloffOf(obj);
     BaseContainer* obc = obj->GetDataInstance();
     if (!f || !obc || !f->InitFalloff(obc, doc, obj))
       continue;
@@ -309,7 +309,7 @@ Bool PluginMessage(LONG id, void*)
   switch (id)
   {
     case 0: return TRUE;
-    case C4DPL_INIT_SYS_MESSAGE: return resource.Init();
+    case PLUGIN_INIT_SYS_MESSAGE: return resource.Init();
     default: return FALSE;
   }
 }

@@ -1,7 +1,7 @@
 // The smoothing deformer: weights the points of its parent polygon object by the restriction map, its own
 // falloff and the falloffs of linked objects, and smooths them by implicit Laplacian diffusion.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "mycontainersarray.h"
 
 const LONG ID_SMOOTH_DEFORMER = 1021149;
@@ -76,14 +76,14 @@ public:
   void GetHandle(BaseObject* op, LONG i, HandleInfo& info) override;
   void SetHandle(BaseObject* op, LONG i, Vector p, const HandleInfo& info) override;
 
-  C4D_Falloff* GetFalloff() const { return falloff_; }
+  HostFalloff* GetFalloff() const { return falloff_; }
 
 private:
   // Own falloff weighting; FALSE when the weights cannot be made.
   Bool ApplyOwnFalloff(BaseObject* mod, BaseDocument* doc, PolygonObject* op, const Matrix& op_mg,
                        ContainerArray<SReal>& weights);
 
-  C4D_Falloff* falloff_;
+  HostFalloff* falloff_;
   LONG lastDirtySum_;
 };
 

@@ -187,7 +187,7 @@ void SmoothDialog::ApplySmoothing()
   doc->StartUndo();
   for (LONG i = 0; i < selection->GetCount(); ++i)
   {
-    C4DAtom* atom = selection->GetIndex(i);
+    Atom* atom = selection->GetIndex(i);
     if (!atom || !atom->IsInstanceOf(Opolygon))
       continue;
     PolygonObject* object = static_cast<PolygonObject*>(atom);

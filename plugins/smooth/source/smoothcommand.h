@@ -1,7 +1,7 @@
 // The smoothing command: a non-modal dialog whose apply button smooths the selected polygon objects of the
 // active document in place, weighted by the current point, edge or polygon selection, with undo.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "mycontainersarray.h"
 
 const LONG ID_SMOOTH_DIALOG = 100000;

@@ -4,7 +4,7 @@
 // right. The matrix is the same for every coordinate, so it is factorised once per iteration, and not
 // again while it stays the same from one iteration to the next.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "mycontainersarray.h"
 #include "smooth.h"
 #include "smoothsystem.h"

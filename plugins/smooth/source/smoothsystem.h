@@ -2,7 +2,7 @@
 // their moving neighbours (fixed), which take no part (outside); the polygons in use, their edges
 // numbered once, and the point weights.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 #include "dynamicArray.h"
 #include "mycontainersarray.h"
 

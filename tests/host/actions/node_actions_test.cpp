@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/node_actions.h"
-#include "c4d.h"
+#include "api.h"
 #include "host_actions.h"
 #include "temp_folder.h"
 

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {
-std::vector<C4DAtom*> Atoms(const AtomArray& array)
+std::vector<Atom*> Atoms(const AtomArray& array)
 {
-  std::vector<C4DAtom*> out;
+  std::vector<Atom*> out;
   for (LONG i = 0; i < array.GetCount(); ++i)
     out.push_back(array.GetIndex(i));
   return out;
@@ -70,14 +70,14 @@ TEST(Document, ActiveObjects)
   EXPECT_TRUE(a->GetBit(BIT_ACTIVE));
   AtomArray arr;
   doc->GetActiveObjects(arr, GETACTIVEOBJECTFLAGS_CHILDREN);
-  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{a, a1, b}));
+  EXPECT_EQ(Atoms(arr), (std::vector<Atom*>{a, a1, b}));
   doc->GetActiveObjects(arr, GETACTIVEOBJECTFLAGS_0);
-  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{a, b})) << "children of active objects left out";
+  EXPECT_EQ(Atoms(arr), (std::vector<Atom*>{a, b})) << "children of active objects left out";
   doc->SetActiveObject(a, SELECTION_SUB);
   EXPECT_EQ(doc->GetActiveObject(), a1);
   doc->SetActiveObject(b, SELECTION_NEW);
   doc->GetActiveObjects(arr, GETACTIVEOBJECTFLAGS_CHILDREN);
-  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{b}));
+  EXPECT_EQ(Atoms(arr), (std::vector<Atom*>{b}));
   EXPECT_EQ(arr.GetIndex(5), nullptr);
   BaseDocument::Free(doc);
 }
@@ -97,15 +97,15 @@ TEST(Document, ActiveObjectsFilteredByTypeAndFamily)
     doc->SetActiveObject(op, SELECTION_ADD);
   AtomArray arr;
   doc->GetActiveObjectsFilter(arr, TRUE, NOTOK, Opolygon);
-  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{under, mesh}));
+  EXPECT_EQ(Atoms(arr), (std::vector<Atom*>{under, mesh}));
   doc->GetActiveObjectsFilter(arr, FALSE, NOTOK, Opolygon);
-  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{mesh})) << "under an active object";
+  EXPECT_EQ(Atoms(arr), (std::vector<Atom*>{mesh})) << "under an active object";
   doc->GetActiveObjectsFilter(arr, TRUE, NOTOK, Opoint);
-  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{under, spline, mesh}));
+  EXPECT_EQ(Atoms(arr), (std::vector<Atom*>{under, spline, mesh}));
   doc->GetActiveObjectsFilter(arr, TRUE, Ospline, NOTOK);
-  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{spline}));
+  EXPECT_EQ(Atoms(arr), (std::vector<Atom*>{spline}));
   doc->GetActiveObjectsFilter(arr, FALSE, NOTOK, NOTOK);
-  EXPECT_EQ(Atoms(arr), (std::vector<C4DAtom*>{null, spline, mesh}));
+  EXPECT_EQ(Atoms(arr), (std::vector<Atom*>{null, spline, mesh}));
   BaseDocument::Free(doc);
 }
 

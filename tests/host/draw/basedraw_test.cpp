@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include "c4d_basebitmap.h"
-#include "c4d_basedraw.h"
+#include "api_basebitmap.h"
+#include "api_basedraw.h"
 
 namespace
 {

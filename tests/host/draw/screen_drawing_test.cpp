@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "c4d.h"
-#include "c4d_clipmap.h"
+#include "api.h"
+#include "api_clipmap.h"
 #include "temp_folder.h"
 
 namespace

@@ -3,7 +3,7 @@
 
 #include <string>
 #include <vector>
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {

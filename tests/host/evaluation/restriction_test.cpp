@@ -1,7 +1,7 @@
 // Restriction weights: a restriction tag links a modifier to the vertex map that restricts it.
 #include <gtest/gtest.h>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 #include <thread>
 #include <vector>
-#include "c4d.h"
+#include "api.h"
 
 TEST(SpinLock, ExcludesOtherThreads)
 {

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "c4d_thread.h"
+#include "api_thread.h"
 #include "host_stop.h"
 
 TEST(Stop, ARequestFromASignalHandlerStopsEveryThread)

@@ -1,7 +1,7 @@
 // BaseThread's break test: never for null or unscripted threads, and scripted breaks from the nth call on.
 #include <gtest/gtest.h>
 
-#include "c4d_thread.h"
+#include "api_thread.h"
 
 TEST(BaseThread, NullAndUnscriptedThreadsNeverBreak)
 {

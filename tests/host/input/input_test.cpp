@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_tools.h"
 
 using host::input::DragScript;

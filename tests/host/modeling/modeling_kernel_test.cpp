@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "meshes.h"
 
 using meshtest::Grid;

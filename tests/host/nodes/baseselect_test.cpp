@@ -4,7 +4,7 @@
 #include <random>
 #include <set>
 #include <vector>
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {

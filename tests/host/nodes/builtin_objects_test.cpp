@@ -1,7 +1,7 @@
 // Built-in object types with host ObjectData: allocated, evaluated and named in scene files like plug-in types.
 #include <gtest/gtest.h>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_builtins.h"
 #include "host_scene.h"
 #include "temp_folder.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 #include <vector>
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {
@@ -278,7 +278,7 @@ TEST(Nodes, ClonesAreDeepAndIndependent)
   {
     host::memory::Watch attempt;
     host::memory::FailNthAllocation(n);
-    C4DAtom* c = op->GetClone();
+    Atom* c = op->GetClone();
     host::memory::ClearFailures();
     if (c)
     {

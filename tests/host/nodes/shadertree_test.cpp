@@ -2,7 +2,7 @@
 // copied shaders, an AliasTrans remaps links across copies, and user data shows in the description and parameters.
 #include <gtest/gtest.h>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {

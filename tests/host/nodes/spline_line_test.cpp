@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {
@@ -58,7 +58,7 @@ TEST(SubdivisionWeightTag, ClonesAndUndoSnapshotsKeepTheirOwnWeights)
   ASSERT_TRUE(tag->SetWeights(kPoints, 3, kPolygons, 2));
   EXPECT_TRUE(tag->GetWeightData()->changed);
 
-  C4DAtom* copy = op->GetClone(COPYFLAGS_0);
+  Atom* copy = op->GetClone(COPYFLAGS_0);
   ASSERT_NE(copy, nullptr);
   SubdivisionWeightTag* copied = static_cast<SubdivisionWeightTag*>(static_cast<BaseObject*>(copy)->GetTag(Tsds));
   ASSERT_NE(copied, nullptr);
@@ -114,7 +114,7 @@ TEST(SubdivisionWeightTag, FailedCopiesChangeNothingAndLeakNothing)
   for (VLONG n = 1;; ++n)
   {
     host::memory::FailNthAllocation(n);
-    C4DAtom* copy = tag->GetClone(COPYFLAGS_0);
+    Atom* copy = tag->GetClone(COPYFLAGS_0);
     host::memory::ClearFailures();
     if (copy)
     {

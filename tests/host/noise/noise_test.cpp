@@ -6,19 +6,19 @@
 #include <memory>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {
 struct NoiseDeleter
 {
-  void operator()(C4DNoise* n) const { C4DNoise::Free(n); }
+  void operator()(HostNoise* n) const { HostNoise::Free(n); }
 };
-using NoisePtr = std::unique_ptr<C4DNoise, NoiseDeleter>;
+using NoisePtr = std::unique_ptr<HostNoise, NoiseDeleter>;
 
 NoisePtr Make(LONG seed)
 {
-  return NoisePtr(C4DNoise::Alloc(seed));
+  return NoisePtr(HostNoise::Alloc(seed));
 }
 
 std::vector<Vector> SamplePoints(LONG count)
@@ -36,7 +36,7 @@ struct Stats
   Real min = 1e300, max = -1e300, mean = 0.0;
 };
 
-Stats Measure(const C4DNoise& n, LONG type, Bool absolute, Real t = 0.0)
+Stats Measure(const HostNoise& n, LONG type, Bool absolute, Real t = 0.0)
 {
   Stats s;
   std::vector<Vector> points = SamplePoints(4000);
@@ -91,7 +91,7 @@ TEST(Noise, AbsoluteFoldsSignedTypesOnly)
     {
       Real plain = n->Noise(type, 0, p, 0.3, 2.5, FALSE);
       Real folded = n->Noise(type, 0, p, 0.3, 2.5, TRUE);
-      if (C4DNoise::HasAbsolute(type))
+      if (HostNoise::HasAbsolute(type))
         EXPECT_NEAR(folded, std::fabs(2.0 * plain - 1.0), 1e-12) << type;
       else
         EXPECT_EQ(folded, plain) << type;
@@ -264,10 +264,10 @@ TEST(Noise, TypeTableAndMenu)
                       {NOISE_TURBULENCE, true, false}, {4000, false, false},         {0, false, false}};
   for (const Row& r : rows)
   {
-    EXPECT_EQ(C4DNoise::HasOctaves(r.type) != 0, r.octaves) << r.type;
-    EXPECT_EQ(C4DNoise::HasAbsolute(r.type) != 0, r.absolute) << r.type;
+    EXPECT_EQ(HostNoise::HasOctaves(r.type) != 0, r.octaves) << r.type;
+    EXPECT_EQ(HostNoise::HasAbsolute(r.type) != 0, r.absolute) << r.type;
   }
-  BaseContainer menu = C4DNoise::CreateMenuContainer(TRUE);
+  BaseContainer menu = HostNoise::CreateMenuContainer(TRUE);
   const LONG order[] = {NOISE_NONE, NOISE_GRADIENT, NOISE_VALUE,     NOISE_CELLS,
                         NOISE_FBM,  NOISE_BILLOW,   NOISE_TURBULENCE};
   ASSERT_EQ(menu.GetIndexId(7), -1);
@@ -276,7 +276,7 @@ TEST(Noise, TypeTableAndMenu)
     EXPECT_EQ(menu.GetIndexId(i), order[i]);
     EXPECT_TRUE(menu.GetString(order[i]).Content());
   }
-  BaseContainer withoutNone = C4DNoise::CreateMenuContainer(FALSE);
+  BaseContainer withoutNone = HostNoise::CreateMenuContainer(FALSE);
   EXPECT_EQ(withoutNone.GetIndexId(0), NOISE_GRADIENT);
   EXPECT_EQ(withoutNone.GetIndexId(6), -1);
 }
@@ -285,14 +285,14 @@ TEST(Noise, AllocationFailureGivesNullAndLeaksNothing)
 {
   host::memory::Watch watch;
   host::memory::FailNthAllocation(1);
-  C4DNoise* n = C4DNoise::Alloc(1);
+  HostNoise* n = HostNoise::Alloc(1);
   host::memory::ClearFailures();
   EXPECT_EQ(n, nullptr);
-  C4DNoise::Free(n);
+  HostNoise::Free(n);
   EXPECT_EQ(watch.LeakedBlocks(), 0);
-  n = C4DNoise::Alloc(1);
+  n = HostNoise::Alloc(1);
   ASSERT_NE(n, nullptr);
-  C4DNoise::Free(n);
+  HostNoise::Free(n);
   EXPECT_EQ(n, nullptr);
   EXPECT_EQ(watch.LeakedBlocks(), 0);
 }

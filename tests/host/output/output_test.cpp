@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "c4d_output.h"
+#include "api_output.h"
 
 using host::output::Capture;
 using host::output::Channel;

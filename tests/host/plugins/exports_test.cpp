@@ -1,4 +1,4 @@
-// Every plug-in library exports c4d_main and nothing else: read from the ELF dynamic symbol table.
+// Every plug-in library exports plugin_main and nothing else: read from the ELF dynamic symbol table.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -98,12 +98,12 @@ TEST(PluginExports, ReaderSeesDefinedAndSkipsUndefinedSymbols)
   ASSERT_TRUE(DefinedDynamicSymbols(PLUGHOST_BINARY_DIR "/lib/libplughost.so", names, error)) << error;
   EXPECT_TRUE(names.count("_Z10GeDebugOutPKcz")) << "the host defines GeDebugOut";
   EXPECT_FALSE(names.count("dlopen")) << "the host only uses dlopen";
-  EXPECT_FALSE(names.count("c4d_main"));
+  EXPECT_FALSE(names.count("plugin_main"));
 
   EXPECT_FALSE(DefinedDynamicSymbols(PLUGHOST_SOURCE_DIR "/CMakeLists.txt", names, error));
 }
 
-TEST(PluginExports, EveryPluginLibraryExportsOnlyC4dMain)
+TEST(PluginExports, EveryPluginLibraryExportsOnlyPluginMain)
 {
   std::vector<std::string> libraries;
   FindSharedObjects(PLUGHOST_PLUGIN_DIR, libraries);
@@ -114,6 +114,6 @@ TEST(PluginExports, EveryPluginLibraryExportsOnlyC4dMain)
     std::set<std::string> names;
     std::string error;
     ASSERT_TRUE(DefinedDynamicSymbols(path, names, error)) << error;
-    EXPECT_EQ(names, std::set<std::string>{"c4d_main"}) << path;
+    EXPECT_EQ(names, std::set<std::string>{"plugin_main"}) << path;
   }
 }

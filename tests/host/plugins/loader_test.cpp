@@ -1,4 +1,4 @@
-// The loader: its order of c4d_main calls, failures of single plug-ins, and the calling-plug-in context.
+// The loader: its order of plugin_main calls, failures of single plug-ins, and the calling-plug-in context.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d_output.h"
+#include "api_output.h"
 #include "host_loader.h"
 #include "temp_folder.h"
 #include "testplugin_calls.h"
@@ -27,10 +27,10 @@ std::string CallText(const Library& library, LONG action, LONG message)
 {
   switch (action)
   {
-    case C4DPL_INIT_SYS: return library.name + " sys";
-    case C4DPL_MESSAGE: return library.name + " msg " + std::to_string(message);
-    case C4DPL_INIT: return library.name + " start";
-    case C4DPL_END: return library.name + " end";
+    case PLUGIN_INIT_SYS: return library.name + " sys";
+    case PLUGIN_MESSAGE: return library.name + " msg " + std::to_string(message);
+    case PLUGIN_INIT: return library.name + " start";
+    case PLUGIN_END: return library.name + " end";
   }
   return library.name + " ?";
 }
@@ -188,7 +188,7 @@ TEST(Loader, ServesThePluginWhoseRoutineEndsInATailCall)
   ASSERT_EQ(loader.Libraries().size(), 2u);
   const Library& testplugin = *loader.Libraries()[0];
   TestPluginCalls calls{};
-  ASSERT_EQ(testplugin.main(C4DPL_MESSAGE, reinterpret_cast<void*>(TESTPLUGIN_MSG_CALLS), &calls, nullptr), TRUE);
+  ASSERT_EQ(testplugin.main(PLUGIN_MESSAGE, reinterpret_cast<void*>(TESTPLUGIN_MSG_CALLS), &calls, nullptr), TRUE);
 
   auto expectOwnResources = [&] {
     EXPECT_EQ(calls.loadString(1000).Std(), "Test Object");

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {

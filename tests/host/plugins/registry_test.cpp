@@ -1,7 +1,7 @@
 // The plug-in registry: every argument of every kind recorded, second registrations and requested failures refused.
 #include <gtest/gtest.h>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace plugins = host::plugins;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_scene.h"
 #include "temp_folder.h"
@@ -36,7 +36,7 @@ TEST(PluginRoad, LoadRegisterAllocateSaveLoadReadAndEnd)
     ASSERT_TRUE(loader.StartFolder(PLUGHOST_TEST_PLUGIN_DIR, &loadError)) << loadError;
     host::Error error;
 
-    // Registered through c4d_main with the name from the plug-in's own string resource.
+    // Registered through plugin_main with the name from the plug-in's own string resource.
     const host::plugins::Registration* registration = host::plugins::Find(kTestObject);
     ASSERT_NE(registration, nullptr);
     EXPECT_EQ(registration->kind, host::plugins::Kind::Object);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include "c4d.h"
+#include "api.h"
 #include "host_builtins.h"
 #include "host_primitives.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 #include "ge_memory.h"
 
 namespace

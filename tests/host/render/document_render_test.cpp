@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_renderjobs.h"
 #include "host_scene.h"

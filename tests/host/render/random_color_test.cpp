@@ -1,8 +1,8 @@
 // The host's random generator and colour helpers: seeded sequences, the sRGB curve and HSV conversions.
 #include <gtest/gtest.h>
 
-#include "c4d_color.h"
-#include "c4d_random.h"
+#include "api_color.h"
+#include "api_random.h"
 
 TEST(Random, FirstStatesFromTheDefaultSeed)
 {

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 #include "host_renderer.h"
 
 using namespace host::render;

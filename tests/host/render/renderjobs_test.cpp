@@ -1,7 +1,7 @@
 // Render jobs of a scene file: materials and settings read and pictures written, bad sections refused with their place.
 #include <gtest/gtest.h>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_renderjobs.h"
 #include "host_scene.h"
 #include "temp_folder.h"

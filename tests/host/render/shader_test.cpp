@@ -1,8 +1,8 @@
 // Shader nodes: only registered shaders are made, a render runs Init, Sample and Free; FloatToString's display forms.
 #include <gtest/gtest.h>
 
-#include "c4d.h"
-#include "c4d_shader.h"
+#include "api.h"
+#include "api_shader.h"
 #include "host_renderer.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <set>
 
-#include "c4d.h"
-#include "c4d_basematerial.h"
+#include "api.h"
+#include "api_basematerial.h"
 #include "host_renderer.h"
 #include "host_shaders.h"
 

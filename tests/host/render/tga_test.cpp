@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 #include "ge_string.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "temp_folder.h"
 
 namespace

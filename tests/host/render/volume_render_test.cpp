@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_renderjobs.h"
 #include "host_scene.h"

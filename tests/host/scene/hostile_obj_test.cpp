@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_scene.h"
 #include "temp_folder.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_inexclude.h"
+#include "api.h"
+#include "api_inexclude.h"
 #include "host_scene.h"
 #include "temp_folder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_scene.h"
 #include "temp_folder.h"
 

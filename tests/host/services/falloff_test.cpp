@@ -4,7 +4,7 @@
 
 #include <cmath>
 #include <vector>
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {
@@ -76,10 +76,10 @@ protected:
   void SetUp() override
   {
     gCalls = Calls();
-    falloff = C4D_Falloff::Alloc();
+    falloff = HostFalloff::Alloc();
     ASSERT_NE(falloff, nullptr);
   }
-  void TearDown() override { C4D_Falloff::Free(falloff); }
+  void TearDown() override { HostFalloff::Free(falloff); }
 
   Real At(const Vector& p, Bool usespline = TRUE)
   {
@@ -88,7 +88,7 @@ protected:
     return r;
   }
 
-  C4D_Falloff* falloff = nullptr;
+  HostFalloff* falloff = nullptr;
   BaseContainer bc;
 };
 
@@ -202,7 +202,7 @@ TEST_F(FalloffService, PreparationNeedsAContainerAndFollowsItsOwner)
 
 TEST_F(FalloffService, AnswersTheOwnersQuestion)
 {
-  C4D_Falloff* answer = nullptr;
+  HostFalloff* answer = nullptr;
   EXPECT_TRUE(falloff->Message(MSG_GETFALLOFF, &bc, &answer));
   EXPECT_EQ(answer, falloff);
   answer = nullptr;
@@ -232,7 +232,7 @@ TEST_F(FalloffService, CopiesTakeShapeSettingsAndMatrix)
   ASSERT_TRUE(falloff->SetMode(kTestShapeId, &bc));
   ASSERT_TRUE(falloff->InitFalloff(&bc, nullptr, nullptr));
   falloff->SetMg(Placed());
-  C4D_Falloff* copy = C4D_Falloff::Alloc();
+  HostFalloff* copy = HostFalloff::Alloc();
   ASSERT_NE(copy, nullptr);
   ASSERT_TRUE(falloff->CopyTo(copy));
   EXPECT_EQ(copy->GetMode(), kTestShapeId);
@@ -243,7 +243,7 @@ TEST_F(FalloffService, CopiesTakeShapeSettingsAndMatrix)
   copy->Sample(Placed() * Vector(3, 0, 0), &r, TRUE, 0.0);
   EXPECT_EQ(r, 0.25);
   EXPECT_FALSE(falloff->CopyTo(nullptr));
-  C4D_Falloff::Free(copy);
+  HostFalloff::Free(copy);
   EXPECT_EQ(copy, nullptr);
 }
 
@@ -258,7 +258,7 @@ TEST_F(FalloffService, AShapeThatCannotBeMadeLeavesNothingBehind)
   EXPECT_EQ(falloff->GetMode(), FALLOFF_SHAPE_INFINITE);
   EXPECT_EQ(watch.LeakedBlocks(), 0);
   host::memory::FailTag("falloff.cpp");
-  C4D_Falloff* none = C4D_Falloff::Alloc();
+  HostFalloff* none = HostFalloff::Alloc();
   host::memory::ClearFailures();
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(watch.LeakedBlocks(), 0);

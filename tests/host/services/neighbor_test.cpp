@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "c4d_neighbor.h"
+#include "api_neighbor.h"
 #include "meshes.h"
 #include "ge_memory.h"
 

@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_snapping.h"
-#include "c4d_viewportselect.h"
+#include "api.h"
+#include "api_snapping.h"
+#include "api_viewportselect.h"
 #include "meshes.h"
 
 namespace
@@ -224,7 +224,7 @@ TEST(Picking, ObjectsUnderAPixelComeNearestFirstAndTiesInTreeOrder)
   PolygonObject* aside = s.Add(square, Vector(4.0, 0.0, -5.0));
   AtomArray* list = AtomArray::Alloc();
   ASSERT_TRUE(ViewportSelect::PickObject(&s.bd, s.doc, 100, 100, 0, list));
-  std::vector<C4DAtom*> expected = {front, tieFirst, tieSecond, back};
+  std::vector<Atom*> expected = {front, tieFirst, tieSecond, back};
   ASSERT_EQ(list->GetCount(), (LONG)expected.size());
   for (LONG i = 0; i < list->GetCount(); ++i)
     EXPECT_EQ(list->GetIndex(i), expected[(size_t)i]) << i;

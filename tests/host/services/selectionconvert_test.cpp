@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "meshes.h"
 
 namespace
@@ -217,7 +217,7 @@ TEST(SplitCommand, KeepsTheSelectedPolygonsWithTheirPointsTagsSelectionsAndWhole
   const std::vector<LONG> kept = {0, 1, 3, 5, 10, 11};
   for (LONG q : kept)
     src->GetPolygonS()->Select(q);
-  C4DAtom* before = src->GetClone(COPYFLAGS_0);
+  Atom* before = src->GetClone(COPYFLAGS_0);
   AtomArray inputs;
   inputs.Append(src);
   AtomArray* result = nullptr;
@@ -346,7 +346,7 @@ TEST(SplitCommand, RefusedInputsMakeNothing)
   broken->GetPolygonW()[2].c = 99; // a corner beyond the points
   struct Case
   {
-    std::vector<C4DAtom*> inputs;
+    std::vector<Atom*> inputs;
     LONG mode;
   };
   const Case cases[] = {{{src, null}, MODELINGCOMMANDMODE_ALL},
@@ -356,7 +356,7 @@ TEST(SplitCommand, RefusedInputsMakeNothing)
   for (const Case& c : cases)
   {
     AtomArray inputs;
-    for (C4DAtom* atom : c.inputs)
+    for (Atom* atom : c.inputs)
       inputs.Append(atom);
     AtomArray* result = nullptr;
     EXPECT_FALSE(Split(inputs, result, c.mode));

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_actions.h"
 #include "host_scene.h"
 #include "temp_folder.h"

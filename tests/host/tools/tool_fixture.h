@@ -1,10 +1,10 @@
-// The test plug-in (with its tool) loaded through c4d_main, a document with a 4 x 4 grid in front of a
+// The test plug-in (with its tool) loaded through plugin_main, a document with a 4 x 4 grid in front of a
 // parallel camera (50 pixels per unit, grid point (i, j) at pixel (100 + 50 i, 300 - 50 j)), freed before the
 // library closes.
 #pragma once
 #include <string>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_tools.h"
 #include "meshes.h"

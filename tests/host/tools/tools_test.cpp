@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "c4d.h"
-#include "c4d_primitives.h"
-#include "c4d_snapping.h"
+#include "api.h"
+#include "api_primitives.h"
+#include "api_snapping.h"
 #include "tool_fixture.h"
 
 using host::input::DragScript;

@@ -1,7 +1,7 @@
 // GeData: type numbers, numeric conversions, deep-copied custom values and failed copies that leak nothing.
 #include <gtest/gtest.h>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // InExcludeData lists only live nodes of its document.
 #include <gtest/gtest.h>
 
-#include "c4d.h"
+#include "api.h"
 
 TEST(InExcludeData, ListsLiveNodesOfTheDocument)
 {

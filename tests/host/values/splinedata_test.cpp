@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include "c4d.h"
+#include "api.h"
 
 TEST(String, GetCStringTruncatesAndAlwaysTerminates)
 {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_renderer.h"
 #include "temp_folder.h"
@@ -21,7 +21,7 @@ protected:
   {
     host::plugins::Clear();
     context_.reset(new host::plugins::FolderContext("Ambrel", PLUGHOST_SOURCE_DIR "/plugins/Ambrel"));
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     ASSERT_TRUE(PluginStart());
     effect = BaseVideoPost::Alloc(ID_COLORIZE);
     ASSERT_NE(effect, nullptr);

@@ -1,10 +1,10 @@
-// The real Ambrel library loaded through c4d_main: a render job with the colour map maps every final pixel of a
+// The real Ambrel library loaded through plugin_main: a render job with the colour map maps every final pixel of a
 // rendered document through the curve.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_renderjobs.h"
 #include "host_scene.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "c4d_random.h"
+#include "api_random.h"
 #include "cellnoise.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "c4d_random.h"
+#include "api_random.h"
 #include "cellsample.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "c4d_basebitmap.h"
+#include "api_basebitmap.h"
 #include "temp_folder.h"
 
 namespace

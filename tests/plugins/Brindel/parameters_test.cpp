@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "c4d.h"
+#include "api.h"
 #include "cellshaders.h"
 #include "host_loader.h"
 
@@ -19,7 +19,7 @@ protected:
   {
     host::plugins::Clear();
     context_.reset(new host::plugins::FolderContext("Brindel", PLUGHOST_SOURCE_DIR "/plugins/Brindel"));
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     ASSERT_TRUE(PluginStart());
   }
   void TearDown() override

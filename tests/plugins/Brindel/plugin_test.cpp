@@ -1,10 +1,10 @@
-// The real Brindel library loaded through c4d_main: its registrations, a failed or skipped registration, and a
+// The real Brindel library loaded through plugin_main: its registrations, a failed or skipped registration, and a
 // render of its shaders.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_renderer.h"
 #include "temp_folder.h"

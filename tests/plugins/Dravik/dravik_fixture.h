@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_registry.h"
+#include "api.h"
+#include "api_registry.h"
 #include "host_loader.h"
 #include "meshes.h"
 #include "polygoncommands.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "meshes.h"
 #include "pastepolygons.h"
 

@@ -1,4 +1,4 @@
-// The Dravik library through c4d_main: its three registrations and the missing-string case, the copy buffer
+// The Dravik library through plugin_main: its three registrations and the missing-string case, the copy buffer
 // released on message 1001 with every block, a failed split that keeps the old buffer, targets that are not
 // polygon objects, and pastes that run out of memory at any point.
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "c4d.h"
+#include "api.h"
 #include "fennick.h"
 #include "host_loader.h"
 #include "temp_folder.h"
@@ -19,7 +19,7 @@ protected:
   {
     host::plugins::Clear();
     context_.reset(new host::plugins::FolderContext("Fennick", folder));
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     ASSERT_TRUE(PluginStart());
   }
   void TearDown() override

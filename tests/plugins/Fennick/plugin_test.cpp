@@ -1,4 +1,4 @@
-// The Fennick plug-in library through c4d_main: every copy's matrix against an independent rotation for each
+// The Fennick plug-in library through plugin_main: every copy's matrix against an independent rotation for each
 // axis, clones and instances, names and order, the cache kept until an input changes, what a user sees of
 // instances, and copies that run out of memory.
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_evaluation.h"
+#include "api.h"
+#include "api_evaluation.h"
 #include "host_loader.h"
 #include "rotation_oracle.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cmath>
 
-#include "c4d.h"
+#include "api.h"
 
 namespace fennick_test
 {

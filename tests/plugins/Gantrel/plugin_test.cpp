@@ -1,4 +1,4 @@
-// The real Gantrel library through c4d_main and the things example through plughost: the tiled picture repeats
+// The real Gantrel library through plugin_main and the things example through plughost: the tiled picture repeats
 // every UV unit, and the alpha view is the things' coverage.
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "c4d.h"
-#include "c4d_basebitmap.h"
+#include "api.h"
+#include "api_basebitmap.h"
 #include "host_loader.h"
 #include "temp_folder.h"
 

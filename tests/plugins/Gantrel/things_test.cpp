@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_shaders.h"
 #include "things.h"
@@ -46,7 +46,7 @@ protected:
   {
     host::plugins::Clear();
     context_.reset(new host::plugins::FolderContext("Gantrel", PLUGHOST_SOURCE_DIR "/plugins/Gantrel"));
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     ASSERT_TRUE(PluginStart());
     ASSERT_TRUE(RegisterShaderPlugin(kLocalRecorder, String("Recorder"), 0, LocalRecorder::Alloc, String(), 0));
     LocalRecorder::positions.clear();

@@ -2,7 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "c4d.h"
+#include "api.h"
 #include "globoperation.h"
 #include "manipulator.h"
 #include "objinfo.h"

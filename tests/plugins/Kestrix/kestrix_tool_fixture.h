@@ -1,11 +1,11 @@
-// The Kestrix plug-in library loaded through c4d_main, a document whose active view looks along +z through a
+// The Kestrix plug-in library loaded through plugin_main, a document whose active view looks along +z through a
 // parallel camera at one pixel per unit (world (x, y) shows at pixel (300 + x, 200 - y)), and a tool scripted
 // as a person: activation, presses, drags, keys and the cursor.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_tools.h"
 #include "kestrix.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "c4d.h"
-#include "c4d_clipmap.h"
-#include "c4d_snapping.h"
+#include "api.h"
+#include "api_clipmap.h"
+#include "api_snapping.h"
 #include "kestrix_tool_fixture.h"
 
 using host::draw::DrawRecord;

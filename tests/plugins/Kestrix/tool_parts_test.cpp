@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "c4d.h"
+#include "api.h"
 #include "editorbuttons.h"
 #include "host_loader.h"
 #include "kestrix.h"

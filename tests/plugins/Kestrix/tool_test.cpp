@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "c4d.h"
-#include "c4d_thread.h"
+#include "api.h"
+#include "api_thread.h"
 #include "kestrix_tool_fixture.h"
 
 using kestrixtool::At;

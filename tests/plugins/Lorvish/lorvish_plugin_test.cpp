@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_splinedata.h"
+#include "api.h"
+#include "api_splinedata.h"
 #include "host_loader.h"
 #include "host_panel.h"
 #include "host_scene.h"
@@ -71,11 +71,11 @@ std::vector<Vector> Deformed(const BaseObject* op)
 // d = (noise - 0.5) x 2 of the deformer's settings at a deformer-space point, from the host library directly.
 Real HostSignedNoise(const BaseContainer& bc, const Vector& q, Real t = 0.0)
 {
-  C4DNoise* n = C4DNoise::Alloc(bc.GetLong(6013));
+  HostNoise* n = HostNoise::Alloc(bc.GetLong(6013));
   n->InitFbm((LONG)std::ceil(bc.GetReal(6007)), bc.GetReal(6008), bc.GetReal(6009));
   Vector position = (bc.GetVector(3072) + q) / bc.GetReal(3008);
   Real v = n->Noise(bc.GetLong(4002), 0, position * 3.875, t, bc.GetReal(6007), bc.GetBool(6010));
-  C4DNoise::Free(n);
+  HostNoise::Free(n);
   return (v - 0.5) * 2.0;
 }
 
@@ -366,7 +366,7 @@ TEST(LorvishPlugin, PreviewIsTheClampedNoiseInsideAWhiteBorder)
     ASSERT_NE(bmp, nullptr);
     ASSERT_EQ(bmp->GetBw(), 256);
     ASSERT_EQ(bmp->GetBh(), 128);
-    C4DNoise* n = C4DNoise::Alloc(12345);
+    HostNoise* n = HostNoise::Alloc(12345);
     n->InitFbm(3, 2.0, 2.0);
     for (LONG y = 0; y < 128; y += 7)
       for (LONG x = 0; x < 256; x += 5)
@@ -381,7 +381,7 @@ TEST(LorvishPlugin, PreviewIsTheClampedNoiseInsideAWhiteBorder)
         Real v = n->Noise(13, 0, Vector(x / 256.0, y / 128.0, 0.75) * 3.875, 0.0, 3.0, FALSE);
         EXPECT_EQ(r, (LONG)(std::min(1.0, std::max(0.0, v)) * 255.0)) << x << "," << y;
       }
-    C4DNoise::Free(n);
+    HostNoise::Free(n);
     BaseBitmap::Free(bmp);
   }
 }

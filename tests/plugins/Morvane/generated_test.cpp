@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_evaluation.h"
-#include "c4d_primitives.h"
+#include "api.h"
+#include "api_evaluation.h"
+#include "api_primitives.h"
 #include "host_loader.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "c4d.h"
+#include "api.h"
 #include "mapperlinks.h"
 #include "morvane.h"
 #include "recttransform.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "mapperlinks.h"
 #include "morvane.h"
 

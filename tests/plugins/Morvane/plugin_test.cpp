@@ -1,10 +1,10 @@
-// The Morvane plug-in library through c4d_main: registrations, both parameter tables, messages, the description,
+// The Morvane plug-in library through plugin_main: registrations, both parameter tables, messages, the description,
 // a level-0 scene, the override tag's copy button and a disabled generator kept current by the evaluation.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_scene.h"
 #include "temp_folder.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "c4d_splinedata.h"
+#include "api_splinedata.h"
 #include "stardistribution.h"
 
 namespace

@@ -1,4 +1,4 @@
-// The real Olvarin library through c4d_main (registration, an empty name skips it) and the star example through
+// The real Olvarin library through plugin_main (registration, an empty name skips it) and the star example through
 // plughost: the density gradient leaves the left of the picture sparse and the right dense.
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "c4d.h"
-#include "c4d_basebitmap.h"
+#include "api.h"
+#include "api_basebitmap.h"
 #include "host_loader.h"
 #include "temp_folder.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_splinedata.h"
+#include "api.h"
+#include "api_splinedata.h"
 #include "host_loader.h"
 #include "host_shaders.h"
 #include "starfield.h"
@@ -22,7 +22,7 @@ protected:
   {
     host::plugins::Clear();
     context_.reset(new host::plugins::FolderContext("Olvarin", PLUGHOST_SOURCE_DIR "/plugins/Olvarin"));
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     ASSERT_TRUE(PluginStart());
     sh = BaseShader::Alloc(ID_STARFIELD);
     ASSERT_NE(sh, nullptr);

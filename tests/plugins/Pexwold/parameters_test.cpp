@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "pexwold.h"
 #include "temp_folder.h"
@@ -18,7 +18,7 @@ protected:
   {
     host::plugins::Clear();
     context_.reset(new host::plugins::FolderContext("Pexwold", folder));
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     ASSERT_TRUE(PluginStart());
   }
   void SetUp() override { Start(PLUGHOST_SOURCE_DIR "/plugins/Pexwold"); }
@@ -141,7 +141,7 @@ TEST(PexwoldStart, WithoutANameNothingIsRegistered)
   folder.Write("res/strings.json", "{\"1000\": \"\"}");
   {
     host::plugins::FolderContext context("Pexwold", folder.path);
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     EXPECT_TRUE(PluginStart());
     EXPECT_TRUE(host::plugins::All().empty());
     EXPECT_TRUE(PluginMessage(0, nullptr));

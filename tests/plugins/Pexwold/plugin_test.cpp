@@ -1,4 +1,4 @@
-// The Pexwold plug-in library through c4d_main: the merged spline's points, segments and tangents for spline and
+// The Pexwold plug-in library through plugin_main: the merged spline's points, segments and tangents for spline and
 // line children at any depth, disabled children, each mode's settings, lines mode against spline mode, the cache
 // kept until a child changes, and memory running out.
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_evaluation.h"
+#include "api.h"
+#include "api_evaluation.h"
 #include "host_loader.h"
 
 namespace

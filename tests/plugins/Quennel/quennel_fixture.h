@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "equalizeuvareas.h"
 #include "host_loader.h"
 #include "uvcopytag.h"

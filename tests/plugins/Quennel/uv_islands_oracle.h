@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "meshes.h"
 
 namespace islandoracle

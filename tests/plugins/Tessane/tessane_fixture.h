@@ -1,4 +1,4 @@
-// The Tessane library loaded through c4d_main, a document in points mode holding a 4 x 4 grid in front of a
+// The Tessane library loaded through plugin_main, a document in points mode holding a 4 x 4 grid in front of a
 // parallel camera (50 pixels per unit: grid point (i, j), index 5 j + i, at pixel (100 + 50 i, 300 - 50 j)) whose
 // UVs have a seam along x = 2: cells left of it map (x, y) to (x / 4, y / 4), cells right of it to
 // (x / 4 + 0.5, y / 4). Freed before the library closes.
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_tools.h"
 #include "meshes.h"

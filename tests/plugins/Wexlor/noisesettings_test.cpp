@@ -16,9 +16,9 @@ struct Settings
   ~Settings() { ReleaseNoiseSettings(&s); }
 };
 
-C4DNoise* ReferenceNoise(LONG seed, LONG maxOctaves, Real lacunarity, Real exponent)
+HostNoise* ReferenceNoise(LONG seed, LONG maxOctaves, Real lacunarity, Real exponent)
 {
-  C4DNoise* n = C4DNoise::Alloc(seed);
+  HostNoise* n = HostNoise::Alloc(seed);
   if (n)
     n->InitFbm(maxOctaves, lacunarity, exponent);
   return n;
@@ -64,14 +64,14 @@ TEST(NoiseSettings, FractalSetUpTakesTheCeilingOfTheOctaves)
   bc.SetReal(NOISESETTINGS_OCTAVES, 2.2);
   Settings s;
   ASSERT_TRUE(ReadNoiseSettings(&s.s, &bc, kTypeId));
-  C4DNoise* three = ReferenceNoise(12345, 3, 2.0, 2.0);
-  C4DNoise* two = ReferenceNoise(12345, 2, 2.0, 2.0);
+  HostNoise* three = ReferenceNoise(12345, 3, 2.0, 2.0);
+  HostNoise* two = ReferenceNoise(12345, 2, 2.0, 2.0);
   Vector p(0.3, -0.2, 0.9);
   // 2.2 octaves reach into a third octave only when the set-up allows three.
   EXPECT_EQ(EvaluateNoise(s.s, p, 0.0), three->Noise(NOISE_FBM, 0, p * 3.875, 0.0, 2.2, FALSE));
   EXPECT_NE(EvaluateNoise(s.s, p, 0.0), two->Noise(NOISE_FBM, 0, p * 3.875, 0.0, 2.2, FALSE));
-  C4DNoise::Free(three);
-  C4DNoise::Free(two);
+  HostNoise::Free(three);
+  HostNoise::Free(two);
 }
 
 TEST(NoiseSettings, OctavesOutsideTheHostRangeAreClampedBeforeTheSetUp)
@@ -92,7 +92,7 @@ TEST(NoiseSettings, EvaluationScalesThePositionAndFoldsOnlyPlainNoise)
 {
   BaseContainer bc;
   SetNoiseDefaults(&bc, kTypeId);
-  C4DNoise* ref = ReferenceNoise(12345, 3, 2.0, 2.0);
+  HostNoise* ref = ReferenceNoise(12345, 3, 2.0, 2.0);
   Vector p(0.7, 0.1, -0.4);
   const Real t = 1.25;
   Settings plain;
@@ -113,7 +113,7 @@ TEST(NoiseSettings, EvaluationScalesThePositionAndFoldsOnlyPlainNoise)
   Settings none;
   ASSERT_TRUE(ReadNoiseSettings(&none.s, &bc, kTypeId));
   EXPECT_EQ(EvaluateNoise(none.s, p, t), 0.0);
-  C4DNoise::Free(ref);
+  HostNoise::Free(ref);
 
   NoiseSettings missing = {};
   EXPECT_EQ(EvaluateNoise(missing, p, t), 0.0);
@@ -179,7 +179,7 @@ TEST(NoiseSettings, TypeCycleListsTheHostMenuThenTheOwnEntries)
   ASSERT_TRUE(d->SetParameter(DescID(kTypeId), param, DescID()));
   BuildNoiseTypeCycle(d, kTypeId);
   const BaseContainer* built = d->GetParameterI(DescID(kTypeId), nullptr)->GetContainerInstance(DESC_CYCLE);
-  BaseContainer menu = C4DNoise::CreateMenuContainer(TRUE);
+  BaseContainer menu = HostNoise::CreateMenuContainer(TRUE);
   LONG i = 0;
   for (; menu.GetIndexId(i) != -1; ++i)
   {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "c4d.h"
-#include "c4d_splinedata.h"
+#include "api.h"
+#include "api_splinedata.h"
 #include "host_actions.h"
 #include "host_loader.h"
 #include "host_panel.h"
@@ -70,12 +70,12 @@ std::vector<Vector> Deformed(const BaseObject* op)
 }
 
 // The noise value of the deformer's settings at a deformer-space point, from the host library directly.
-Real HostNoise(const BaseContainer& bc, const Vector& noisePosition, Real t)
+Real ReferenceNoise(const BaseContainer& bc, const Vector& noisePosition, Real t)
 {
-  C4DNoise* n = C4DNoise::Alloc(bc.GetLong(6013));
+  HostNoise* n = HostNoise::Alloc(bc.GetLong(6013));
   n->InitFbm((LONG)std::ceil(bc.GetReal(6007)), bc.GetReal(6008), bc.GetReal(6009));
   Real v = n->Noise(bc.GetLong(3001), 0, noisePosition * 3.875, t, bc.GetReal(6007), bc.GetBool(6010));
-  C4DNoise::Free(n);
+  HostNoise::Free(n);
   return v;
 }
 
@@ -164,7 +164,7 @@ TEST(WexlorPlugin, PointsMoveAlongTheAxisByTheNoiseBetweenLowAndHigh)
   for (size_t i = 0; i < before.size(); ++i)
   {
     Vector q = before[i] - ml.off;
-    Real v = HostNoise(*bc, (q + Vector(3.0, 0.0, 1.0)) / 70.0, 0.0);
+    Real v = ReferenceNoise(*bc, (q + Vector(3.0, 0.0, 1.0)) / 70.0, 0.0);
     Vector expected = before[i] + Vector(25.0 * v - 5.0, 0.0, 0.0);
     EXPECT_NEAR(Len(after[i] - expected), 0.0, 1e-9) << i;
   }
@@ -256,7 +256,7 @@ TEST(WexlorPlugin, FalloffFadesTheEffectOverTheRing)
   for (size_t i = 0; i < before.size(); ++i)
   {
     Real r = Len(before[i]);
-    Real full = 20.0 * HostNoise(*bc, before[i] / 100.0, 0.0);
+    Real full = 20.0 * ReferenceNoise(*bc, before[i] / 100.0, 0.0);
     Real falloff = r <= 20.0 ? 1.0 : (r >= 80.0 ? 0.0 : 1.0 - (r - 20.0) / 60.0);
     EXPECT_NEAR(after[i].z - before[i].z, full * falloff, 1e-9) << r;
   }

@@ -1,4 +1,4 @@
-// The real Zoltane library through c4d_main and the time shift example through plughost: the three spheres' stripes
+// The real Zoltane library through plugin_main and the time shift example through plughost: the three spheres' stripes
 // move from frame to frame, each out of step with the others.
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "c4d.h"
-#include "c4d_basebitmap.h"
+#include "api.h"
+#include "api_basebitmap.h"
 #include "host_loader.h"
 #include "temp_folder.h"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "c4d.h"
-#include "c4d_basematerial.h"
+#include "api.h"
+#include "api_basematerial.h"
 #include "host_loader.h"
 #include "host_renderer.h"
 #include "host_scene.h"
@@ -26,7 +26,7 @@ protected:
     std::string error;
     ASSERT_TRUE(loader.StartFolder(PLUGHOST_TEST_PLUGIN_DIR, &error)) << error;
     context_.reset(new host::plugins::FolderContext("Zoltane", PLUGHOST_SOURCE_DIR "/plugins/Zoltane"));
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     ASSERT_TRUE(PluginStart());
     doc = BaseDocument::Alloc();
   }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "atmosphere.h"
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "temp_folder.h"
 
@@ -19,7 +19,7 @@ protected:
   {
     host::plugins::Clear();
     context_.reset(new host::plugins::FolderContext("atmosphere", PLUGHOST_SOURCE_DIR "/plugins/atmosphere"));
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     ASSERT_TRUE(PluginStart());
     mat = BaseMaterial::Alloc(ID_PARTICLEVOLUME);
     ASSERT_NE(mat, nullptr);
@@ -70,7 +70,7 @@ TEST_F(AtmosphereMaterial, RegistersOneMaterialAndAnsweredMessages)
   TempFolder temp;
   temp.Write("res/strings.json", R"({"0": ""})");
   host::plugins::FolderContext empty("atmosphere-empty", temp.path);
-  ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+  ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
   EXPECT_TRUE(PluginStart());
   EXPECT_TRUE(host::plugins::All().empty());
 }

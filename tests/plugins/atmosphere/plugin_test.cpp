@@ -1,4 +1,4 @@
-// The real atmosphere library loaded through c4d_main, rendering a planet through a document: rays that miss the
+// The real atmosphere library loaded through plugin_main, rendering a planet through a document: rays that miss the
 // shell keep the background, the limb is blue and the atmosphere reddens the light that reaches the ground; a
 // light list picks the lights that scatter; single pixels near the terminator against a brute-force march of
 // single scattering that owns every step (the view ray's in-scattering, the sunlight reaching each point through
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "host_renderer.h"
 #include "host_scene.h"

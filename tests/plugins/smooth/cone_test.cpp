@@ -38,7 +38,7 @@ struct ConeScene
 {
   LoadedSmooth plugin;
   BaseObject* deformer = nullptr;
-  C4D_Falloff* falloff = nullptr;
+  HostFalloff* falloff = nullptr;
   Placement place;
 
   ConeScene()

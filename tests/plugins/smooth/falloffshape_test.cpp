@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <vector>
-#include "c4d_basedraw.h"
+#include "api_basedraw.h"
 #include "falloffshape.h"
 #include "cone_model.h"
 

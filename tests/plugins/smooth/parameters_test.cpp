@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "randomfalloff.h"
 #include "smooth.h"
@@ -21,7 +21,7 @@ protected:
   {
     host::plugins::Clear();
     context_.reset(new host::plugins::FolderContext("smooth", PLUGHOST_SOURCE_DIR "/plugins/smooth"));
-    ASSERT_TRUE(PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr));
+    ASSERT_TRUE(PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr));
     ASSERT_TRUE(PluginStart());
     doc_ = BaseDocument::Alloc();
     host::document::SetActiveDocument(doc_);

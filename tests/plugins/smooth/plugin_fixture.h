@@ -1,10 +1,10 @@
-// The smooth plug-in library loaded through c4d_main for one test, with a document that is freed before the
+// The smooth plug-in library loaded through plugin_main for one test, with a document that is freed before the
 // library closes (its nodes hold the plug-in's code).
 #pragma once
 #include <string>
 #include <vector>
 
-#include "c4d.h"
+#include "api.h"
 #include "host_loader.h"
 #include "meshes.h"
 

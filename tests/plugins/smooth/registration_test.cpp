@@ -1,4 +1,4 @@
-// The smooth plug-in library through c4d_main: its three registrations, skipped ones, refused ones.
+// The smooth plug-in library through plugin_main: its three registrations, skipped ones, refused ones.
 #include <gtest/gtest.h>
 
 #include <fstream>

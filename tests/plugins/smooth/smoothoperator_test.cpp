@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "c4d_output.h"
+#include "api_output.h"
 #include "ge_memory.h"
 #include "meshes.h"
 #include "mydirectsolverwrapper.h"

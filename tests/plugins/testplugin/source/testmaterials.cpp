@@ -3,7 +3,7 @@
 // output as "<name>: <call> <node name>".
 #include <cmath>
 
-#include "c4d.h"
+#include "api.h"
 #include "testshaders.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "c4d.h"
+#include "api.h"
 #include "testplugin_calls.h"
 #include "testshaders.h"
 #include "testtool.h"
@@ -258,8 +258,8 @@ Bool PluginMessage(LONG id, void* data)
   GeDebugOut("%s: message %d", TESTPLUGIN_NAME, (int)id);
   switch (id)
   {
-    case C4DPL_INIT_SYS_MESSAGE: return ShouldFail("message1") ? FALSE : resource.Init();
-    case C4DPL_ENDACTIVITY: return TRUE;
+    case PLUGIN_INIT_SYS_MESSAGE: return ShouldFail("message1") ? FALSE : resource.Init();
+    case PLUGIN_ENDACTIVITY: return TRUE;
     case TESTPLUGIN_MSG_CALLS: return HandOutCalls(data);
     default: return FALSE;
   }

@@ -1,8 +1,8 @@
-// Routines of the test plug-in that tests call straight from their own code, outside any c4d_main call:
+// Routines of the test plug-in that tests call straight from their own code, outside any plugin_main call:
 // the plug-in hands them out on the message below. None leaves a return address in the plug-in when it
 // reaches the host.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 enum
 {

@@ -3,7 +3,7 @@
 // reports InitRender and FreeRender on the debug output as "<name>: initrender <node name>".
 #include <cmath>
 
-#include "c4d.h"
+#include "api.h"
 #include "testshaders.h"
 
 namespace

@@ -1,6 +1,6 @@
 // The test plug-in's shaders (registered by the first copy only): IDs and parameters, shared with the tests.
 #pragma once
-#include "c4d.h"
+#include "api.h"
 
 enum
 {

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "c4d.h"
-#include "c4d_clipmap.h"
-#include "c4d_snapping.h"
-#include "c4d_viewportselect.h"
+#include "api.h"
+#include "api_clipmap.h"
+#include "api_snapping.h"
+#include "api_viewportselect.h"
 #include "testtool.h"
 
 namespace
