@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api.h"
+#include "api_viewportselect.h"
 #include "meshes.h"
 #include "pointpicker.h"
 #include "ratio_reporter.h"
@@ -16,37 +17,43 @@ namespace
 {
 const int kCells = 200;
 
-// A document in points mode with the grid (UVs = positions / cells) filling a 600 x 600 view.
+// A document in points mode with a grid of cells x cells quads filling a 600 x 600 view; with UVs, a UVW tag of
+// positions / cells.
 struct Fixture
 {
   BaseDocument* doc = BaseDocument::Alloc();
-  PolygonObject* grid = meshtest::MakeObject(meshtest::Grid(kCells, kCells, false, 0.0, 1)).release();
+  PolygonObject* grid = nullptr;
   BaseDraw* bd = nullptr;
   BaseContainer settings;
 
-  Fixture()
+  Fixture(int cells, bool withUVs) : grid(meshtest::MakeObject(meshtest::Grid(cells, cells, false, 0.0, 1)).release())
   {
-    UVWTag* uvw = static_cast<UVWTag*>(grid->MakeVariableTag(Tuvw, grid->GetPolygonCount()));
-    const Vector* p = grid->GetPointR();
-    for (LONG i = 0; i < grid->GetPolygonCount(); ++i)
-    {
-      const CPolygon& q = grid->GetPolygonR()[i];
-      uvw->Set(i, UVWStruct(p[q.a] / kCells, p[q.b] / kCells, p[q.c] / kCells, p[q.d] / kCells));
-    }
+    if (withUVs)
+      AddUVs(cells);
     doc->InsertObject(grid, nullptr, nullptr);
     doc->SetActiveObject(grid);
     doc->SetMode(Mpoints);
     bd = doc->GetActiveBaseDraw();
     bd->SetFrame(600, 600);
     Matrix camera;
-    camera.off = Vector(kCells / 2.0, kCells / 2.0, -10.0);
-    bd->SetCamera(camera, CAMERA_PARALLEL, 600.0 / kCells);
+    camera.off = Vector(cells / 2.0, cells / 2.0, -10.0);
+    bd->SetCamera(camera, CAMERA_PARALLEL, 600.0 / cells);
+  }
+  void AddUVs(int cells)
+  {
+    UVWTag* uvw = static_cast<UVWTag*>(grid->MakeVariableTag(Tuvw, grid->GetPolygonCount()));
+    const Vector* p = grid->GetPointR();
+    for (LONG i = 0; i < grid->GetPolygonCount(); ++i)
+    {
+      const CPolygon& q = grid->GetPolygonR()[i];
+      uvw->Set(i, UVWStruct(p[q.a] / cells, p[q.b] / cells, p[q.c] / cells, p[q.d] / cells));
+    }
   }
 };
 
 Fixture& Shared()
 {
-  static Fixture* fixture = new Fixture();
+  static Fixture* fixture = new Fixture(kCells, true);
   return *fixture;
 }
 
@@ -119,6 +126,51 @@ void BM_CloneOfTheMesh(benchmark::State& state)
   Collapses(state, false);
 }
 
+// The host's picker with only visible points, built for a 1000 x 1000 grid (a million quads) filling a 600 x 600
+// view, against the least any picker must do: project every point through the view's camera once.
+const int kMillionCells = 1000;
+
+Fixture& SharedMillion()
+{
+  static Fixture* fixture = new Fixture(kMillionCells, false);
+  return *fixture;
+}
+
+void BM_PickerBuildMillionQuads(benchmark::State& state)
+{
+  Fixture& f = SharedMillion();
+  for (auto _ : state)
+  {
+    ViewportSelect* vs = ViewportSelect::Alloc();
+    benchmark::DoNotOptimize(vs->Init(600, 600, f.bd, f.grid, VIEWPORTSELECT_POINTS, TRUE, 0));
+    ViewportSelect::Free(vs);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ProjectEveryPointMillionQuads(benchmark::State& state)
+{
+  Fixture& f = SharedMillion();
+  const Vector* p = f.grid->GetPointR();
+  LONG count = f.grid->GetPointCount();
+  for (auto _ : state)
+  {
+    // The camera's inverse once, then each point as the view projects it (parallel).
+    Matrix toCamera = !f.bd->GetMg() * f.grid->GetMg();
+    Real zoom = f.bd->GetZoom(), cx = f.bd->GetWidth() * 0.5, cy = f.bd->GetHeight() * 0.5;
+    Real sum = 0.0;
+    for (LONG i = 0; i < count; ++i)
+    {
+      Vector c = toCamera * p[i];
+      sum += (cx + c.x * zoom) + (cy - c.y * zoom) + c.z;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_PickerBuildMillionQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectEveryPointMillionQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorMoveKeptPicker);
 BENCHMARK(BM_CursorMoveRebuiltPicker);
 BENCHMARK(BM_Collapse)->Unit(benchmark::kMillisecond);
@@ -140,6 +192,8 @@ int main(int argc, char** argv)
   PrintRatio(reporter, "cursor moves, kept picker against a rebuild per move", "BM_CursorMoveKeptPicker",
              "BM_CursorMoveRebuiltPicker");
   PrintRatio(reporter, "collapses against clones of the mesh", "BM_Collapse", "BM_CloneOfTheMesh");
+  PrintRatio(reporter, "a million quads: picker builds against projections of every point",
+             "BM_PickerBuildMillionQuads", "BM_ProjectEveryPointMillionQuads");
   benchmark::Shutdown();
   return 0;
 }

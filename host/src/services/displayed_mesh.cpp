@@ -45,19 +45,13 @@ namespace
 {
 Real Edge(const Vector& a, const Vector& b, Real x, Real y)
 {
-  return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+  return CoverTest::Edge(a, b, x, y);
 }
 } // namespace
 
 bool Covers(const ScreenTriangle& t, Real x, Real y)
 {
-  Real area = Edge(t.s[0], t.s[1], t.s[2].x, t.s[2].y);
-  if (area == 0.0)
-    return false;
-  Real w0 = Edge(t.s[1], t.s[2], x, y) / area;
-  Real w1 = Edge(t.s[2], t.s[0], x, y) / area;
-  Real w2 = Edge(t.s[0], t.s[1], x, y) / area;
-  return w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0;
+  return CoverTest(t).Covers(x, y);
 }
 
 Real DepthAt(const ScreenTriangle& t, Real x, Real y, bool perspective)

@@ -47,6 +47,31 @@ struct ScreenTriangle
 Real DepthAt(const ScreenTriangle& t, Real x, Real y, bool perspective);
 // Whether (x, y) lies inside the triangle (edges included), with its barycentric weights.
 bool Covers(const ScreenTriangle& t, Real x, Real y);
+
+// Covers for many positions of one triangle, its area computed once: the same answers.
+class CoverTest
+{
+public:
+  explicit CoverTest(const ScreenTriangle& t) : t_(t), area_(Edge(t.s[0], t.s[1], t.s[2].x, t.s[2].y)) {}
+  // A triangle of no area covers nothing.
+  bool Empty() const { return area_ == 0.0; }
+  bool Covers(Real x, Real y) const
+  {
+    if (area_ == 0.0)
+      return false;
+    return Edge(t_.s[1], t_.s[2], x, y) / area_ >= 0.0 && Edge(t_.s[2], t_.s[0], x, y) / area_ >= 0.0 &&
+           Edge(t_.s[0], t_.s[1], x, y) / area_ >= 0.0;
+  }
+  // Twice the signed area of the triangle (a, b, (x, y)).
+  static Real Edge(const Vector& a, const Vector& b, Real x, Real y)
+  {
+    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+  }
+
+private:
+  const ScreenTriangle& t_;
+  Real area_;
+};
 // The triangles of a polygon object's polygons (quads split a-b-c, a-c-d), projected; those with a corner behind
 // a perspective camera are left out.
 void ProjectTriangles(const PolygonObject* mesh, const Matrix& mg, const Projector& view, LONG object,

@@ -13,6 +13,7 @@
 #include "services/displayed_mesh.h"
 
 using host::services::Covers;
+using host::services::CoverTest;
 using host::services::DepthAt;
 using host::services::DisplayedMesh;
 using host::services::Projector;
@@ -23,57 +24,164 @@ namespace
 {
 const LONG kMaxSide = 8192;
 const Real kNoDepth = 1e300;
+// Pixel centres farther than this outside a triangle's bounds are never tested against it: far more than the
+// rounding of the edge functions at screen scale, far less than the half pixel between centres and bounds.
+const Real kBoundsMargin = 0.25;
 
-// The nearest triangle under every pixel centre.
+// One triangle of a listed object: the object's position in the list and its three point indices.
+struct TriangleRef
+{
+  LONG object;
+  LONG corner[3];
+};
+
+// The screen positions of one listed object's displayed points, each projected once.
+struct ProjectedMesh
+{
+  const PointObject* mesh = nullptr;
+  Matrix mg;
+  std::vector<Vector> screen;
+};
+
+ScreenTriangle OnScreen(const TriangleRef& ref, const std::vector<ProjectedMesh>& meshes)
+{
+  ScreenTriangle t;
+  t.object = ref.object;
+  const std::vector<Vector>& screen = meshes[(size_t)ref.object].screen;
+  for (int k = 0; k < 3; ++k)
+  {
+    t.corner[k] = ref.corner[k];
+    t.s[k] = screen[(size_t)ref.corner[k]];
+  }
+  return t;
+}
+
+// The first and last pixel index whose centre (index + 0.5) may lie within [lo, hi], clipped to 0..size - 1
+// (first > last when none does). lo and hi are clamped first, so the conversions never overflow; a plain
+// conversion with a correction instead of floor and ceil, since this runs for every triangle.
+void CentresWithin(Real lo, Real hi, LONG size, LONG& first, LONG& last)
+{
+  Real from = std::max<Real>(lo - 0.5 - kBoundsMargin, -1.0), to = std::min<Real>(hi - 0.5 + kBoundsMargin, size);
+  first = (LONG)from;
+  if (first < from)
+    ++first; // ceil
+  last = (LONG)to;
+  if (last > to)
+    --last; // floor
+  first = std::max<LONG>(first, 0);
+  last = std::min<LONG>(last, size - 1);
+}
+
+// The nearest triangle under every pixel centre; on equal depth the triangle filled first keeps the pixel.
 class DepthBuffer
 {
 public:
-  bool Build(LONG w, LONG h, const std::vector<ScreenTriangle>& triangles, bool perspective)
+  bool Allocate(LONG w, LONG h)
   {
     w_ = w;
+    h_ = h;
     try
     {
-      depth_.assign((size_t)w * (size_t)h, 1e300);
-      owner_.assign((size_t)w * (size_t)h, -1);
+      depth_.assign((size_t)w * (size_t)h, kNoDepth);
+      owner_.assign((size_t)w * (size_t)h, TriangleRef{-1, {-1, -1, -1}});
     }
     catch (const std::bad_alloc&)
     {
       return false;
     }
-    for (size_t i = 0; i < triangles.size(); ++i)
-      Fill(triangles[i], (LONG)i, w, h, perspective);
     return true;
   }
-  LONG Owner(LONG x, LONG y) const { return owner_[(size_t)y * (size_t)w_ + (size_t)x]; }
-
-private:
-  void Fill(const ScreenTriangle& t, LONG index, LONG w, LONG h, bool perspective)
+  // Most triangles of a dense mesh cover no pixel centre: they are passed over before any other work.
+  void Fill(const TriangleRef& ref, const std::vector<ProjectedMesh>& meshes, bool perspective)
   {
-    Real minX = std::min({t.s[0].x, t.s[1].x, t.s[2].x}), maxX = std::max({t.s[0].x, t.s[1].x, t.s[2].x});
-    Real minY = std::min({t.s[0].y, t.s[1].y, t.s[2].y}), maxY = std::max({t.s[0].y, t.s[1].y, t.s[2].y});
-    if (!(maxX >= 0.0 && maxY >= 0.0 && minX < w && minY < h))
+    const std::vector<Vector>& screen = meshes[(size_t)ref.object].screen;
+    const Vector &a = screen[(size_t)ref.corner[0]], &b = screen[(size_t)ref.corner[1]],
+                 &c = screen[(size_t)ref.corner[2]];
+    Real minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    Real minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    if (!(maxX >= 0.0 && maxY >= 0.0 && minX < w_ && minY < h_))
       return;
-    LONG x0 = std::max<LONG>(0, (LONG)std::floor(minX - 0.5)), x1 = std::min<LONG>(w - 1, (LONG)std::ceil(maxX));
-    LONG y0 = std::max<LONG>(0, (LONG)std::floor(minY - 0.5)), y1 = std::min<LONG>(h - 1, (LONG)std::ceil(maxY));
+    LONG x0, x1, y0, y1;
+    CentresWithin(minX, maxX, w_, x0, x1);
+    CentresWithin(minY, maxY, h_, y0, y1);
+    if (x0 > x1 || y0 > y1)
+      return;
+    ScreenTriangle t = OnScreen(ref, meshes);
+    CoverTest cover(t);
+    if (cover.Empty())
+      return;
     for (LONG y = y0; y <= y1; ++y)
       for (LONG x = x0; x <= x1; ++x)
       {
         Real cx = x + 0.5, cy = y + 0.5;
-        if (!Covers(t, cx, cy))
+        if (!cover.Covers(cx, cy))
           continue;
         Real z = DepthAt(t, cx, cy, perspective);
         size_t at = (size_t)y * (size_t)w_ + (size_t)x;
         if (z < depth_[at])
         {
           depth_[at] = z;
-          owner_[at] = index;
+          owner_[at] = ref;
         }
       }
   }
-  LONG w_ = 0;
+  const TriangleRef& Owner(LONG x, LONG y) const { return owner_[(size_t)y * (size_t)w_ + (size_t)x]; }
+
+private:
+  LONG w_ = 0, h_ = 0;
   std::vector<Real> depth_;
-  std::vector<LONG> owner_;
+  std::vector<TriangleRef> owner_;
 };
+
+// Fills the buffer with the triangles of one listed mesh (quads split a-b-c, a-c-d), in polygon order; a
+// triangle with a corner index out of range or behind a perspective camera is left out.
+void FillTriangles(const PolygonObject* mesh, LONG object, const std::vector<ProjectedMesh>& meshes,
+                   const Projector& view, DepthBuffer& buffer)
+{
+  const CPolygon* polys = mesh->GetPolygonR();
+  const std::vector<Vector>& screen = meshes[(size_t)object].screen;
+  LONG pcnt = (LONG)screen.size();
+  for (LONG i = 0; i < mesh->GetPolygonCount(); ++i)
+  {
+    const CPolygon& c = polys[i];
+    const LONG corners[2][3] = {{c.a, c.b, c.c}, {c.a, c.c, c.d}};
+    for (int half = 0; half < (c.c == c.d ? 1 : 2); ++half)
+    {
+      TriangleRef ref{object, {corners[half][0], corners[half][1], corners[half][2]}};
+      bool usable = true;
+      for (int k = 0; k < 3 && usable; ++k)
+        usable = ref.corner[k] >= 0 && ref.corner[k] < pcnt && view.InFront(screen[(size_t)ref.corner[k]].z);
+      if (usable)
+        buffer.Fill(ref, meshes, !view.Parallel());
+    }
+  }
+}
+
+// Leaves out the candidates hidden by the buffer's triangles: a point is hidden when the nearest triangle under
+// its pixel is not one of its own and lies in front of it. A template only so that it can take the private
+// candidate records.
+template <class Candidates>
+void KeepVisible(Candidates& candidates, const DepthBuffer& buffer, const std::vector<ProjectedMesh>& meshes,
+                 const Projector& view, Real nearest, Real farthest)
+{
+  Real tolerance = 1e-4 * (farthest - nearest) + 1e-9;
+  size_t kept = 0;
+  for (size_t i = 0; i < candidates.size(); ++i)
+  {
+    const auto& c = candidates[i];
+    const TriangleRef& owner = buffer.Owner(c.px, c.py);
+    bool visible = owner.object < 0;
+    if (!visible)
+    {
+      bool ownCorner = owner.object == c.object &&
+                       (owner.corner[0] == c.index || owner.corner[1] == c.index || owner.corner[2] == c.index);
+      visible = ownCorner || c.depth <= DepthAt(OnScreen(owner, meshes), c.sx, c.sy, !view.Parallel()) + tolerance;
+    }
+    if (visible)
+      candidates[kept++] = c;
+  }
+  candidates.resize(kept);
+}
 
 } // namespace
 
@@ -118,50 +226,49 @@ Bool ViewportSelect::Prepare(LONG w, LONG h, BaseDraw* bd, const std::vector<Bas
     return FALSE;
   objects_ = objects;
   Projector view(*bd);
-  std::vector<ScreenTriangle> triangles;
-  Real nearest = 1e300, farthest = -1e300;
-  for (size_t k = 0; k < objects_.size(); ++k)
+  std::vector<ProjectedMesh> meshes(objects_.size());
+  Real nearest = kNoDepth, farthest = -kNoDepth;
+  try
   {
-    if (!objects_[k]->IsInstanceOf(Opoint))
-      continue;
-    const PointObject* mesh = DisplayedMesh(static_cast<PointObject*>(objects_[k]), flags);
-    Matrix mg = objects_[k]->GetMg();
-    const Vector* p = mesh->GetPointR();
-    for (LONG i = 0; i < mesh->GetPointCount(); ++i)
+    for (size_t k = 0; k < objects_.size(); ++k)
     {
-      Vector s = view.Project(mg * p[i]);
-      if (!view.InFront(s.z) || !(s.x >= 0.0 && s.x < w && s.y >= 0.0 && s.y < h))
+      if (!objects_[k]->IsInstanceOf(Opoint))
         continue;
-      candidates_.push_back(Candidate{(LONG)k, i, (LONG)std::floor(s.x), (LONG)std::floor(s.y), s.x, s.y, s.z});
-      nearest = std::min(nearest, s.z);
-      farthest = std::max(farthest, s.z);
+      ProjectedMesh& m = meshes[k];
+      m.mesh = DisplayedMesh(static_cast<PointObject*>(objects_[k]), flags);
+      m.mg = objects_[k]->GetMg();
+      const Vector* p = m.mesh->GetPointR();
+      LONG count = m.mesh->GetPointCount();
+      m.screen.resize((size_t)count);
+      candidates_.reserve(candidates_.size() + (size_t)count);
+      for (LONG i = 0; i < count; ++i)
+      {
+        Vector s = m.screen[(size_t)i] = view.Project(m.mg * p[i]);
+        if (!view.InFront(s.z) || !(s.x >= 0.0 && s.x < w && s.y >= 0.0 && s.y < h))
+          continue;
+        candidates_.push_back(Candidate{(LONG)k, i, (LONG)std::floor(s.x), (LONG)std::floor(s.y), s.x, s.y, s.z});
+        nearest = std::min(nearest, s.z);
+        farthest = std::max(farthest, s.z);
+      }
     }
-    if (onlyvisible && mesh->IsInstanceOf(Opolygon))
-      ProjectTriangles(static_cast<const PolygonObject*>(mesh), mg, view, (LONG)k, triangles);
+  }
+  catch (const std::bad_alloc&)
+  {
+    candidates_.clear();
+    return FALSE;
   }
   if (!onlyvisible || candidates_.empty())
     return TRUE;
   DepthBuffer buffer;
-  if (!buffer.Build(w, h, triangles, !view.Parallel()))
-    return FALSE;
-  // A point is hidden when the nearest triangle under its pixel is not one of its own and lies in front of it.
-  Real tolerance = 1e-4 * (farthest - nearest) + 1e-9;
-  std::vector<Candidate> visible;
-  for (const Candidate& c : candidates_)
+  if (!buffer.Allocate(w, h))
   {
-    LONG owner = buffer.Owner(c.px, c.py);
-    if (owner < 0)
-    {
-      visible.push_back(c);
-      continue;
-    }
-    const ScreenTriangle& t = triangles[(size_t)owner];
-    bool ownCorner =
-      t.object == c.object && (t.corner[0] == c.index || t.corner[1] == c.index || t.corner[2] == c.index);
-    if (ownCorner || c.depth <= DepthAt(t, c.sx, c.sy, !view.Parallel()) + tolerance)
-      visible.push_back(c);
+    candidates_.clear();
+    return FALSE;
   }
-  candidates_.swap(visible);
+  for (size_t k = 0; k < meshes.size(); ++k)
+    if (meshes[k].mesh && meshes[k].mesh->IsInstanceOf(Opolygon))
+      FillTriangles(static_cast<const PolygonObject*>(meshes[k].mesh), (LONG)k, meshes, view, buffer);
+  KeepVisible(candidates_, buffer, meshes, view, nearest, farthest);
   return TRUE;
 }
 

@@ -175,6 +175,144 @@ TEST(Picking, OnlyVisiblePointsLeaveOutThoseBehindPolygons)
   AtomArray::Free(list);
 }
 
+namespace
+{
+struct Triangle
+{
+  Vector s[3];
+  LONG object;
+  LONG corner[3];
+};
+
+Real EdgeFunction(const Vector& a, const Vector& b, Real x, Real y)
+{
+  return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+}
+
+// Every listed triangle (quads split a-b-c, a-c-d) with its corners projected through the view's own WS.
+std::vector<Triangle> AllTriangles(PickScene& s)
+{
+  std::vector<Triangle> out;
+  for (size_t k = 0; k < s.objects.size(); ++k)
+  {
+    PolygonObject* op = s.objects[k];
+    for (LONG i = 0; i < op->GetPolygonCount(); ++i)
+    {
+      const CPolygon& c = op->GetPolygonR()[i];
+      const LONG corners[2][3] = {{c.a, c.b, c.c}, {c.a, c.c, c.d}};
+      for (int half = 0; half < (c.c == c.d ? 1 : 2); ++half)
+      {
+        Triangle t{{}, (LONG)k, {corners[half][0], corners[half][1], corners[half][2]}};
+        bool front = true;
+        for (int j = 0; j < 3; ++j)
+        {
+          t.s[j] = s.bd.WS(op->GetMg() * op->GetPointR()[t.corner[j]]);
+          front = front && (s.bd.GetProjection() == CAMERA_PARALLEL || t.s[j].z > 1e-3);
+        }
+        if (front)
+          out.push_back(t);
+      }
+    }
+  }
+  return out;
+}
+
+// The depth of a triangle's plane at (x, y), or nothing when (x, y) lies outside it (edges included).
+bool DepthOn(const Triangle& t, Real x, Real y, bool perspective, Real& depth)
+{
+  Real area = EdgeFunction(t.s[0], t.s[1], t.s[2].x, t.s[2].y);
+  if (area == 0.0)
+    return false;
+  Real w[3] = {EdgeFunction(t.s[1], t.s[2], x, y) / area, EdgeFunction(t.s[2], t.s[0], x, y) / area,
+               EdgeFunction(t.s[0], t.s[1], x, y) / area};
+  if (w[0] < 0.0 || w[1] < 0.0 || w[2] < 0.0)
+    return false;
+  depth = perspective ? 1.0 / (w[0] / t.s[0].z + w[1] / t.s[1].z + w[2] / t.s[2].z)
+                      : w[0] * t.s[0].z + w[1] * t.s[1].z + w[2] * t.s[2].z;
+  return true;
+}
+} // namespace
+
+// Every point on screen, tested against every triangle: hidden when the nearest triangle under its pixel's centre
+// (the first listed on equal depth) is not one of its own and lies in front of it at the point.
+TEST(Picking, OnlyVisiblePointsAreThoseABruteForceDepthTestOverEveryTriangleKeeps)
+{
+  for (LONG projection : {CAMERA_PARALLEL, CAMERA_PERSPECTIVE})
+  {
+    PickScene s;
+    // Turned about y, then tilted down about x, so that the fold hides some of both grids.
+    Real cy = std::cos(0.4), sy = std::sin(0.4), cx = std::cos(0.5), sx = std::sin(0.5);
+    Matrix camera(Vector(), Vector(cy, 0.0, -sy), Vector(sy * sx, cx, cy * sx), Vector(sy * cx, -sx, cy * cx));
+    camera.off = Vector(3.0, 4.0, -9.0);
+    s.bd.SetCamera(camera, projection, projection == CAMERA_PARALLEL ? 22.0 : 260.0);
+    meshtest::Mesh folded = meshtest::Grid(12, 12, false, 0.3, 5);
+    for (Vector& p : folded.points)
+      p.z += std::sin(p.x * 1.3) * 1.5;
+    s.Add(folded, Vector(-1.0, -1.0, 0.0));
+    // A dense grid of triangles a pixel or two across, where the pixels a triangle is tested on matter.
+    meshtest::Mesh dense = meshtest::Grid(48, 48, true, 0.3, 8);
+    for (Vector& p : dense.points)
+      p = Vector(p.x * 0.12, p.y * 0.12, p.z * 0.12 + std::cos(p.y * 0.5) * 0.8);
+    s.Add(dense, Vector(0.5, 0.2, 0.3));
+    std::vector<Triangle> triangles = AllTriangles(s);
+    AtomArray* list = s.List();
+    ViewportSelect* vs = ViewportSelect::Alloc();
+    ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, list, VIEWPORTSELECT_POINTS, TRUE, 0));
+    bool perspective = projection == CAMERA_PERSPECTIVE;
+    LONG hidden = 0, shown = 0;
+    Real nearest = 1e300, farthest = -1e300;
+    std::vector<std::tuple<LONG, LONG, Vector>> onScreen;
+    for (size_t k = 0; k < s.objects.size(); ++k)
+      for (LONG i = 0; i < s.objects[k]->GetPointCount(); ++i)
+      {
+        Vector p = s.bd.WS(s.objects[k]->GetMg() * s.objects[k]->GetPointR()[i]);
+        if ((perspective && p.z <= 1e-3) || p.x < 0.0 || p.y < 0.0 || p.x >= kSide || p.y >= kSide)
+          continue;
+        onScreen.emplace_back((LONG)k, i, p);
+        nearest = std::min(nearest, p.z);
+        farthest = std::max(farthest, p.z);
+      }
+    Real tolerance = 1e-4 * (farthest - nearest) + 1e-9;
+    for (const auto& [k, i, p] : onScreen)
+    {
+      LONG px = (LONG)std::floor(p.x), py = (LONG)std::floor(p.y);
+      const Triangle* owner = nullptr;
+      Real ownerDepth = 1e300, depth = 0.0;
+      for (const Triangle& t : triangles)
+        if (DepthOn(t, px + 0.5, py + 0.5, perspective, depth) && depth < ownerDepth)
+        {
+          owner = &t;
+          ownerDepth = depth;
+        }
+      bool visible =
+        !owner || (owner->object == k && (owner->corner[0] == i || owner->corner[1] == i || owner->corner[2] == i));
+      if (!visible)
+      {
+        Real at = 1e300;
+        Real area = EdgeFunction(owner->s[0], owner->s[1], owner->s[2].x, owner->s[2].y);
+        Real w[3] = {EdgeFunction(owner->s[1], owner->s[2], p.x, p.y) / area,
+                     EdgeFunction(owner->s[2], owner->s[0], p.x, p.y) / area,
+                     EdgeFunction(owner->s[0], owner->s[1], p.x, p.y) / area};
+        Real inverse = w[0] / owner->s[0].z + w[1] / owner->s[1].z + w[2] / owner->s[2].z;
+        at = perspective ? (inverse > 0.0 ? 1.0 / inverse : 1e300)
+                         : w[0] * owner->s[0].z + w[1] * owner->s[1].z + w[2] * owner->s[2].z;
+        visible = p.z <= at + tolerance;
+      }
+      ViewportPixel* hit = vs->GetPixelInfoPoint(px, py);
+      bool picked = false;
+      for (; hit; hit = hit->next)
+        picked = picked || (hit->op == s.objects[(size_t)k] && hit->i == i);
+      EXPECT_EQ(picked, visible) << "projection " << projection << " object " << k << " point " << i;
+      (visible ? shown : hidden) += 1;
+    }
+    // Both answers occur, so the buffer is neither empty nor everything.
+    EXPECT_GT(hidden, 20);
+    EXPECT_GT(shown, 20);
+    ViewportSelect::Free(vs);
+    AtomArray::Free(list);
+  }
+}
+
 TEST(Picking, PointsComeFromTheDeformCacheOnlyWhenItsCountsMatchAndTheViewShowsIt)
 {
   PickScene s;
