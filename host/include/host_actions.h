@@ -76,6 +76,7 @@ struct Action
     Button,
     SetParameter, // "set": parameters of an object or its tag through SetParameter, so validation runs
     MoveHandle,   // "handle": an object's handle moved to a position, within its constraint
+    MoveObject,   // "move": an object given a new local matrix, as a drag in a view does
     MenuPrepare,  // "menuprepare": the message a node gets when a user creates it from the menu
     UVIslands,    // "uvislands": the UV components of an object exported as flat objects
     Tool,
@@ -117,6 +118,7 @@ struct Action
   BaseContainer values; // parameters to set, in order
   LONG id = 0;          // the handle's index
   Vector position;      // the handle's new position in the object's space
+  Matrix matrix;        // the moved object's new local matrix
 
   bool innerFirst = false; // "uvislands": inner vertices numbered first
   LONG qualifier = 0;      // commands, keys and drags: the qualifiers held

@@ -415,41 +415,41 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* e
     return false;
   if (!document.is_object() || !document.contains("actions"))
     return true;
-  return files::ReadChecked(path, error,
-                            [&] {
-                              const Json& list = document["actions"];
-                              if (!list.is_array())
-                                throw FormatError{"/actions", "expected a list of actions"};
-                              for (size_t i = 0; i < list.size(); ++i)
-                              {
-                                std::string place = Place("/actions", i);
-                                Action action;
-                                action.place = place;
-                                if (list[i].is_object() && list[i].contains("command"))
-                                  ReadCommand(list[i], place, action);
-                                else if (list[i].is_object() && list[i].contains("snapshot"))
-                                  ReadSnapshot(list[i], place, action);
-                                else if (list[i].is_object() && list[i].contains("preview"))
-                                  ReadPreview(list[i], place, action);
-                                else if (list[i].is_object() && list[i].contains("edit"))
-                                  ReadEdit(list[i], place, action);
-                                else if (list[i].is_object() && list[i].contains("button"))
-                                  ReadButton(list[i], place, action);
-                                else if (list[i].is_object() && list[i].contains("uvislands"))
-                                  ReadUVIslands(list[i], place, action);
-                                else if (IsNodeAction(list[i]))
-                                  ReadNodeAction(list[i], place, action);
-                                else if (IsToolAction(list[i]))
-                                  ReadToolAction(list[i], place, action);
-                                else
-                                  throw FormatError{
-                                    place,
-                                    "an action has \"command\", \"snapshot\", \"preview\", \"edit\", \"button\", "
-                                    "\"set\", \"handle\", \"menuprepare\", \"uvislands\", \"tool\", \"view\", \"key\", "
-                                    "\"hover\", \"drag\" or \"undo\""};
-                                actions.push_back(std::move(action));
-                              }
-                            }) ||
+  return files::ReadChecked(
+           path, error,
+           [&] {
+             const Json& list = document["actions"];
+             if (!list.is_array())
+               throw FormatError{"/actions", "expected a list of actions"};
+             for (size_t i = 0; i < list.size(); ++i)
+             {
+               std::string place = Place("/actions", i);
+               Action action;
+               action.place = place;
+               if (list[i].is_object() && list[i].contains("command"))
+                 ReadCommand(list[i], place, action);
+               else if (list[i].is_object() && list[i].contains("snapshot"))
+                 ReadSnapshot(list[i], place, action);
+               else if (list[i].is_object() && list[i].contains("preview"))
+                 ReadPreview(list[i], place, action);
+               else if (list[i].is_object() && list[i].contains("edit"))
+                 ReadEdit(list[i], place, action);
+               else if (list[i].is_object() && list[i].contains("button"))
+                 ReadButton(list[i], place, action);
+               else if (list[i].is_object() && list[i].contains("uvislands"))
+                 ReadUVIslands(list[i], place, action);
+               else if (IsNodeAction(list[i]))
+                 ReadNodeAction(list[i], place, action);
+               else if (IsToolAction(list[i]))
+                 ReadToolAction(list[i], place, action);
+               else
+                 throw FormatError{
+                   place, "an action has \"command\", \"snapshot\", \"preview\", \"edit\", \"button\", "
+                          "\"set\", \"handle\", \"move\", \"menuprepare\", \"uvislands\", \"tool\", \"view\", \"key\", "
+                          "\"hover\", \"drag\" or \"undo\""};
+               actions.push_back(std::move(action));
+             }
+           }) ||
          (actions.clear(), false);
 }
 
@@ -476,7 +476,7 @@ bool RunActions(const std::string& path, const std::vector<Action>& actions, Bas
     else if (a.kind == Action::Kind::UVIslands)
       ok = RunUVIslands(a, doc, &reason);
     else if (a.kind == Action::Kind::SetParameter || a.kind == Action::Kind::MoveHandle ||
-             a.kind == Action::Kind::MenuPrepare)
+             a.kind == Action::Kind::MoveObject || a.kind == Action::Kind::MenuPrepare)
       ok = RunNodeAction(a, doc, &reason);
     else if (a.kind != Action::Kind::Snapshot && a.kind != Action::Kind::Preview)
       ok = RunToolAction(a, doc, outDir, written, &reason);

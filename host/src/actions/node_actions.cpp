@@ -1,5 +1,5 @@
-// Scene actions on one node: parameters set through SetParameter, handle moves within their constraint, and the
-// message of a node created from the menu.
+// Scene actions on one node: parameters set through SetParameter, handle moves within their constraint, an
+// object moved to a new local matrix, and the message of a node created from the menu.
 #include "actions/node_actions.h"
 
 #include "api_basedocument.h"
@@ -23,7 +23,7 @@ using scene::Json;
 using scene::LongFromJson;
 using scene::TextFromJson;
 
-const char* const kNodeActionKeys[] = {"set", "handle", "menuprepare"};
+const char* const kNodeActionKeys[] = {"set", "handle", "move", "menuprepare"};
 
 void ReadTarget(const Json& a, const char* key, const std::string& place, Action& action)
 {
@@ -78,6 +78,13 @@ bool MoveHandle(const Action& a, BaseList2D* node, std::string* reason)
   op->Message(MSG_UPDATE);
   return true;
 }
+
+// As a drag of the object in a view: its local matrix changes and so does its matrix dirty count. A move names
+// no tag, so the node found is the object.
+void MoveObject(const Action& a, BaseList2D* node)
+{
+  static_cast<BaseObject*>(node)->SetMl(a.matrix);
+}
 } // namespace
 
 Vector ConstrainHandle(const HandleInfo& info, const Vector& p)
@@ -119,6 +126,13 @@ void ReadNodeAction(const Json& a, const std::string& place, Action& action)
     action.id = LongFromJson(a["index"], Place(place, "index"));
     action.position = scene::VectorFromJson(a["position"], Place(place, "position"));
   }
+  else if (a.contains("move"))
+  {
+    CheckObject(a, place, {"move", "matrix"}, {"move", "matrix"});
+    action.kind = Action::Kind::MoveObject;
+    action.object = TextFromJson(a["move"], Place(place, "move"));
+    action.matrix = scene::MatrixFromJson(a["matrix"], Place(place, "matrix"));
+  }
   else
   {
     CheckObject(a, place, {"menuprepare", "tag"}, {"menuprepare"});
@@ -136,6 +150,7 @@ bool RunNodeAction(const Action& a, BaseDocument* doc, std::string* reason)
   {
     case Action::Kind::SetParameter: return SetParameters(a, node, reason);
     case Action::Kind::MoveHandle: return MoveHandle(a, node, reason);
+    case Action::Kind::MoveObject: MoveObject(a, node); return true;
     case Action::Kind::MenuPrepare: node->Message(MSG_MENUPREPARE); return true;
     default: *reason = "not a node action"; return false;
   }

@@ -1,5 +1,5 @@
 // Scene actions that act on one node as a user of the parameter panel or of a view would: set parameters, move
-// a handle, create it from the menu.
+// a handle, move an object, create it from the menu.
 #pragma once
 #include <string>
 
@@ -11,7 +11,7 @@ namespace host
 {
 namespace actions
 {
-// Whether the action object is a node action ("set", "handle" or "menuprepare").
+// Whether the action object is a node action ("set", "handle", "move" or "menuprepare").
 bool IsNodeAction(const scene::Json& a);
 // Reads a node action; throws files::FormatError with the place.
 void ReadNodeAction(const scene::Json& a, const std::string& place, Action& action);

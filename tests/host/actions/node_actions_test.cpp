@@ -1,4 +1,4 @@
-// Node actions: handle moves within each constraint, and set/button/handle/menuprepare actions read from a scene
+// Node actions: handle moves within each constraint, and set/button/handle/move/menuprepare actions read from a scene
 // file and run on a document, with their errors.
 #include <gtest/gtest.h>
 
@@ -44,14 +44,15 @@ TEST(NodeActions, SetAndMenuPrepareReachTheNamedNode)
       {"set": "Box", "data": [{"id": 1000, "type": "real", "value": 2.5}]},
       {"set": "Box", "tag": 5673, "data": [{"id": 7, "type": "long", "value": 3}]},
       {"menuprepare": "Box"},
+      {"move": "Box", "matrix": [[4, 5, 6], [0, 1, 0], [-1, 0, 0], [0, 0, 2]]},
       {"handle": "Box", "index": 0, "position": [1, 2, 3]}
     ]})");
   std::vector<Action> actions;
   host::Error error;
   ASSERT_TRUE(host::actions::LoadActions(path, actions, &error)) << error;
-  ASSERT_EQ(actions.size(), 4u);
+  ASSERT_EQ(actions.size(), 5u);
   EXPECT_EQ(actions[1].tagType, 5673);
-  EXPECT_EQ(actions[3].position, Vector(1, 2, 3));
+  EXPECT_EQ(actions[4].position, Vector(1, 2, 3));
 
   BaseDocument* doc = BaseDocument::Alloc();
   BaseObject* box = BaseObject::Alloc(Onull);
@@ -59,15 +60,21 @@ TEST(NodeActions, SetAndMenuPrepareReachTheNamedNode)
   doc->InsertObject(box, nullptr, nullptr);
   BaseTag* tag = box->MakeTag(Tpolygonselection);
   ASSERT_NE(tag, nullptr);
-  std::vector<Action> firstThree(actions.begin(), actions.begin() + 3);
-  EXPECT_TRUE(host::actions::RunActions(path, firstThree, doc, folder.path, nullptr, &error)) << error;
+  LONG matrixDirty = box->GetDirty(DIRTYFLAGS_MATRIX);
+  std::vector<Action> firstFour(actions.begin(), actions.begin() + 4);
+  EXPECT_TRUE(host::actions::RunActions(path, firstFour, doc, folder.path, nullptr, &error)) << error;
   EXPECT_EQ(box->GetDataInstance()->GetReal(1000), 2.5);
   EXPECT_EQ(tag->GetDataInstance()->GetLong(7), 3);
+  Matrix moved = box->GetMl();
+  EXPECT_EQ(moved.off, Vector(4, 5, 6));
+  EXPECT_EQ(moved.v2, Vector(-1, 0, 0));
+  EXPECT_EQ(moved.v3, Vector(0, 0, 2));
+  EXPECT_NE(box->GetDirty(DIRTYFLAGS_MATRIX), matrixDirty);
 
   // A null has no handles: the failure names the action's place.
-  std::vector<Action> last(actions.begin() + 3, actions.end());
+  std::vector<Action> last(actions.begin() + 4, actions.end());
   EXPECT_FALSE(host::actions::RunActions(path, last, doc, folder.path, nullptr, &error));
-  EXPECT_EQ(error.place, "/actions/3");
+  EXPECT_EQ(error.place, "/actions/4");
   EXPECT_NE(error.reason.find("no handle 0"), std::string::npos) << error;
   BaseDocument::Free(doc);
 }
@@ -84,6 +91,7 @@ TEST(NodeActions, UnknownNamesAndMalformedActionsAreRefused)
     {R"({"set": "Box"})", "/actions/0"},
     {R"({"handle": "Box", "index": 0})", "/actions/0"},
     {R"({"menuprepare": 5})", "/actions/0/menuprepare"},
+    {R"({"move": "Box", "matrix": [[1, 2, 3]]})", "/actions/0/matrix"},
     {R"({"snapshot": "a.png", "highlight": {"object": "Box"}})", "/actions/0/highlight"},
   };
   for (const Case& c : unreadable)
