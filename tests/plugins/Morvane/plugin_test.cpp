@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "api.h"
+#include "host_actions.h"
 #include "host_loader.h"
 #include "host_scene.h"
 #include "temp_folder.h"
@@ -322,6 +324,46 @@ TEST(MorvaneEvaluation, ADisabledGeneratorKeepsItsLinksAndDrawsTheUVMesh)
   EXPECT_EQ(Param(gen, 3130).GetString(), String("6.6667e+03"));
 }
 
+TEST(MorvaneDrawing, TheTiledFrameIsExtendedAndAnNgonsInnerEdgeIsNotDrawn)
+{
+  LoadedMorvane plugin;
+  BaseObject* gen = plugin.Add(kGenerator, "Generator");
+  gen->SetDeformMode(FALSE);
+  PolygonObject* mesh = UVMesh("Target");
+  // One n-gon over both quads (outline edges 4 * polygon + side): their shared side b-c / d-a lies inside it.
+  ASSERT_TRUE(mesh->BuildNgonBase());
+  mesh->GetNgonBase()->Resize(1);
+  Pgon& ngon = mesh->GetNgonBase()->GetNgons()[0];
+  const LONG outline[] = {0, 2, 3, 4, 5, 6};
+  ASSERT_TRUE(ngon.Resize(6));
+  for (LONG i = 0; i < 6; ++i)
+    ngon.SetEdge(i, outline[i]);
+  mesh->Message(MSG_UPDATE);
+  ASSERT_EQ(mesh->GetNgonEdgesRead()[0], NGONEDGE_BC);
+  ASSERT_EQ(mesh->GetNgonEdgesRead()[1], NGONEDGE_CLOSING);
+  plugin.doc->InsertObject(mesh, gen, nullptr);
+  for (Bool tile : {FALSE, TRUE})
+  {
+    SCOPED_TRACE(tile ? "tiled" : "single");
+    gen->GetDataInstance()->SetBool(3600, tile);
+    ASSERT_TRUE(host::Evaluate(plugin.doc));
+    BaseDraw bd;
+    BaseDrawHelp bh(&bd, plugin.doc);
+    bh.SetMg(gen->GetMg());
+    bd.SetDrawPass(DRAWPASS_OBJECT);
+    static_cast<ObjectData*>(gen->GetNodeData())->Draw(gen, DRAWPASS_OBJECT, &bd, &bh);
+    const std::vector<host::draw::DrawRecord>& lines = bd.GetDisplayList();
+    // The frame's four sides (the display rectangle is the 200 x 200 rectangle shrunk by 0.9999f), twice as long
+    // while tiling, and the outline's six edges.
+    ASSERT_EQ(lines.size(), 10u);
+    const Real side = 200.0 * (Real)0.9999f;
+    for (size_t k = 0; k < 4; ++k)
+      EXPECT_NEAR(Len(lines[k].points[1] - lines[k].points[0]), tile ? 2.0 * side : side, 1e-9) << k;
+    for (size_t k = 4; k < lines.size(); ++k)
+      EXPECT_FALSE(lines[k].points[0].x == 0.5 && lines[k].points[1].x == 0.5) << "the inner edge drawn as " << k;
+  }
+}
+
 TEST(MorvaneScenes, TheLayoutExampleMapsEachPatchByItsFit)
 {
   LoadedMorvane plugin;
@@ -339,4 +381,42 @@ TEST(MorvaneScenes, TheLayoutExampleMapsEachPatchByItsFit)
   EXPECT_NEAR(ratio("Fit uniform") / none, 4.0, 1e-3);
   EXPECT_NEAR(ratio("Fit stretch") / none, 8.0, 1e-3);
   EXPECT_GT(ratio("Tiled"), 0.0);
+}
+
+TEST(MorvaneScenes, MovingTheGeneratorsParentKeepsTheClonesOnTheLinkedTarget)
+{
+  LoadedMorvane plugin;
+  std::string path = std::string(PLUGHOST_SOURCE_DIR) + "/examples/morvane_moved.json";
+  host::Error error;
+  ASSERT_TRUE(host::scene::Load(path, plugin.doc, &error)) << error;
+  ASSERT_TRUE(host::Evaluate(plugin.doc));
+  BaseObject* gen = plugin.doc->SearchObject(String("Wrap"));
+  ASSERT_NE(gen, nullptr);
+  // The clones' points in world space: the generator's matrix, its cache's and each clone's.
+  auto placed = [&] {
+    std::vector<Vector> points;
+    BaseObject* cache = gen->GetCache();
+    EXPECT_NE(cache, nullptr);
+    for (BaseObject* clone = cache ? cache->GetDown() : nullptr; clone; clone = clone->GetNext())
+    {
+      Matrix mg = gen->GetMg() * cache->GetMl() * clone->GetMl();
+      const PointObject* po = static_cast<const PointObject*>(clone);
+      for (LONG i = 0; i < po->GetPointCount(); ++i)
+        points.push_back(mg * po->GetPointR()[i]);
+    }
+    return points;
+  };
+  std::vector<Vector> before = placed();
+  ASSERT_EQ(before.size(), 3u * 98u);
+
+  std::vector<host::actions::Action> actions;
+  ASSERT_TRUE(host::actions::LoadActions(path, actions, &error)) << error;
+  TempFolder out;
+  ASSERT_TRUE(host::actions::RunActions(path, actions, plugin.doc, out.path, nullptr, &error)) << error;
+  ASSERT_EQ(plugin.doc->SearchObject(String("Stand"))->GetMg().off, Vector(300, 0, 0));
+  // Only the generator moved, not the ball: the cubes stay where they sat on it.
+  std::vector<Vector> after = placed();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i)
+    EXPECT_LT(Len(after[i] - before[i]), 1e-9) << i;
 }
