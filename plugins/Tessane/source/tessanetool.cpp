@@ -226,6 +226,8 @@ Bool TessaneToolData::MouseInput(BaseDocument* doc, BaseContainer& data, BaseDra
   if (!picker_->Prepare(doc, bd, data, nullptr))
     return FALSE;
   picker_->Pick(nullptr, x, y, &start_);
+  // A press starts with no target: one left by an escaped drag would be welded onto by a release without a move.
+  target_.Clear();
   if (!start_.IsSet())
     return TRUE;
   DrawViews(kDrawPressFlags);

@@ -184,6 +184,9 @@ TEST(TessaneTool, DragsThatEndAnywhereButAnotherPointOfTheObjectChangeNothing)
   LONG groups = host::undo::GroupCount(*s.doc->GetUndoStack());
   DragScript escaped = TessaneScene::Drag(1, 1, 2, 1);
   escaped.escape = true;
+  // A click on the start point right after the escaped drag: its target is not the escaped drag's.
+  DragScript click;
+  click.steps = {DragStep{TessaneScene::PixelX(1), TessaneScene::PixelY(1), 0}};
   DragScript onStart = TessaneScene::Drag(1, 1, 1, 1);
   onStart.steps[1].x += 30; // away and back
   DragScript onOther = TessaneScene::Drag(4, 0, 5, 0);
@@ -191,7 +194,7 @@ TEST(TessaneTool, DragsThatEndAnywhereButAnotherPointOfTheObjectChangeNothing)
   onNothing.steps.back().x += 25;
   DragScript pressOnNothing = TessaneScene::Drag(1, 1, 2, 1);
   pressOnNothing.steps[0].y -= 20;
-  for (const DragScript& drag : {escaped, onStart, onOther, onNothing, pressOnNothing})
+  for (const DragScript& drag : {escaped, click, onStart, onOther, onNothing, pressOnNothing})
   {
     EXPECT_TRUE(Press(s.doc, drag));
     EXPECT_TRUE(GridState(s.grid) == before);
