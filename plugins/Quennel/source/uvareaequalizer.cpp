@@ -22,6 +22,16 @@ Vector PolygonCentre(const CPolygon& p, const Vector* points)
   return (points[p.a] + points[p.b] + points[p.c] + points[p.d]) * 0.25;
 }
 
+// The area of polygon p once m has taken its corners into UV space. How much m scales an area depends on the
+// polygon's plane, so the corners are mapped: a volume factor such as |det m| would count a scale along the
+// plane's normal and misjudge a scaled host against an object measured directly.
+Real MappedPolygonArea(const CPolygon& p, const Vector* points, const Matrix& m)
+{
+  if (p.IsTriangle())
+    return TriangleArea(m * points[p.a], m * points[p.b], m * points[p.c]);
+  return QuadArea(m * points[p.a], m * points[p.b], m * points[p.c], m * points[p.d]);
+}
+
 Vector ScaleAbout(const Vector& v, const Vector& centre, Real scale)
 {
   return (v - centre) * scale + centre;
@@ -46,7 +56,6 @@ Bool UVAreaEqualizer::AddObject(PolygonObject* keyObject, const UVWTag* uvwTag, 
   if (!entry.islands.SetCount(polygonCount, -1, TRUE))
     return FALSE;
   DynamicArray<LONG> stack;
-  const Real d = std::fabs(Determinant(m));
   const CPolygon* keyPolygons = keyObject->GetPolygonR();
   const Vector* keyPoints = keyObject->GetPointR();
   // Surface areas come from the key object's polygon with the same index, where it has one.
@@ -67,7 +76,7 @@ Bool UVAreaEqualizer::AddObject(PolygonObject* keyObject, const UVWTag* uvwTag, 
     while (stack.count > 0)
     {
       LONG p = stack.data[--stack.count];
-      island.uvArea += PolygonArea(polygons[p], points);
+      island.uvArea += MappedPolygonArea(polygons[p], points, m);
       if (p < keyPolygonCount)
         island.surfaceArea += PolygonArea(keyPolygons[p], keyPoints);
       island.polygonCount += 1;
@@ -87,7 +96,6 @@ Bool UVAreaEqualizer::AddObject(PolygonObject* keyObject, const UVWTag* uvwTag, 
       }
     }
     centre = m * (centre / (Real)island.polygonCount);
-    island.uvArea *= d;
     island.centerX = centre.x;
     island.centerY = centre.y;
     island.centerZ = centre.z;

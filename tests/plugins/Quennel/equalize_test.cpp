@@ -241,6 +241,46 @@ TEST(EqualizeUVAreas, ThroughTheCopyTagTheLinkedTagChangesOnceInEitherOrder)
   }
 }
 
+// A scaled host or frame changes the copy's local size, not its UV areas: mixed with an object measured directly,
+// every island still ends with the common ratio (each face has surface area 1, so its UV area is the ratio).
+TEST(EqualizeUVAreas, AScaledHostOrFrameMeasuresTheSameUVAreasAsTheObjectMeasuredDirectly)
+{
+  struct Case
+  {
+    Real hostScale;
+    Real frameDepthScale;
+  };
+  const Case cases[] = {{2.0, 1.0}, {1.0, 3.0}, {0.5, 4.0}};
+  const std::vector<Real> cubeSides = {0.2, 0.1, 0.15, 0.25, 0.12, 0.3};
+  const std::vector<Real> otherSides = {0.3, 0.3, 0.3, 0.3, 0.3, 0.3};
+  Real ratio = 0.0;
+  for (Real side : cubeSides)
+    ratio += side * side / 12.0;
+  for (Real side : otherSides)
+    ratio += side * side / 12.0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "host scale " << c.hostScale << ", frame depth scale " << c.frameDepthScale);
+    LoadedQuennel q;
+    SyncedScene s(q);
+    PolygonObject* other = q.Insert(MakeCube(otherSides), "Other");
+    s.host->SetMl(Matrix(Vector(), Vector(c.hostScale, 0, 0), Vector(0, c.hostScale, 0), Vector(0, 0, c.hostScale)));
+    s.frame->SetMl(Matrix(Vector(), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, c.frameDepthScale)));
+    s.Rebuild();
+    ASSERT_TRUE(host::Evaluate(q.doc));
+    q.doc->SetActiveObject(s.host, SELECTION_NEW);
+    q.doc->SetActiveObject(other, SELECTION_ADD);
+    ASSERT_TRUE(RunEqualize(q));
+    for (const PolygonObject* op : {s.source, other})
+    {
+      std::vector<UVWStruct> now = UVsOf(UVWOf(op));
+      for (LONG f = 0; f < 6; ++f)
+        EXPECT_NEAR(oracle::UVArea(op->GetPolygonR()[f], now[(size_t)f]), ratio, 1e-12)
+          << Text(op->GetName()) << " face " << f;
+    }
+  }
+}
+
 TEST(EqualizeUVAreas, TheActiveUVWTagOrElseTheFirstIsChanged)
 {
   for (bool secondActive : {true, false})
