@@ -52,20 +52,42 @@ Bool RecordUndo(BaseDocument* doc, PolygonObject* target)
   return recorded;
 }
 
-// The target's tag that takes a piece tag's data: the one of its type and name, or for an unnamed piece tag the
-// first unnamed one of its type. (A search by name never matches an empty name: unnamed tags, such as the UVs of
-// an imported mesh, would lose their data and leave one more empty tag on every paste.)
-BaseTag* MatchingTag(const BaseTag* pieceTag, const BaseObject* target, LONG type)
+Bool IsUnnamedOfType(const BaseTag* tag, LONG type)
 {
-  if (pieceTag->GetName().Content())
-    return FindTagByName(pieceTag->GetName(), target, type);
-  for (BaseTag* tag = target->GetFirstTag(); tag; tag = tag->GetNext())
-    if (tag->IsInstanceOf(type) && !tag->GetName().Content())
+  return tag->IsInstanceOf(type) && !tag->GetName().Content();
+}
+
+// How many unnamed tags of type come before tag on its object.
+LONG UnnamedOrdinal(const BaseTag* tag, LONG type)
+{
+  LONG ordinal = 0;
+  for (const BaseTag* before = tag->GetPred(); before; before = before->GetPred())
+    ordinal += IsUnnamedOfType(before, type) ? 1 : 0;
+  return ordinal;
+}
+
+// The n-th (from 0) unnamed tag of type on object, or null.
+BaseTag* NthUnnamedTag(const BaseObject* object, LONG type, LONG n)
+{
+  for (BaseTag* tag = object->GetFirstTag(); tag && n >= 0; tag = tag->GetNext())
+    if (IsUnnamedOfType(tag, type) && n-- == 0)
       return tag;
   return nullptr;
 }
 
-// A tag of each copied kind and name that the target lacks; FALSE when one cannot be made.
+// The target's tag that takes a piece tag's data: the one of its type and name, or for the n-th unnamed piece tag
+// of a type the n-th unnamed one of that type. (A search by name never matches an empty name: unnamed tags, such
+// as the UVs of an imported mesh, would lose their data and leave one more empty tag on every paste; pairing them
+// in order keeps two unnamed tags of one kind from being written into one.)
+BaseTag* MatchingTag(const BaseTag* pieceTag, const BaseObject* target, LONG type)
+{
+  if (pieceTag->GetName().Content())
+    return FindTagByName(pieceTag->GetName(), target, type);
+  return NthUnnamedTag(target, type, UnnamedOrdinal(pieceTag, type));
+}
+
+// A tag of each copied kind and name that the target lacks; FALSE when one cannot be made. A missing unnamed tag
+// goes after the target's last unnamed one of its kind, so that the order pairs the next piece tag with it.
 Bool MakeMissingTags(const PieceArray& buffer, PolygonObject* target)
 {
   for (LONG i = 0; i < buffer.count; ++i)
@@ -74,7 +96,8 @@ Bool MakeMissingTags(const PieceArray& buffer, PolygonObject* target)
       LONG type = CopiedTagType(tag);
       if (!type || MatchingTag(tag, target, type))
         continue;
-      BaseTag* made = target->MakeTag(type);
+      BaseTag* after = tag->GetName().Content() ? nullptr : NthUnnamedTag(target, type, UnnamedOrdinal(tag, type) - 1);
+      BaseTag* made = target->MakeTag(type, after);
       if (!made)
         return FALSE;
       made->SetName(tag->GetName());

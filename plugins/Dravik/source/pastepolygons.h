@@ -27,7 +27,7 @@ Bool PasteInto(const PieceArray& buffer, BaseObject* target, BaseDocument* doc, 
 void ShiftSelection(const BaseSelect* source, BaseSelect* target, LONG offset);
 // The same for edges (4 * polygon + side): the polygon part moves by polygonOffset, the side stays.
 void ShiftEdgeSelection(const BaseSelect* source, BaseSelect* target, LONG polygonOffset);
-// Copies the data of a piece tag into the target's tag of the same type and name (for an unnamed piece tag, the
-// target's first unnamed tag of the type), at the piece's offsets.
+// Copies the data of a piece tag into the target's tag of the same type and name (for the n-th unnamed piece tag
+// of a type, the target's n-th unnamed tag of the type), at the piece's offsets.
 void CopyTagData(const BaseTag* pieceTag, const PolygonObject* piece, PolygonObject* target, LONG polygonOffset,
                  LONG pointOffset);

@@ -141,6 +141,41 @@ TEST(DravikPaste, UnnamedTagsGoIntoTheTargetsUnnamedTagOfTheirKind)
   EXPECT_EQ(static_cast<UVWTag*>(NamedTag(named.target, Tuvw, "UV"))->GetSlow(2).d, Vector());
 }
 
+// Two unnamed UVW tags on the source pair in order with the target's unnamed ones: the first with the target's own
+// (when it has one), the second with a new tag after it; neither piece tag's UVs are lost.
+TEST(DravikPaste, TwoUnnamedTagsOfOneKindPasteInOrderIntoTwoTags)
+{
+  for (bool targetHasUnnamed : {true, false})
+  {
+    SCOPED_TRACE(targetHasUnnamed ? "target with an unnamed tag" : "target with a named tag only");
+    LoadedDravik d;
+    Scene s(d);
+    BaseTag* first = NamedTag(s.source, Tuvw, "UV");
+    first->SetName(String());
+    UVWTag* second = static_cast<UVWTag*>(s.source->MakeVariableTag(Tuvw, s.source->GetPolygonCount(), first));
+    for (LONG i = 0; i < s.source->GetPolygonCount(); ++i)
+      second->Set(i, UVWStruct(Vector(5, i, 0), Vector(6, i, 0), Vector(6, i + 1, 0), Vector(5, i + 1, 0)));
+    if (targetHasUnnamed)
+      NamedTag(s.target, Tuvw, "UV")->SetName(String());
+    ASSERT_TRUE(d.CopyThenActivate({s.source}, {s.target}));
+    ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
+    std::vector<const UVWTag*> unnamed;
+    for (BaseTag* tag = s.target->GetFirstTag(); tag; tag = tag->GetNext())
+      if (tag->IsInstanceOf(Tuvw) && !tag->GetName().Content())
+        unnamed.push_back(static_cast<UVWTag*>(tag));
+    ASSERT_EQ(unnamed.size(), 2u);
+    const UVWTag* from[2] = {static_cast<UVWTag*>(first), second};
+    for (size_t t = 0; t < 2; ++t)
+      for (size_t k = 0; k < kCopied.size(); ++k)
+      {
+        EXPECT_EQ(unnamed[t]->GetSlow(2 + (LONG)k).b, from[t]->GetSlow(kCopied[k]).b) << t << " " << k;
+        EXPECT_EQ(unnamed[t]->GetSlow(2 + (LONG)k).d, from[t]->GetSlow(kCopied[k]).d) << t << " " << k;
+      }
+    if (targetHasUnnamed)
+      EXPECT_EQ(unnamed[0]->GetSlow(0).a, Vector(7, 7, 7)) << "the target's own tag is the first";
+  }
+}
+
 TEST(DravikPaste, TwoPiecesLandOneAfterTheOther)
 {
   LoadedDravik d;
