@@ -275,7 +275,9 @@ void KestrixData::HandleDrag(BaseDocument* doc, BaseContainer& data, BaseDraw* b
   }
   doc->EndUndo();
 
-  if (win->MouseDragEnd() == MOUSEDRAGRESULT_ESCAPE)
+  // A cancelled drag, and one that had no object to change (a model-mode Shear of parametric objects only), leave
+  // the box as it was: with no object changed, no refresh would refit it.
+  if (win->MouseDragEnd() == MOUSEDRAGRESULT_ESCAPE || !changed)
   {
     if (changed)
       doc->DoUndo(FALSE);
@@ -315,15 +317,16 @@ void KestrixData::PivotDrag(BaseDocument* doc, BaseContainer& data, BaseDraw* bd
   GlobOperation* op = Retain(operation);
   DragContext context;
   FillDragContext(context, doc, bd, data);
-  // The drag starts at the pressed point, at the depth of the current pivot, so the pivot follows the cursor;
-  // a press right on the pivot drags in the plane facing the viewer.
+  // The drag runs in the box face plane through the current pivot that most faces the viewer, from the pressed
+  // point: every step puts the pivot on that plane under the cursor, in any view. (A start off that plane, such
+  // as the pressed point at the pivot's depth in an oblique view, would lose its distance from the plane.)
+  // The handle sits on the anchor, so it names no direction: as a corner it takes the plane facing the viewer.
   BoxHandle handle;
-  handle.kind = HANDLE_PIVOT;
-  Vector anchor = box->PivotPoint(handle);
-  handle.position = bd->SW(Vector(x, y, bd->WS(anchor).z));
-  if (LenSquare(handle.position - anchor) == 0.0)
-    handle.kind = HANDLE_CORNER;
+  handle.kind = HANDLE_CORNER;
+  handle.position = box->PivotPoint(handle);
   BeginDrag(op, context, box, handle);
+  op->screen.x = x;
+  op->screen.y = y;
   Redraw();
 
   win->MouseDragStart(KEY_MLEFT, x, y, kDragFlags);

@@ -257,6 +257,38 @@ TEST(KestrixInput, ThePivotFollowsTheDragAndEscapeLeavesItWhereItWas)
   EXPECT_EQ(red, 4u) << "a handle and three lines";
 }
 
+// Seen obliquely, the drag plane through the pivot does not face the viewer; the pivot still ends under the
+// release point, in a parallel and in a perspective view.
+TEST(KestrixInput, InAnObliqueViewThePivotEndsUnderTheReleasePoint)
+{
+  // 2000 units from the origin, looking down at it from above, left and in front.
+  const Matrix camera(Vector(608.12114, 781.870037, -1737.488971), Vector(0.943858, 0.0, 0.33035),
+                      Vector(-0.129146, 0.920418, 0.368987), Vector(-0.304061, -0.390935, 0.868744));
+  struct Case
+  {
+    LONG projection;
+    Real zoom;
+  };
+  for (const Case& c : {Case{CAMERA_PARALLEL, 1.0}, Case{CAMERA_PERSPECTIVE, 1000.0}})
+  {
+    SCOPED_TRACE(c.projection == CAMERA_PARALLEL ? "parallel" : "perspective");
+    ToolScene s;
+    s.bd->SetCamera(camera, c.projection, c.zoom);
+    s.Add(MakeCube("Cube"));
+    BaseContainer pivot;
+    pivot.SetLong(3000, 4);
+    KestrixData* tool = s.Activate(&pivot);
+    ASSERT_NE(tool, nullptr);
+    // Pressed far from the pivot, where a start off the drag plane would show most.
+    ASSERT_TRUE(s.Drag({At(60, 340), At(250, 300), At(440, 280)}));
+    const Manipulator& box = *tool->box;
+    ASSERT_EQ(box.pivotState, 3);
+    Vector screen = s.bd->WS(box.BoxPoint(box.pivot));
+    EXPECT_NEAR(screen.x, 440.0, 1.0);
+    EXPECT_NEAR(screen.y, 280.0, 1.0);
+  }
+}
+
 // Snapping puts the dragged corner exactly on another object's vertex, SHIFT's stepping notwithstanding.
 TEST(KestrixInput, ASnappedDragLandsOnTheVertexAndIgnoresTheSteps)
 {
@@ -302,6 +334,38 @@ TEST(KestrixInput, WithRefitOffTheBoxKeepsItsDraggedShape)
       EXPECT_EQ(m.v1, Vector(1, 0, 0)) << "refitted in the world";
     else
       EXPECT_NEAR(m.v1.y, std::sin(a), 1e-9) << "turned with the cube";
+  }
+}
+
+// A model-mode Shear of a primitive changes no object (Shear works on point objects only), so no refresh would
+// refit the box: it returns to the cube's own once the drag ends, and the next press finds the handles on it.
+TEST(KestrixInput, AShearThatChangesNoObjectLeavesTheBoxOnTheObject)
+{
+  ToolScene s;
+  BaseObject* cube = s.Add(BaseObject::Alloc(Ocube));
+  cube->SetMg(Matrix(Vector(20, 10, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
+  KestrixData* tool = s.Activate();
+  ASSERT_NE(tool, nullptr);
+  s.Key('4', QALT);
+  ASSERT_EQ(tool->mode, 2);
+  host::views::RedrawView(s.doc, s.bd);
+  const Vector half = tool->box->halfSize;
+  EXPECT_EQ(half, Vector(100, 100, 100));
+  Real shearDuringDrag = 0.0;
+  // The right face's centre (120, 10) pulled up by 60.
+  ASSERT_TRUE(s.Drag({At(PixelX(120), PixelY(10)), At(PixelX(120), PixelY(70))}, false,
+                     [&](size_t) { shearDuringDrag = tool->box->matrix.v1.y; }));
+  EXPECT_GT(shearDuringDrag, 0.1) << "the box shears while the drag runs";
+  for (int press = 0; press < 2; ++press)
+  {
+    SCOPED_TRACE(press == 0 ? "after the drag" : "after another press");
+    const Manipulator& box = *tool->box;
+    EXPECT_EQ(box.matrix.off, Vector(20, 10, 0));
+    EXPECT_EQ(box.matrix.v1, Vector(1, 0, 0));
+    EXPECT_EQ(box.matrix.v2, Vector(0, 1, 0));
+    EXPECT_EQ(box.matrix.v3, Vector(0, 0, 1));
+    EXPECT_EQ(box.halfSize, half);
+    ASSERT_TRUE(s.Drag({At(PixelX(-250), PixelY(-150))}));
   }
 }
 
