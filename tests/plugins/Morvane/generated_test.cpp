@@ -222,7 +222,12 @@ TEST(MorvaneGeneratedObjects, RigidAndPointByPointPlacementOnAMovedTarget)
     BaseObject* target = s.Add(FlatTarget("Target", 2.0), s.gen);
     target->SetMl(Turned(Vector(0, 0, 50), 0));
     BaseObject* tile = s.Add(Tile("Tile", Turned(Vector(10, 20, -5), 30)), s.gen);
+    // Wholly outside the layout: placed by no mapper, it keeps its place in the generator, not the target's.
+    BaseObject* outside = s.Add(Tile("Outside", Turned(Vector(150, 20, -5), 30)), s.gen);
     ASSERT_TRUE(host::Evaluate(s.doc));
+    ExpectDeformed(s, "Outside", outside, 1.0);
+    if (mode == kRigid)
+      ExpectRigid(s, "Outside", outside, outside->GetMg().off);
     BaseObject* clone = s.Clone("Tile");
     ASSERT_NE(clone, nullptr);
     Matrix shift = Turned(Vector(0, 0, 50), 0);

@@ -195,6 +195,46 @@ TEST(Placement, HeightsScaleWithTheSurfaceAndMatricesTurnAsThePointsDo)
   EXPECT_GT(Determinant(out), 0.0);
 }
 
+TEST(Placement, APointOnASharedEdgeTakesTheHigherPolygonsFrame)
+{
+  // Quad 0 faces +z, quad 1 (bent down by 90 degrees) faces -x; their shared edge x = 1 lies at u = 0.5, which
+  // fit 1 puts at generator x = 0. A height there leaves the surface along the winner's face normal.
+  Mapping m(BentPair(90, false));
+  PlacementContext ctx;
+  ASSERT_TRUE(m.Build(ctx));
+  Vector onEdge = Located(ctx, Vector(0, 50, 0));
+  ExpectNear(onEdge, Vector(1, 0.5, 0), 1e-12);
+  Vector lifted = Located(ctx, Vector(0, 50, 10)) - onEdge;
+  EXPECT_GT(Len(lifted), 0.01);
+  ExpectNear(!lifted, Vector(1, 0, 0), 1e-12); // against quad 1's normal (4004 on)
+
+  Matrix out;
+  Real weight = 0.0;
+  ASSERT_TRUE(LocateMatrixOnSurface(ctx, Matrix(Vector(0, 50, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)),
+                                    out, weight));
+  ExpectNear(out.v3, Vector(1, 0, 0), 1e-12);
+}
+
+TEST(Placement, ATangentAlongTheNormalIsNudgedAcrossTheFace)
+{
+  // Mode 4 orients every normal along the direction; along u (+x on this layout) the u tangent is parallel to it
+  // and is turned by a tenth of face normal x normal = (0, 0, -1) x (1, 0, 0) = (0, -1, 0).
+  Mapping m(FlatTarget(2));
+  m.Data()->SetLong(AGEN_ORIENTATION, 4);
+  m.Data()->SetVector(AGEN_DIRECTION, Vector(3, 0, 0));
+  m.Data()->SetBool(AGEN_NEGATE_HEIGHT, FALSE);
+  PlacementContext ctx;
+  ASSERT_TRUE(m.Build(ctx));
+  Matrix out;
+  Real weight = 0.0;
+  ASSERT_TRUE(LocateMatrixOnSurface(ctx, Matrix(Vector(30, 40, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)),
+                                    out, weight));
+  ExpectNear(out.v3, Vector(1, 0, 0), 1e-12);
+  ExpectNear(out.v1, Vector(0, -1, 0), 1e-12);
+  ExpectNear(out.v2, Vector(0, 0, -1), 1e-12); // n x t: a rotation
+  ExpectNear(out.off, Vector(30, 40, 0), 1e-9);
+}
+
 TEST(Placement, TilingRepeatsAndMirrorsTheRectangle)
 {
   Mapping m(FlatTarget(4));
@@ -277,6 +317,40 @@ TEST(SurfaceFrames, PhongSmoothingAngleLimitAndBreakEdges)
       EXPECT_LE(std::fabs(cached[k].z), std::fabs(normals[k].z)); // truncated toward zero
     }
   }
+}
+
+TEST(SurfaceFrames, ATrianglesCornerCWalksBackAcrossSideBC)
+{
+  // A closed fan of four triangles around the apex 0 of a pyramid, the apex being corner c of each. A break
+  // edge on triangle 0's side c-a stops the walk across that side at once; the walk back across b-c goes round.
+  std::vector<Vector> points = {Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, -1, 0)};
+  std::vector<CPolygon> polys = {CPolygon(1, 2, 0), CPolygon(2, 3, 0), CPolygon(3, 4, 0), CPolygon(4, 1, 0)};
+  std::vector<Corners> uvs;
+  for (const CPolygon& p : polys)
+  {
+    Corners c;
+    const LONG corner[4] = {p.a, p.b, p.c, p.c};
+    for (int k = 0; k < 4; ++k)
+    {
+      c.u[k] = 0.5 + 0.5 * points[corner[k]].x;
+      c.v[k] = 0.5 + 0.5 * points[corner[k]].y;
+    }
+    uvs.push_back(c);
+  }
+  PolygonObject* op = MeshWithUVs(points, polys, uvs);
+  BaseTag* phong = op->MakeTag(Tphong);
+  phong->GetDataInstance()->SetBool(PHONGTAG_PHONG_ANGLELIMIT, TRUE);
+  phong->GetDataInstance()->SetReal(PHONGTAG_PHONG_ANGLE, Rad(179.0));
+  op->GetPhongBreak()->Select(4 * 0 + 3);
+  Mapping m(op);
+  PlacementContext ctx;
+  ASSERT_TRUE(m.Build(ctx));
+  ExpectNear(FaceNormal(op->GetPointR(), polys[0]), !Vector(1, 1, 1), 1e-15);
+  Vector normals[4];
+  CornerNormals(ctx, 0, normals);
+  // Every face of the fan: the four slanted normals sum to the axis.
+  ExpectNear(normals[2], Vector(0, 0, 1), 1e-12);
+  ExpectNear(normals[3], Vector(0, 0, 1), 1e-12);
 }
 
 TEST(SurfaceFrames, HeightScalesAndTangentsStopAtUVSeams)
