@@ -3,6 +3,7 @@
 // and failed copies retried without leaks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "host_panel.h"
 #include "quennel_fixture.h"
+#include "temp_folder.h"
 
 using namespace quenneltest;
 using host::plugins::Kind;
@@ -121,6 +123,24 @@ TEST(QuennelRegistration, TheTagIsRegisteredOnlyAfterTheCommand)
     EXPECT_EQ(host::plugins::Find(kUVCopyTag), nullptr);
   }
   host::plugins::ClearFailures();
+}
+
+TEST(QuennelRegistration, AStringsFileWithoutNamesStillRegistersBoth)
+{
+  TempFolder folder;
+  ASSERT_EQ(std::system(("cp -r '" + std::string(PLUGHOST_PLUGIN_DIR) + "/Quennel' '" + folder.path + "'").c_str()), 0);
+  folder.Write("Quennel/res/strings.json", "{}");
+  host::plugins::Loader loader;
+  loader.StartLibraries({folder.path + "/Quennel/Quennel.so"});
+  std::vector<LONG> ids;
+  for (const host::plugins::Registration& r : host::plugins::All())
+    if (r.library == "Quennel")
+    {
+      ids.push_back(r.id);
+      EXPECT_FALSE(r.name.Content()) << r.id;
+    }
+  EXPECT_EQ(ids, (std::vector<LONG>{kEqualize, kUVCopyTag}));
+  loader.End();
 }
 
 TEST(QuennelRegistration, ParameterTableOfANewTag)
@@ -485,6 +505,23 @@ TEST(UVCopyTagSync, AKindChangedOnBothSidesIsNotCopiedTheOthersAre)
   EXPECT_TRUE(sc.s.source->GetPolygonS()->IsSelected(4));
   EXPECT_FALSE(sc.s.source->GetPolygonS()->IsSelected(0));
   EXPECT_TRUE(sc.s.source->GetEdgeS()->IsSelected(7));
+}
+
+TEST(UVCopyTagSync, AHostCopyCarriesTheHostsSelectionsOverTheSources)
+{
+  // The moved host point is written to the UVs, and with it every selection goes from host to source: the
+  // source's own new polygon selection of the same evaluation is replaced.
+  Synced sc;
+  sc.s.host->GetPolygonS()->Select(2);
+  Evaluate(sc.q);
+  sc.s.host->GetPointW()[0] += Vector(0.2, 0.0, 0.0);
+  sc.s.host->Message(MSG_UPDATE);
+  sc.s.source->GetPolygonS()->Select(4);
+  Evaluate(sc.q);
+  ExpectHostAtUVs(sc.s);
+  EXPECT_TRUE(*sc.s.source->GetPolygonS() == *sc.s.host->GetPolygonS());
+  EXPECT_TRUE(sc.s.source->GetPolygonS()->IsSelected(2));
+  EXPECT_FALSE(sc.s.host->GetPolygonS()->IsSelected(4));
 }
 
 TEST(UVCopyTagFailures, AFailedRebuildIsRetriedAndLeaksNothing)
