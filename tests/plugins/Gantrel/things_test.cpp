@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api.h"
+#include "cellnoise.h"
 #include "host_loader.h"
 #include "host_shaders.h"
 #include "things.h"
@@ -246,6 +247,60 @@ TEST_F(ThingsTest, StratifiedThingsLieAtThirdsAcrossAndOnTheScrambledSequenceDow
       hits +=
         At((i / 3.0 + 0.5 + c) * cell, (ScrambledSequence(i, Data()->Scramble()) + 0.5 + c) * cell, true).x == 1.0;
   EXPECT_LT(hits, 3);
+}
+
+TEST_F(ThingsTest, AThingLiesWhereItsCellSeedPutsItAndCellShadersAreReadAtTheCellCentre)
+{
+  // One thing per cell of 0.1, as large as its cell. Cell (3, 4)'s generator starts from k * k * 913 + scramble
+  // and draws the last-thing chance, the density chance, then x and y.
+  Link(1000, Vector(), Vector(), kLocalRecorder);
+  Bc()->SetReal(2000, 0.1);
+  Bc()->SetReal(3000, 1.0);
+  Bc()->SetLong(19000, 77);
+  const Real cell = 0.1, cx = 3.0, cy = 4.0;
+  struct Row
+  {
+    const char* what;
+    LONG link;       // a gradient along u from black at start to white at end, or none
+    Real start, end; // the cell's origin is at u 0.3, its centre at 0.35
+    Real size;       // the size shader's value, scaling through the shader's single-precision constants
+  } rows[] = {
+    {"no cell shaders", 0, 0.0, 0.0, 1.0},
+    {"size grey at the centre, black at the origin", 11000, 0.3, 0.4, 0.5},
+    {"density white at the centre, black at the origin", 10000, 0.3, 0.34, 1.0},
+  };
+  for (const Row& r : rows)
+  {
+    SCOPED_TRACE(r.what);
+    if (r.link)
+    {
+      BaseShader* gradient = Link(r.link, Vector(0.0), Vector(1.0), Xgradient, false);
+      gradient->GetDataInstance()->SetReal(GRADIENTSHADER_START, r.start);
+      gradient->GetDataInstance()->SetReal(GRADIENTSHADER_END, r.end);
+    }
+    Start();
+    const ULONG k = (ULONG)cellPermutation[(cellPermutation[(LONG)cy] + (LONG)cx) % kCellPermutationSize];
+    Random rng;
+    rng.Init(k * k * 913u + Data()->Scramble());
+    rng.Get01();
+    rng.Get01();
+    Real x = rng.Get01(), y = rng.Get01();
+    Real tx = (x + 0.5 + cx) * cell, ty = (y + 0.5 + cy) * cell,
+         hx = cell * 0.5 * (r.size * 0.949999988079071 + 0.05000000074505806);
+    // Three tenths of a half size right of the centre: local x 0.65, local y 0.5 exactly.
+    LocalRecorder::positions.clear();
+    At(tx + 0.3 * hx, ty);
+    bool found = false;
+    for (const Vector& q : LocalRecorder::positions)
+      if (std::fabs(q.y - 0.5) < 1e-9)
+      {
+        found = true;
+        EXPECT_NEAR(q.x, 0.65, 1e-9);
+      }
+    EXPECT_TRUE(found);
+    if (r.link)
+      Bc()->SetLink(r.link, nullptr);
+  }
 }
 
 TEST_F(ThingsTest, CoveredShareMatchesTheChanceOfAThingPerCell)

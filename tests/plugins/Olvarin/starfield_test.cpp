@@ -2,6 +2,7 @@
 // into the statistics, wrapping, seeds, the width scale, the density shader and the mended faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -68,6 +69,79 @@ Real Luma(const Vector& v)
 {
   return (v.x + v.y + v.z) / 3.0;
 }
+
+// The shader's output written out step by step from its description, for the default curves without linked
+// shaders and with colour on: cell seeds from the hash, the draws o, t, s, y1, x1 and the hue in that order,
+// cells shrunk along the longer texture axis, the footprint scale * max(d.x, d.y) + offset.
+struct StarFieldOracle
+{
+  const ThingsData* data;
+  StarDistributionTable brightness, size, hue;
+  Real cell;
+
+  StarFieldOracle(const ThingsData* d, const BaseContainer& bc, Real cellSize) : data(d), cell(cellSize)
+  {
+    auto curve = [&](LONG id) {
+      return static_cast<const SplineData*>(bc.GetCustomDataType(id, CUSTOMDATATYPE_SPLINE));
+    };
+    BuildStarDistribution(curve(17000), brightness);
+    BuildStarDistribution(curve(18000), size);
+    BuildStarDistribution(curve(22000), hue);
+  }
+
+  static LONG Wrap(Real c)
+  {
+    LONG w = (LONG)std::fmod(c, 4096.0);
+    return w < 0 ? w + 4096 : w;
+  }
+
+  struct Star
+  {
+    Real o, t, radius, x, y, hueDraw;
+  };
+  Star StarOf(Real cellX, Real cellY, Real sx, Real sy) const
+  {
+    const LONG* h = data->CellHash().data;
+    Random rng;
+    rng.Init((ULONG)h[(Wrap(cellX) + h[Wrap(cellY)]) % 4096] * 913u);
+    Star star;
+    star.o = rng.Get01();
+    star.t = rng.Get01();
+    rng.Get01(); // s: the size follows the brightness draw t
+    Real rMin = data->MinimumRadius();
+    star.radius = rMin + 9.0 * rMin * LookUpStar(size, star.t);
+    Real y1 = rng.Get01(), x1 = rng.Get01();
+    star.x = cellX * cell + (x1 + 0.5) * sx;
+    star.y = cellY * cell + (y1 + 0.5) * sy;
+    star.hueDraw = rng.Get01();
+    return star;
+  }
+
+  Vector Output(const Vector& p, const Vector& d, Real scale, Real off, Real sx, Real sy) const
+  {
+    Real f = scale * std::max(d.x, d.y) + off, F2 = f * f;
+    Real area = F2 * 3.14 / (cell * cell), m = F2 / (sx * sx + sy * sy + F2);
+    Real cx = std::floor(p.x / cell), cy = std::floor(p.y / cell);
+    Vector result;
+    const Real offsets[4][2] = {{-1, -1}, {0, -1}, {-1, 0}, {0, 0}};
+    for (const auto& o : offsets)
+    {
+      Star star = StarOf(cx + o[0], cy + o[1], sx, sy);
+      Real R2 = star.radius * star.radius, q = R2 / (R2 + F2);
+      Real A = ((p.x - star.x) * (p.x - star.x) + (p.y - star.y) * (p.y - star.y)) / (R2 + F2);
+      if (!(A <= 1.0 || m >= 1e-4))
+        continue;
+      Real b = LookUpStar(brightness, star.o), e = 1.0 - std::min(1.0, A);
+      StarColours c = data->StarColour(LookUpStar(hue, star.hueDraw));
+      Vector meanColour = c.core * 0.25 + c.rim * 0.1;
+      Vector starTerm = (c.rim + (c.core - c.rim) * (e * e * e)) * (b * q * e);
+      Vector term = starTerm + (meanColour * (b * 3.14 * R2 / (cell * cell)) - starTerm) * m;
+      Vector S = data->BrightStatistics() * (1.0 / (cell * cell) * 0.25);
+      result += S + (term - S) / std::sqrt(std::max(area, 1.0));
+    }
+    return result;
+  }
+};
 } // namespace
 
 TEST_F(StarFieldTest, RegistrationAndEveryParameterIdInitValueAndReadDefault)
@@ -303,6 +377,45 @@ TEST_F(StarFieldTest, ZeroSizesHugeCoordinatesAndMissingVolumeDataGiveFiniteColo
     Vector c = At(u, u, 0.001);
     EXPECT_TRUE(std::isfinite(c.x)) << u;
   }
+}
+
+TEST_F(StarFieldTest, OutputNearStarsOfANonSquarePictureWithColourMatchesItsDescription)
+{
+  Bc()->SetReal(20000, 0.6);
+  Bc()->SetReal(21000, 0.8);
+  Start();
+  StarFieldOracle oracle(Data(), *Bc(), 0.01);
+  // A texture twice as long in U as in V: cells half as wide. The footprint's larger delta is its V one.
+  TexData tex;
+  tex.lenx = 2.0;
+  tex.leny = 1.0;
+  VolumeData vd;
+  vd.tex = &tex;
+  const Real sx = 0.005, sy = 0.01;
+  const Vector d(2e-4, 5e-4, 0.0);
+  struct Row
+  {
+    Real cellX, cellY;  // the star sampled
+    Real along, across; // where, in star radii (with the footprint) from its centre
+  } rows[] = {{3, 7, 0.0, 0.0},   {3, 7, 0.4, -0.3},     {10, 2, -0.6, 0.2}, {-4, 5, 0.1, 0.7},
+              {25, -9, 0.5, 0.5}, {-13, -2, -0.2, -0.5}, {40, 40, 0.9, 0.0}};
+  LONG lit = 0;
+  for (const Row& r : rows)
+  {
+    StarFieldOracle::Star star = oracle.StarOf(r.cellX, r.cellY, sx, sy);
+    Real f = 6e-4, reach = std::sqrt(star.radius * star.radius + f * f);
+    ChannelData cd;
+    cd.p = Vector(star.x + r.along * reach, star.y + r.across * reach, 0.0);
+    cd.d = d;
+    cd.scale = 1.0;
+    cd.off = 1e-4;
+    cd.vd = &vd;
+    Vector expected = oracle.Output(cd.p, d, 1.0, 1e-4, sx, sy);
+    Vector got = sh->Sample(&cd);
+    EXPECT_NEAR(Len(got - expected), 0.0, 1e-12 * Len(expected)) << r.cellX << ", " << r.cellY;
+    lit += Luma(expected) > 2.0 * Luma(oracle.Output(cd.p + Vector(0.5 * sx, 0.5 * sy, 0.0), d, 1.0, 1e-4, sx, sy));
+  }
+  EXPECT_GE(lit, 5); // the samples see their stars, not only the mean of the field
 }
 
 TEST_F(StarFieldTest, ColourStarsMixCoreAndRimByHue)

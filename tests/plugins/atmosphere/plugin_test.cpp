@@ -18,8 +18,9 @@ namespace
 const std::string kLibrary = std::string(PLUGHOST_PLUGIN_DIR) + "/atmosphere/atmosphere.so";
 
 // A planet of radius 100 under a shell of 110 wearing the atmosphere (km per unit 6.36, so the shell of 40 km is
-// 6.3 units), a sun from the right, a camera seeing the whole planet. The atmosphere's light list is `lights`.
-std::string PlanetScene(const std::string& lights)
+// 6.3 units), a sun from the right, a camera seeing the whole planet. The atmosphere's light list is `lights`;
+// `shellMatrix`, when given, is the shell's "matrix" entry with its comma.
+std::string PlanetScene(const std::string& lights, const std::string& shellMatrix = "")
 {
   return R"({"format": "plughost-scene", "version": 1,
   "materials": [
@@ -30,7 +31,8 @@ std::string PlanetScene(const std::string& lights)
   "objects": [
     {"type": "sphere", "name": "planet", "data": [{"id": 1110, "type": "real", "value": 100}],
      "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 2}]}]},
-    {"type": "sphere", "name": "shell", "data": [{"id": 1110, "type": "real", "value": 110}],
+    {"type": "sphere", "name": "shell", )" +
+         shellMatrix + R"("data": [{"id": 1110, "type": "real", "value": 110}],
      "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 1}]}]},
     {"type": "light", "name": "sun", "id": 7, "matrix": [[0, 0, 0], [0, 0, 1], [0, 1, 0], [-1, 0, 0]],
      "data": [{"id": 1000, "type": "long", "value": 1}]},
@@ -293,6 +295,26 @@ TEST_F(AtmospherePlugin, TheLightListPicksTheLightsThatScatter)
   };
   EXPECT_GT(leftLimb(all), leftLimb(sunOnly) + 1e-3);
   EXPECT_NEAR(leftLimb(moonOnly), leftLimb(all), 1e-9);
+}
+
+TEST_F(AtmospherePlugin, ThePlanetCentreFollowsTheAirObjectsMatrix)
+{
+  // The shell turned a quarter about y and moved by (2, 1, -2) (still holding the whole air, whose top lies 6.3
+  // units above the ground), with a centre parameter that its matrix takes back to the planet's centre.
+  const std::string intensity = R"({"id": 1006, "type": "real", "value": 10})";
+  host::render::Frame plain = Render(PlanetScene(intensity));
+  host::render::Frame moved =
+    Render(PlanetScene(intensity + R"(, {"id": 1004, "type": "vector", "value": [-2, -1, -2]})",
+                       R"("matrix": [[2, 1, -2], [0, 0, -1], [0, 1, 0], [1, 0, 0]], )"));
+  ASSERT_EQ(plain.pixels.size(), moved.pixels.size());
+  Real worst = 0.0, brightest = 0.0;
+  for (size_t i = 0; i < plain.pixels.size(); ++i)
+  {
+    worst = std::max(worst, Len(plain.pixels[i] - moved.pixels[i]));
+    brightest = std::max(brightest, Len(plain.pixels[i]));
+  }
+  EXPECT_GT(brightest, 0.01);
+  EXPECT_LT(worst, 1e-9 * brightest);
 }
 
 TEST_F(AtmospherePlugin, PixelsAcrossTheTerminatorMatchAMarchedReference)
