@@ -68,15 +68,20 @@ std::vector<Vector> Deformed(const BaseObject* op)
   return cache ? PointsOf(cache) : std::vector<Vector>();
 }
 
-// d = (noise - 0.5) x 2 of the deformer's settings at a deformer-space point, from the host library directly.
-Real HostSignedNoise(const BaseContainer& bc, const Vector& q, Real t = 0.0)
+// d = (noise - 0.5) x 2 of the deformer's settings at a noise-field position, from the host library directly.
+Real HostSignedNoiseAt(const BaseContainer& bc, const Vector& position, Real t)
 {
   HostNoise* n = HostNoise::Alloc(bc.GetLong(6013));
   n->InitFbm((LONG)std::ceil(bc.GetReal(6007)), bc.GetReal(6008), bc.GetReal(6009));
-  Vector position = (bc.GetVector(3072) + q) / bc.GetReal(3008);
   Real v = n->Noise(bc.GetLong(4002), 0, position * 3.875, t, bc.GetReal(6007), bc.GetBool(6010));
   HostNoise::Free(n);
   return (v - 0.5) * 2.0;
+}
+
+// The same for a deformer-space point of a field that does not move.
+Real HostSignedNoise(const BaseContainer& bc, const Vector& q, Real t = 0.0)
+{
+  return HostSignedNoiseAt(bc, (bc.GetVector(3072) + q) / bc.GetReal(3008), t);
 }
 
 // Points up the z axis, off the noise lattice (gradient noise is 0 on its lattice points).
@@ -191,6 +196,78 @@ TEST(LorvishPlugin, ClosedSegmentReachesTheEndOfItsCurve)
   EXPECT_TRUE(after[3] == square[3]); // and 0 at the end: s / L = 1
   EXPECT_NE(Len(after[1] - square[1]), 0.0);
   EXPECT_NE(Len(after[2] - square[2]), 0.0);
+}
+
+TEST(LorvishPlugin, TheCurveWeighsEachPointAtItsFractionOfTheArcLength)
+{
+  LoadedLorvish l;
+  // Short first and last steps: the arc fractions 0.01 and 0.99 sit on the curve's slopes, where the index
+  // fractions 0.25 and 0.75 would read its flat top.
+  std::vector<Vector> points;
+  for (Real z : {0.0, 1.0, 50.0, 99.0, 100.0})
+    points.push_back(Vector(1.3, 0.7, z));
+  LineObject* line = l.Line(points, {{5, FALSE}});
+  BaseObject* mod = l.Deformer(line);
+  BaseContainer* bc = mod->GetDataInstance();
+  bc->SetBool(4000, TRUE);
+  ASSERT_TRUE(host::Evaluate(l.doc));
+  const SplineData* curve = static_cast<const SplineData*>(bc->GetCustomDataType(2000, CUSTOMDATATYPE_SPLINE));
+  ASSERT_NE(curve, nullptr);
+  std::vector<Vector> after = Deformed(line);
+  ASSERT_EQ(after.size(), points.size());
+  for (size_t i = 0; i < points.size(); ++i)
+  {
+    Real s = points[i].z, theta = 2.0 * pi * s / 200.0;
+    Real weight = curve->GetPoint(s / 100.0).y;
+    Real d = HostSignedNoise(*bc, points[i]);
+    Vector expected =
+      points[i] + (Vector(1, 0, 0) * std::cos(theta) + Vector(0, 1, 0) * std::sin(theta)) * (weight * d * 10.0);
+    EXPECT_NEAR(Len(after[i] - expected), 0.0, 1e-9) << i;
+  }
+  EXPECT_LT(curve->GetPoint(0.01).y, 0.5);
+  EXPECT_GT(std::fabs(HostSignedNoise(*bc, points[1])), 1e-2);
+  EXPECT_GT(std::fabs(HostSignedNoise(*bc, points[3])), 1e-2);
+}
+
+// At a document time of 1.5 s: a moving field is sampled at (q + offset - velocity x t) / size, an animated one
+// at the time (time offset + t) x speed, a still one at speed x time offset.
+TEST(LorvishPlugin, MovingAndAnimatedNoiseAtANonZeroTime)
+{
+  struct Case
+  {
+    Bool animate, move;
+  } cases[] = {{FALSE, FALSE}, {TRUE, FALSE}, {FALSE, TRUE}, {TRUE, TRUE}};
+  const Real t = 1.5, speed = 0.7, timeOffset = 0.4;
+  const Vector velocity(30, -20, 10), positionOffset(4, -3, 2);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.animate) + " " + std::to_string(c.move));
+    LoadedLorvish l;
+    l.doc->SetTime(BaseTime(45.0, 30.0));
+    std::vector<Vector> points = Column(2, 50.0);
+    LineObject* line = l.Line(points, {{2, FALSE}});
+    BaseObject* mod = l.Deformer(line);
+    BaseContainer* bc = mod->GetDataInstance();
+    bc->SetBool(3005, c.animate);
+    bc->SetBool(3007, c.move);
+    bc->SetVector(3003, velocity);
+    bc->SetReal(3004, speed);
+    bc->SetReal(3071, timeOffset);
+    bc->SetVector(3072, positionOffset);
+    ASSERT_TRUE(host::Evaluate(l.doc));
+    std::vector<Vector> after = Deformed(line);
+    ASSERT_EQ(after.size(), 2u);
+    Real noiseTime = c.animate ? (timeOffset + t) * speed : speed * timeOffset;
+    // The second point is a quarter wavelength on: it moves along the frame's second axis, +y.
+    const Vector directions[2] = {Vector(1, 0, 0), Vector(0, 1, 0)};
+    for (size_t i = 0; i < 2; ++i)
+    {
+      Vector field = points[i] + positionOffset - (c.move ? velocity * t : Vector());
+      Real d = HostSignedNoiseAt(*bc, field / 100.0, noiseTime);
+      EXPECT_NEAR(Len(after[i] - (points[i] + directions[i] * (10.0 * d))), 0.0, 1e-9) << i;
+      EXPECT_GT(std::fabs(d), 1e-3) << i;
+    }
+  }
 }
 
 TEST(LorvishPlugin, SinglePointsMalformedSegmentsAndNothingToDo)

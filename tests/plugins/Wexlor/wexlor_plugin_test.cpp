@@ -170,6 +170,78 @@ TEST(WexlorPlugin, PointsMoveAlongTheAxisByTheNoiseBetweenLowAndHigh)
   }
 }
 
+// A turned and scaled cube with a turned and scaled deformer under it, at a document time of 1.25 s: the velocity
+// in each of its three spaces, the vertex normals turned into deformer space, and the noise time of a still and an
+// animated field, against an evaluation of the displacement from the host noise.
+TEST(WexlorPlugin, VelocitySpacesNormalsAndNoiseTimeOnATurnedDeformer)
+{
+  struct Case
+  {
+    const char* name;
+    LONG mode, space;
+    Vector velocity;
+    Real speed;
+  } cases[] = {
+    {"world velocity", 2005, 0, Vector(40, 10, -20), 0.0},  {"deformer velocity", 2005, 1, Vector(40, 10, -20), 0.0},
+    {"object velocity", 2005, 2, Vector(40, 10, -20), 0.0}, {"normals, still noise", 2001, 0, Vector(), 0.0},
+    {"normals, animated noise", 2001, 0, Vector(), 0.8},
+  };
+  const Real t = 1.25, timeOffset = 0.3, half = 50.0;
+  // Bottom ring 0..3 and top ring 4..7: with this ring order every face of the cube turns inwards, so each
+  // vertex normal points from its corner to the centre.
+  std::vector<Vector> corners;
+  for (Real z : {-half, half})
+    for (const Vector& xy : {Vector(-1, -1, 0), Vector(1, -1, 0), Vector(1, 1, 0), Vector(-1, 1, 0)})
+      corners.push_back(Vector(xy.x * half, xy.y * half, z));
+  // The object turned 0.6 about y and scaled by 1.2; the deformer turned 0.9 about x and scaled unevenly.
+  const Real cy = std::cos(0.6), sy = std::sin(0.6), cx = std::cos(0.9), sx = std::sin(0.9);
+  const Matrix objectMatrix(Vector(30, -10, 5), Vector(cy, 0, -sy) * 1.2, Vector(0, 1.2, 0), Vector(sy, 0, cy) * 1.2);
+  const Matrix deformerMatrix(Vector(5, 8, -3), Vector(1.5, 0, 0), Vector(0, cx, sx) * 0.8, Vector(0, -sx, cx) * 1.1);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    LoadedWexlor w;
+    w.doc->SetTime(BaseTime(t));
+    PolygonObject* cube = PolygonObject::Alloc(8, 6);
+    std::copy(corners.begin(), corners.end(), cube->GetPointW());
+    std::vector<CPolygon> faces = meshtest::CubeQuads();
+    std::copy(faces.begin(), faces.end(), cube->GetPolygonW());
+    cube->Message(MSG_UPDATE);
+    cube->SetMl(objectMatrix);
+    w.doc->InsertObject(cube, nullptr, nullptr);
+    BaseObject* mod = w.Deformer(cube);
+    mod->SetMl(deformerMatrix);
+    BaseContainer* bc = mod->GetDataInstance();
+    bc->SetLong(2000, c.mode);
+    bc->SetLong(3010, c.space);
+    bc->SetVector(3007, c.velocity);
+    bc->SetReal(3005, c.speed);
+    bc->SetReal(3008, timeOffset);
+    bc->SetReal(1004, -10.0);
+    bc->SetReal(1005, 30.0);
+    ASSERT_TRUE(host::Evaluate(w.doc));
+    std::vector<Vector> after = Deformed(cube);
+    ASSERT_EQ(after.size(), 8u);
+
+    const Matrix modMg = cube->GetMg() * deformerMatrix;
+    const Matrix toDeformer = !modMg * cube->GetMg();
+    Vector velocity = c.velocity;
+    if (c.space == 0)
+      velocity = c.velocity ^ !modMg;
+    else if (c.space == 2)
+      velocity = c.velocity ^ toDeformer;
+    Real noiseTime = c.speed > 0.0 ? (t + timeOffset) * c.speed : timeOffset;
+    for (size_t i = 0; i < 8; ++i)
+    {
+      Vector q = toDeformer * corners[i];
+      Real v = ReferenceNoise(*bc, (q - velocity * t) / 100.0, noiseTime);
+      Vector direction = c.mode == 2005 ? Vector(1, 0, 0) : (-corners[i] / Len(corners[i])) ^ toDeformer;
+      Vector expected = !toDeformer * (q + direction * (40.0 * v - 10.0));
+      EXPECT_NEAR(Len(after[i] - expected), 0.0, 1e-9) << i;
+    }
+  }
+}
+
 TEST(WexlorPlugin, AnObjectFlattenedAlongAnAxisKeepsItsPoints)
 {
   // With low = high = 0 nothing moves: also when the object's matrix has no inverse (its Z axis scaled to nothing),
