@@ -259,6 +259,34 @@ TEST(DebugDumps, NodeTreePadsToItsColumn)
   BaseObject::Free(valued);
 }
 
+TEST(DebugDumps, ObjectKindsByInfoBitsAndTheCacheDirtyCount)
+{
+  const LONG modifierType = 1999601, plainType = 1999602;
+  static const bool registered =
+    host::nodes::RegisterBuiltinObject(modifierType, "dumptest-modifier", OBJECT_MODIFIER, &PlainObjectData::Alloc) &&
+    host::nodes::RegisterBuiltinObject(plainType, "dumptest-plain", 0, &PlainObjectData::Alloc);
+  ASSERT_TRUE(registered);
+  BaseObject* modifier = BaseObject::Alloc(modifierType);
+  BaseObject* plain = BaseObject::Alloc(plainType);
+  ASSERT_NE(modifier, nullptr);
+  ASSERT_NE(plain, nullptr);
+  modifier->SetName(String("Bend"));
+  plain->SetName(String("Thing"));
+  for (int i = 0; i < 3; ++i)
+    modifier->SetDirty(DIRTYFLAGS_CACHE);
+  modifier->SetDirty(DIRTYFLAGS_MATRIX);
+  ASSERT_NE(modifier->GetDirty(16), modifier->GetDirty(6));
+  Capture debug(Channel::Debug);
+  PrintObjectInfo(modifier, kInfoKind | kInfoDirty | kInfoCacheDirty, 0);
+  PrintObjectInfo(plain, kInfoKind, 0);
+  Lines expected = {"Bend (modifier) (" + std::to_string(modifier->GetDirty(6)) + ") (" +
+                      std::to_string(modifier->GetDirty(16)) + ") ",
+                    "Thing (unknown) "};
+  EXPECT_EQ(debug.Lines(), expected);
+  BaseObject::Free(modifier);
+  BaseObject::Free(plain);
+}
+
 TEST(DebugDumps, BitmapsWithChannelsAndLayers)
 {
   BaseBitmap* plain = BaseBitmap::Alloc();

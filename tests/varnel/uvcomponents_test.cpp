@@ -153,6 +153,21 @@ Islands OracleIslands(const Flat& f, const std::vector<bool>& selected)
   return {(int)roots.size(), (int)cornerRoots.size()};
 }
 
+// A closed fan of three triangles around point 0 (one inner vertex, three border vertices) in the given corner
+// order, with UVs from the points.
+Flat Fan(const std::vector<CPolygon>& polygons)
+{
+  Flat f;
+  f.points = {Vector(0, 0, 1), Vector(1, 0, 0), Vector(-0.5, 0.8, 0), Vector(-0.5, -0.8, 0)};
+  f.polygons = polygons;
+  for (const CPolygon& p : f.polygons)
+  {
+    auto uv = [&](LONG i) { return Vector(f.points[i].x * 0.25 + 0.5, f.points[i].y * 0.25 + 0.5, 0); };
+    f.uvws.push_back(UVWStruct(uv(p.a), uv(p.b), uv(p.c)));
+  }
+  return f;
+}
+
 // A jittered grid whose polygons carry one of a few UV charts, so seams run wherever the chart changes.
 Flat RandomChartedGrid(std::mt19937& rng, bool triangles)
 {
@@ -278,6 +293,38 @@ TEST(UVComponents, CutEdgesOnBothSidesSplitThePlane)
   EXPECT_EQ(mesh.componentCount, 1);
 }
 
+// Two quads on the edge 1-4 (points 0 1 2 / 3 4 5): UVs match when u, v and w agree at each of its two points,
+// whichever way the neighbour's side runs.
+TEST(UVComponents, SharedEdgesJoinWhenTheirUVWsMatchPointByPoint)
+{
+  struct Case
+  {
+    const char* name;
+    CPolygon second;
+    Real secondW;
+    bool swapSharedUVs;
+    LONG components;
+  } cases[] = {
+    {"continuous", CPolygon(1, 2, 5, 4), 0.5, false, 1},
+    {"w-only seam", CPolygon(1, 2, 5, 4), 0.75, false, 2},
+    {"flipped winding: the side runs the same way", CPolygon(1, 4, 5, 2), 0.5, false, 1},
+    {"flipped winding, UVs of its ends exchanged", CPolygon(1, 4, 5, 2), 0.5, true, 2},
+  };
+  for (const Case& c : cases)
+  {
+    Flat f = Grid(2, 1);
+    f.polygons[1] = c.second;
+    auto uvw = [&](LONG p) {
+      LONG at = c.swapSharedUVs && (p == 1 || p == 4) ? 5 - p : p;
+      return Vector(f.points[at].x / 10.0, f.points[at].y / 10.0, c.secondW);
+    };
+    f.uvws[1] = UVWStruct(uvw(c.second.a), uvw(c.second.b), uvw(c.second.c), uvw(c.second.d));
+    UVComponentsMesh mesh;
+    ASSERT_TRUE(f.Build(&mesh)) << c.name;
+    EXPECT_EQ(mesh.componentCount, c.components) << c.name;
+  }
+}
+
 TEST(UVComponents, MarkedEdgesFlagTheVerticesWhereTheirSideStarts)
 {
   Flat f = Grid(2, 1);                            // points 0 1 2 / 3 4 5, quads (0 1 4 3) and (1 2 5 4)
@@ -306,6 +353,13 @@ TEST(UVComponents, ClosedCubeWithOneUVIsOneComponentWithoutBoundary)
     EXPECT_EQ(mesh.vertexFlags[v] & (kVertexBorder | kVertexNeighboured), 0);
   EXPECT_TRUE(report.flags & kReportFewBoundaryVertices);
   EXPECT_EQ(report.polygons->GetCount(), 6);
+
+  // A closed fan has exactly three boundary vertices: enough, nothing reported.
+  report.Reset();
+  UVComponentsMesh fan;
+  ASSERT_TRUE(Fan({CPolygon(0, 1, 2), CPolygon(0, 2, 3), CPolygon(0, 3, 1)}).Build(&fan, FALSE, &report));
+  EXPECT_EQ(report.flags, 0u);
+  EXPECT_EQ(report.polygons->GetCount(), 0);
 }
 
 TEST(UVComponents, OneSelectedQuadStopsAtItsMatchingNeighbours)
@@ -414,6 +468,10 @@ TEST(UVComponents, QuadDiagonalFollowsAreaThenQuality)
     // A kite that is planar (equal areas) but long along b-d: a-c gives better triangles.
     {"kite", Vector(0, 0, 0), Vector(1, -0.2, 0), Vector(2, 0, 0), Vector(1, 0.2, 0), kSplitBDFirst},
     {"kite across", Vector(0, 0, 0), Vector(0.2, -1, 0), Vector(0.4, 0, 0), Vector(0.2, 1, 0), kSplitACFirst},
+    // Areas 0.7 % apart, inside the 1 % band: the quality products decide against the smaller area.
+    {"band, a-c better", Vector(5, -1.5, 0.5), Vector(-0.5, -1, 1), Vector(5, 3, 1), Vector(4, 3, 0.5), kSplitACFirst},
+    {"band, b-d better", Vector(2.5, 3, 0), Vector(4, -4.5, -0.5), Vector(-2.5, -4.5, 1), Vector(-3.5, -4.5, -1),
+     kSplitBDFirst},
   };
   PolyInfo open{{-1, -1, -1, -1}, {-1, -1, -1, -1}};
   UCHAR bytes[4] = {0, 0, 0, 0};
@@ -449,10 +507,13 @@ TEST(UVComponents, QuadDiagonalAvoidsCuttingOffACornerBetweenTwoSidesOfOneNeighb
   PolyInfo atB{{7, 7, -1, -1}, {0, 1, 2, 3}};
   EXPECT_TRUE(ChooseQuadDiagonal(0, 1, 2, 3, &atB, concave, bytes, &first, &second, &firstCode, &secondCode));
   EXPECT_EQ(firstCode, (ULONG)kSplitBDFirst);
-  // The same neighbour across a border edge does not count.
-  bytes[1] = 0x20;
-  EXPECT_TRUE(ChooseQuadDiagonal(0, 1, 2, 3, &atB, concave, bytes, &first, &second, &firstCode, &secondCode));
-  EXPECT_EQ(firstCode, (ULONG)kSplitACFirst);
+  // The same neighbour across a border edge, or across an edge to an unselected polygon, does not count.
+  for (UCHAR edge : {UCHAR(0x20), UCHAR(0x40)})
+  {
+    bytes[1] = edge;
+    EXPECT_TRUE(ChooseQuadDiagonal(0, 1, 2, 3, &atB, concave, bytes, &first, &second, &firstCode, &secondCode));
+    EXPECT_EQ(firstCode, (ULONG)kSplitACFirst) << int(edge);
+  }
   // Both splits cut off such a corner: b-d, reported as no acceptable split.
   bytes[1] = 0x80;
   Vector square[4] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)};
@@ -653,15 +714,7 @@ TEST(UVComponents, BoundsAndSelections)
 
 TEST(UVComponents, ExportMakesOneFlatObjectPerComponent)
 {
-  // A closed fan of three triangles around point 0: one inner vertex and three border vertices.
-  Flat f;
-  f.points = {Vector(0, 0, 1), Vector(1, 0, 0), Vector(-0.5, 0.8, 0), Vector(-0.5, -0.8, 0)};
-  f.polygons = {CPolygon(0, 1, 2), CPolygon(0, 2, 3), CPolygon(0, 3, 1)};
-  for (const CPolygon& p : f.polygons)
-  {
-    auto uv = [&](LONG i) { return Vector(f.points[i].x * 0.25 + 0.5, f.points[i].y * 0.25 + 0.5, 0); };
-    f.uvws.push_back(UVWStruct(uv(p.a), uv(p.b), uv(p.c)));
-  }
+  Flat f = Fan({CPolygon(0, 1, 2), CPolygon(0, 2, 3), CPolygon(0, 3, 1)});
   UVComponentsMesh mesh;
   ASSERT_TRUE(f.Build(&mesh, TRUE));
   ASSERT_EQ(mesh.componentCount, 1);
@@ -699,6 +752,25 @@ TEST(UVComponents, ExportMakesOneFlatObjectPerComponent)
   std::sort(names.begin(), names.end());
   EXPECT_EQ(
     names, (std::vector<std::string>{"border vertices", "inner vertices", "neighbored vertices", "selected vertices"}));
+
+  // Not inner-first, numbered from a rim point: "inner vertices" still takes the vertices below the inner count,
+  // here vertex 0, a border vertex.
+  Flat rimFirst = Fan({CPolygon(1, 2, 0), CPolygon(2, 3, 0), CPolygon(3, 1, 0)});
+  UVComponentsMesh plain;
+  ASSERT_TRUE(rimFirst.Build(&plain, FALSE));
+  ASSERT_EQ(plain.vertexCount, 4);
+  ASSERT_EQ(plain.vertexFlags[0], kVertexBorder);
+  BaseDocument* other = BaseDocument::Alloc();
+  ExportComponentsAsObjects(plain, other, source);
+  ASSERT_NE(other->GetFirstObject(), nullptr);
+  for (BaseTag* t = other->GetFirstObject()->GetFirstTag(); t; t = t->GetNext())
+    if (t->GetName() == String("inner vertices"))
+    {
+      BaseSelect* bs = static_cast<SelectionTag*>(t)->GetBaseSelect();
+      EXPECT_EQ(bs->GetCount(), 1);
+      EXPECT_TRUE(bs->IsSelected(0));
+    }
+  BaseDocument::Free(other);
   BaseObject::Free(source);
   BaseDocument::Free(doc);
 }
