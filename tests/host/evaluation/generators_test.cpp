@@ -327,9 +327,11 @@ TEST_F(Generators, ClosedAndOpenSegmentsAreWrittenAsLines)
 
 TEST_F(Generators, AnInstanceShowsItsReferenceAtItsOwnMatrix)
 {
+  // The references stand away from the origin: an instance puts them at its own matrix, not at theirs and its own.
   BaseObject* gen = Add(BaseObject::Alloc(kGenerator), nullptr, "Gen");
+  gen->SetMl(At(Vector(0, 0, 20)));
   Add(Quad("A", Vector(1, 0, 0)), gen);
-  BaseObject* quad = Add(Quad("Plain", Vector(0, 0, 0)), nullptr);
+  BaseObject* quad = Add(Quad("Plain", Vector(0, 3, 0)), nullptr);
   BaseObject* toQuad = Add(BaseObject::Alloc(Oinstance), nullptr, "ToQuad");
   toQuad->GetDataInstance()->SetLink(INSTANCEOBJECT_LINK, quad);
   toQuad->SetMl(At(Vector(0, 0, 7)));
