@@ -200,6 +200,30 @@ TEST(WorkingFrame, AxesFaceTheViewerAndSkipFlatOnesForScale)
   EXPECT_EQ(PickBoxAxis(Matrix(), Vector(1, 1, 0), allowed), 1) << "a tie goes to the later axis";
 }
 
+// Points on a line along the turned object frame's x axis (half sizes (h, 0, 0)): Scale allows that axis only, and
+// W.y falls back to (-W.x.y, W.x.x, 0), or (W.x.z, 0, -W.x.x) when that is too short, neither normalised.
+TEST(WorkingFrame, TheFallbackSecondAxisKeepsItsLength)
+{
+  struct Case
+  {
+    const char* name;
+    Matrix box;
+    Vector y, z;
+  } cases[] = {
+    {"turned about y", Matrix(Vector(), Vector(0.6, 0, 0.8), Vector(0, 1, 0), Vector(-0.8, 0, 0.6)), Vector(0, 0.6, 0),
+     Vector(-0.48, 0, 0.36)},
+    {"nearly along z, axes of length 2", Matrix(Vector(), Vector(0.02, 0, 2), Vector(0, 2, 0), Vector(-2, 0, 0.02)),
+     Vector(2, 0, -0.02), Vector(0, 4.0004, 0)},
+  };
+  for (const Case& c : cases)
+  {
+    Matrix W = ComputeWorkingFrame(c.box, Vector(3, 0, 0), Matrix(), TRUE);
+    ExpectNear(W.v1, c.box.v1, 1e-12, c.name);
+    ExpectNear(W.v2, c.y, 1e-12, c.name);
+    ExpectNear(W.v3, c.z, 1e-12, c.name);
+  }
+}
+
 TEST(WorkingFrame, FaceHandlesDragAlongTheirAxis)
 {
   DragContext context;

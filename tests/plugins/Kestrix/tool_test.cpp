@@ -145,6 +145,72 @@ TEST(KestrixTool, AFaceDragTurnsAboutTheOppositeFaceAndShiftStepsToNinetyDegrees
   }
 }
 
+// The front face of a cube turned 20 degrees about y faces the camera (|C.z . d| = cos 20 >= 0.9): its drag plane
+// keeps the screen's up as W.y. Turned 32 degrees downward, SHIFT steps the clockwise turn down to 30.
+TEST(KestrixTool, AFaceTowardsTheViewerTurnsInAFrameThatKeepsTheScreensUp)
+{
+  struct Case
+  {
+    LONG qualifier;
+    Real degrees;
+  } cases[] = {{0, 32.0}, {QSHIFT, 30.0}};
+  const Real turn = 20.0 * pi / 180.0, c20 = std::cos(turn), s20 = std::sin(turn);
+  const Vector z(s20, 0, c20);
+  const Vector anchor = z * 100.0, d = -z; // the back face centre; from it towards the front face
+  for (const Case& c : cases)
+  {
+    ToolScene s;
+    PolygonObject* cube = s.Add(MakeCube("Cube"));
+    cube->SetMl(Matrix(Vector(), Vector(c20, 0, -s20), Vector(0, 1, 0), z));
+    KestrixData* tool = s.Activate();
+    ASSERT_NE(tool, nullptr);
+    s.Key('2', QALT);
+    std::vector<Vector> before = WorldPoints(cube);
+    Real a = 32.0 * pi / 180.0;
+    Vector to = anchor + d * (200.0 * std::cos(a)) - Vector(0, 200.0 * std::sin(a), 0);
+    ASSERT_TRUE(s.Drag({At(PixelX(-100.0 * s20), PixelY(0)), At(PixelX(to.x), PixelY(to.y), c.qualifier)}));
+    // Turned in the plane of d and -y about the anchor.
+    const Vector u1 = d, u2(0, -1, 0), u3 = Cross(u1, u2);
+    Real t = c.degrees * pi / 180.0;
+    std::vector<Vector> expected = Mapped(before, [&](const Vector& p) {
+      Vector v = p - anchor;
+      Real x = v * u1, y = v * u2;
+      return anchor + u1 * (x * std::cos(t) - y * std::sin(t)) + u2 * (x * std::sin(t) + y * std::cos(t)) +
+             u3 * (v * u3);
+    });
+    std::vector<Vector> after = WorldPoints(cube);
+    for (size_t i = 0; i < after.size(); ++i)
+      ExpectNear(after[i], expected[i], 1e-6, "point " + std::to_string(i) + " at " + std::to_string(c.degrees));
+    EXPECT_EQ(tool->operation->OverlayText().Std(), c.qualifier ? "Angle: 30.00" : "Angle: 32.00");
+  }
+}
+
+// Auto Align Box takes the object's matrix as it is: with axes of length 2 the drag plane's units are 2 world
+// units, and the Move step of 5 counts in them.
+TEST(KestrixTool, AMoveStepCountsInUnitsOfTheObjectsFrame)
+{
+  struct Case
+  {
+    LONG qualifier;
+    Real moved;
+  } cases[] = {{0, 27.0}, {QSHIFT, 20.0}};
+  for (const Case& c : cases)
+  {
+    ToolScene s;
+    PolygonObject* cube = s.Add(MakeCube("Cube", 50.0));
+    cube->SetMl(Matrix(Vector(), Vector(2, 0, 0), Vector(0, 2, 0), Vector(0, 0, 2)));
+    KestrixData* tool = s.Activate();
+    ASSERT_NE(tool, nullptr);
+    s.Key('1', QALT);
+    std::vector<Vector> before = WorldPoints(cube);
+    // The corner (100, 100, -100) dragged 27 pixels right: 13.5 frame units, stepped down to 10.
+    ASSERT_TRUE(s.Drag({At(PixelX(100), PixelY(100)), At(PixelX(127), PixelY(100), c.qualifier)}));
+    std::vector<Vector> after = WorldPoints(cube);
+    for (size_t i = 0; i < after.size(); ++i)
+      ExpectNear(after[i], before[i] + Vector(c.moved, 0, 0), 1e-9, "point " + std::to_string(i));
+  }
+}
+
 TEST(KestrixTool, EscapeRestoresThePointsAndTheBoxExactly)
 {
   ToolScene s;
