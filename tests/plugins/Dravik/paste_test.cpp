@@ -172,7 +172,9 @@ TEST(DravikPaste, TwoUnnamedTagsOfOneKindPasteInOrderIntoTwoTags)
         EXPECT_EQ(unnamed[t]->GetSlow(2 + (LONG)k).d, from[t]->GetSlow(kCopied[k]).d) << t << " " << k;
       }
     if (targetHasUnnamed)
+    {
       EXPECT_EQ(unnamed[0]->GetSlow(0).a, Vector(7, 7, 7)) << "the target's own tag is the first";
+    }
   }
 }
 
