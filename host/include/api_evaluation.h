@@ -88,6 +88,10 @@ struct Result
   Matrix mg;
   std::string name;  // the scene object's name, cache objects prefixed with their generator's and "_"
   BaseObject* owner; // the scene object it stands for
+  // The object of the tree (scene, reference or cache) that object shows (the object itself, or the object whose
+  // deform cache or line object it is), and the generator whose cache holds that object (null outside caches).
+  BaseObject* shown = nullptr;
+  BaseObject* generator = nullptr;
 };
 // The results of the object list from first on, in tree order: generators by their caches, deformed objects by
 // their deform caches, splines by their line objects, instances by their reference's results at the instance's

@@ -14,16 +14,26 @@ typedef std::function<void(const Result&)> Visitor;
 // The instances being shown, outermost first.
 typedef std::vector<const BaseObject*> InstanceChain;
 
-void VisitList(BaseObject* first, const Matrix& parentMg, const std::string& prefix, BaseObject* owner, int depth,
-               const Visitor& visit, bool skipControl, InstanceChain& chain);
+// Where a list lies: the name prefix, the scene object its results stand for and the generator whose cache holds
+// it (both null at the top), and how deep in instance references.
+struct Place
+{
+  std::string prefix;
+  BaseObject* owner;
+  BaseObject* generator;
+  int depth;
+};
+
+void VisitList(BaseObject* first, const Matrix& parentMg, const Place& place, const Visitor& visit, bool skipControl,
+               InstanceChain& chain);
 
 // The results of op alone (its children are visited by the caller).
-void VisitObject(BaseObject* op, const Matrix& mg, const std::string& name, BaseObject* owner, int depth,
-                 const Visitor& visit, InstanceChain& chain)
+void VisitObject(BaseObject* op, const Matrix& mg, const std::string& name, const Place& place, const Visitor& visit,
+                 InstanceChain& chain)
 {
   if ((op->GetInfo() & OBJECT_GENERATOR) && op->GetDeformMode() && op->GetCache())
   {
-    VisitList(op->GetCache(), mg, name + "_", owner, depth, visit, false, chain);
+    VisitList(op->GetCache(), mg, Place{name + "_", place.owner, op, place.depth}, visit, false, chain);
     return;
   }
   if (op->GetType() == Oinstance)
@@ -31,12 +41,13 @@ void VisitObject(BaseObject* op, const Matrix& mg, const std::string& name, Base
     // The reference shows with its children, at the instance's matrix. An instance met again inside its own
     // showing is a loop of references: like a reference to itself it shows nothing (a loop that branches would
     // otherwise multiply its results up to the depth limit).
-    BaseObject* ref = evaluation::InstanceReference(op, depth);
+    BaseObject* ref = evaluation::InstanceReference(op, place.depth);
     if (ref && std::find(chain.begin(), chain.end(), op) == chain.end())
     {
       chain.push_back(op);
-      VisitObject(ref, mg, name, owner, depth + 1, visit, chain);
-      VisitList(ref->GetDown(), mg, name + "_", owner, depth + 1, visit, true, chain);
+      Place inside{name + "_", place.owner, nullptr, place.depth + 1};
+      VisitObject(ref, mg, name, inside, visit, chain);
+      VisitList(ref->GetDown(), mg, inside, visit, true, chain);
       chain.pop_back();
     }
     return;
@@ -47,19 +58,21 @@ void VisitObject(BaseObject* op, const Matrix& mg, const std::string& name, Base
   if (!result)
     result = op;
   if (result->IsInstanceOf(Opolygon) || result->GetType() == Oline)
-    visit(Result{result, mg, name, owner});
+    visit(Result{result, mg, name, place.owner, op, place.generator});
 }
 
-void VisitList(BaseObject* first, const Matrix& parentMg, const std::string& prefix, BaseObject* owner, int depth,
-               const Visitor& visit, bool skipControl, InstanceChain& chain)
+void VisitList(BaseObject* first, const Matrix& parentMg, const Place& place, const Visitor& visit, bool skipControl,
+               InstanceChain& chain)
 {
   for (BaseObject* op = first; op; op = op->GetNext())
   {
     Matrix mg = parentMg * op->GetMl();
-    BaseObject* shownFor = owner ? owner : op;
+    Place at = place;
+    if (!at.owner)
+      at.owner = op;
     if (!(skipControl && op->GetBit(BIT_CONTROLOBJECT)))
-      VisitObject(op, mg, prefix + op->GetName().Std(), shownFor, depth, visit, chain);
-    VisitList(op->GetDown(), mg, prefix, owner, depth, visit, skipControl, chain);
+      VisitObject(op, mg, place.prefix + op->GetName().Std(), at, visit, chain);
+    VisitList(op->GetDown(), mg, place, visit, skipControl, chain);
   }
 }
 } // namespace
@@ -67,7 +80,7 @@ void VisitList(BaseObject* first, const Matrix& parentMg, const std::string& pre
 void VisitResults(BaseObject* first, const Matrix& parentMg, const std::function<void(const Result&)>& visit)
 {
   InstanceChain chain;
-  VisitList(first, parentMg, "", nullptr, 0, visit, true, chain);
+  VisitList(first, parentMg, Place{"", nullptr, nullptr, 0}, visit, true, chain);
 }
 } // namespace host
 
@@ -79,7 +92,7 @@ void VisitObjectResults(BaseObject* op, const Matrix& mg, const std::function<vo
     return;
   InstanceChain chain;
   if (!op->GetBit(BIT_CONTROLOBJECT))
-    VisitObject(op, mg, op->GetName().Std(), op, 0, visit, chain);
-  VisitList(op->GetDown(), mg, "", nullptr, 0, visit, true, chain);
+    VisitObject(op, mg, op->GetName().Std(), Place{"", op, nullptr, 0}, visit, chain);
+  VisitList(op->GetDown(), mg, Place{"", nullptr, nullptr, 0}, visit, true, chain);
 }
 } // namespace host

@@ -1,10 +1,11 @@
-// Rendering a document: its spheres and planes with the materials of their texture tags, its camera, and the
+// Rendering a document: the spheres and planes the views show, with the materials of their texture tags, its camera, and the
 // materials' render set-up around the frame.
 #include <cmath>
 #include <memory>
 
 #include "api_basedocument.h"
 #include "api_basematerial.h"
+#include "api_evaluation.h"
 #include "api_primitives.h"
 #include "api_videopost.h"
 #include "host_renderer.h"
@@ -70,16 +71,45 @@ public:
     return channels_.back().get();
   }
 
-  void AddObjects(BaseObject* op, Scene& scene)
+  // The lights of the object tree.
+  void AddLights(BaseObject* op)
   {
     for (; op; op = op->GetNext())
     {
-      if (op->GetType() == Osphere || op->GetType() == Oplane)
-        AddSurface(op, scene);
-      else if (op->GetType() == Olight)
+      if (op->GetType() == Olight)
         lights_.push_back(MakeLight(op));
-      AddObjects(op->GetDown(), scene);
+      AddLights(op->GetDown());
     }
+  }
+
+  // What the views show (caches, deform caches, instances, enabled state): a sphere or plane primitive whose own
+  // mesh is shown untouched is traced by its exact form.
+  void AddResults(BaseDocument* doc, Scene& scene)
+  {
+    host::VisitResults(doc->GetFirstObject(), Matrix(), [&](const host::Result& r) {
+      BaseObject* primitive = r.generator;
+      if (!primitive || r.object != r.shown || primitive->GetCache() != r.shown)
+        return;
+      if (primitive->GetType() == Osphere || primitive->GetType() == Oplane)
+        AddSurface(primitive, r.mg * !r.shown->GetMl(), TexturedObject(r), scene);
+    });
+  }
+
+  // The object whose texture tags dress a result: the shown object, else its generator, else the scene object.
+  static BaseObject* TexturedObject(const host::Result& r)
+  {
+    for (BaseObject* op : {r.shown, r.generator, r.owner})
+      if (op && HasTexture(op))
+        return op;
+    return r.generator;
+  }
+
+  static bool HasTexture(BaseObject* op)
+  {
+    for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+      if (tag->IsInstanceOf(Ttexture))
+        return true;
+    return false;
   }
 
   std::vector<SceneTexture> Textures(BaseObject* op)
@@ -107,10 +137,10 @@ public:
     return textures;
   }
 
-  void AddSurface(BaseObject* op, Scene& scene)
+  void AddSurface(BaseObject* op, const Matrix& global, BaseObject* textured, Scene& scene)
   {
     Vector scale;
-    Matrix mg = Normalised(op->GetMg(), scale);
+    Matrix mg = Normalised(global, scale);
     const BaseContainer* bc = op->GetDataInstance();
     if (op->GetType() == Osphere)
     {
@@ -118,7 +148,7 @@ public:
       s.mg = mg;
       s.radius = std::fabs(bc->GetReal(PRIMITIVE_SPHERE_RADIUS)) * scale.x;
       s.link = op;
-      s.textures = Textures(op);
+      s.textures = Textures(textured);
       scene.spheres.push_back(s);
     }
     else
@@ -128,7 +158,7 @@ public:
       p.width = std::fabs(bc->GetReal(PRIMITIVE_PLANE_WIDTH)) * scale.x;
       p.height = std::fabs(bc->GetReal(PRIMITIVE_PLANE_DEPTH)) * scale.z;
       p.link = op;
-      p.textures = Textures(op);
+      p.textures = Textures(textured);
       scene.planes.push_back(p);
     }
   }
@@ -213,7 +243,11 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
   }
   else
   {
-    builder.AddObjects(doc->GetFirstObject(), scene);
+    // Caches and deform caches current, as a redraw of the views makes them.
+    if (!host::Evaluate(doc))
+      return Fail(error, "stopped during this render; its picture was not written"), INITRENDERRESULT_USERBREAK;
+    builder.AddResults(doc, scene);
+    builder.AddLights(doc->GetFirstObject());
     builder.TakeLights(scene);
     BaseObject* camera = FindCamera(doc->GetFirstObject(), view.camera);
     if (!camera && !view.camera.empty())
