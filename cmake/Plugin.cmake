@@ -24,10 +24,19 @@ function(add_plugin_library NAME)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${PLUGHOST_PLUGIN_EXPORTS})
+  # The res/ folder is copied again whenever a file in it changes or one is added, not only when the library
+  # relinks.
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/res)
-    add_custom_command(TARGET ${NAME} POST_BUILD
+    file(GLOB_RECURSE RES_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/*)
+    set(RES_STAMP ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_res.stamp)
+    add_custom_command(OUTPUT ${RES_STAMP}
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${OUT_DIR}/${NAME}/res
-      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/res ${OUT_DIR}/${NAME}/res)
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/res ${OUT_DIR}/${NAME}/res
+      COMMAND ${CMAKE_COMMAND} -E touch ${RES_STAMP}
+      DEPENDS ${RES_FILES}
+      COMMENT "Copying the resources of ${NAME}")
+    add_custom_target(${NAME}_res DEPENDS ${RES_STAMP})
+    add_dependencies(${NAME} ${NAME}_res)
   endif()
   set_property(GLOBAL APPEND PROPERTY PLUGHOST_PLUGINS ${NAME})
 endfunction()
