@@ -29,7 +29,15 @@ bool BuildPanel(BaseList2D* node, std::vector<PanelItem>& items);
 
 // A user's press of a button in the node's panel: the node gets MSG_DESCRIPTION_COMMAND with the button's
 // ID. False, with nothing sent, when the panel shows no such button or shows it hidden or disabled.
+// A press that changes the node's container is announced with MSG_CHANGE, as an edit is (EditParameters).
 bool PressButton(BaseList2D* node, LONG id);
+
+// A user's edit of parameters in the node's panel: each value through SetParameter (so the node's own handling
+// and validation run), then every value brought within its range (ClampToDescription). When the node's
+// container changed, the node gets MSG_CHANGE, which counts the edit on a tag's object too, so generators that
+// fingerprint the object see it. False, with the refused parameter's ID in *refused, when a value cannot be set
+// (the values before it stay set).
+bool EditParameters(BaseList2D* node, const BaseContainer& values, LONG* refused);
 } // namespace resources
 } // namespace host
 

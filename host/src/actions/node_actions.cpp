@@ -51,16 +51,13 @@ BaseList2D* FindTarget(const Action& a, BaseDocument* doc, std::string* reason)
 
 bool SetParameters(const Action& a, BaseList2D* node, std::string* reason)
 {
-  for (LONG i = 0; a.values.GetIndexId(i) != NOTOK; ++i)
-    if (!node->SetParameter(DescID(a.values.GetIndexId(i)), *a.values.GetIndexData(i)))
-    {
-      *reason = "parameter " + std::to_string(a.values.GetIndexId(i)) + " cannot be set";
-      return false;
-    }
   // As in the panel, a value outside its parameter's range is brought within it (the scene's own values were
   // when the scene was read).
-  resources::ClampToDescription(node);
-  return true;
+  LONG refused = 0;
+  if (resources::EditParameters(node, a.values, &refused))
+    return true;
+  *reason = "parameter " + std::to_string(refused) + " cannot be set";
+  return false;
 }
 
 bool MoveHandle(const Action& a, BaseList2D* node, std::string* reason)

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 #include "api_basedocument.h"
+#include "api_baseobject.h"
+#include "api_basetag.h"
 #include "api_nodedata.h"
 #include "api_description.h"
 #include "api_shader.h"
@@ -24,6 +26,17 @@ NodeTable& Nodes()
 {
   static NodeTable* table = new NodeTable();
   return *table;
+}
+
+// A change announced on a tag is a change of its object: generators fingerprint their inputs by the objects'
+// dirty counts, and a user who edits a tag expects what depends on the object to follow.
+void CountChangeOnTagObject(const BaseList2D* node)
+{
+  if (!node->IsInstanceOf(Tbase))
+    return;
+  BaseObject* op = static_cast<const BaseTag*>(node)->GetObject();
+  if (op)
+    op->SetDirty(DIRTYFLAGS_DATA);
 }
 
 LULONG Key(const GeMarker& m)
@@ -464,8 +477,10 @@ void BaseList2D::SetDirty(LONG flags)
 
 Bool BaseList2D::HostMessage(LONG type, void* data)
 {
-  if (type == MSG_UPDATE)
+  if (type == MSG_UPDATE || type == MSG_CHANGE)
     SetDirty(DIRTYFLAGS_DATA);
+  if (type == MSG_CHANGE)
+    CountChangeOnTagObject(this);
   return GeListNode::HostMessage(type, data);
 }
 

@@ -26,6 +26,13 @@ bool FillDescription(BaseList2D* node, Description& description)
     description.LoadDescription(node->GetType());
   return true;
 }
+
+// An edit in the panel that changed the container is announced as the plug-ins' own buttons announce theirs.
+void AnnounceChange(BaseList2D* node, const BaseContainer& before)
+{
+  if (!(*node->GetDataInstance() == before))
+    node->Message(MSG_CHANGE);
+}
 } // namespace
 
 bool BuildPanel(BaseList2D* node, std::vector<PanelItem>& items)
@@ -89,12 +96,29 @@ bool PressButton(BaseList2D* node, LONG id)
     {
       if (item.hidden || !item.enabled)
         return false;
+      BaseContainer before = *node->GetDataInstance();
       DescriptionCommand command;
       command.id = item.id;
       node->Message(MSG_DESCRIPTION_COMMAND, &command);
+      AnnounceChange(node, before);
       return true;
     }
   return false;
+}
+
+bool EditParameters(BaseList2D* node, const BaseContainer& values, LONG* refused)
+{
+  BaseContainer before = *node->GetDataInstance();
+  bool ok = true;
+  for (LONG i = 0; ok && values.GetIndexId(i) != NOTOK; ++i)
+    if (!node->SetParameter(DescID(values.GetIndexId(i)), *values.GetIndexData(i)))
+    {
+      *refused = values.GetIndexId(i);
+      ok = false;
+    }
+  ClampToDescription(node);
+  AnnounceChange(node, before);
+  return ok;
 }
 } // namespace resources
 } // namespace host

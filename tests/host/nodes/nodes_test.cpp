@@ -121,7 +121,13 @@ TEST(Nodes, DirtyCountsOnlyGrowAndFollowTheirFlags)
     {"point selection", [](PolygonObject* o) { o->GetPointS()->SelectAll(0, 2); }, DIRTYFLAGS_SELECT},
     {"cache", [](PolygonObject* o) { o->SetCache(BaseObject::Alloc(Onull)); }, DIRTYFLAGS_CACHE},
     {"child", [](PolygonObject* o) { BaseObject::Alloc(Onull)->InsertUnder(o); }, DIRTYFLAGS_CHILDREN},
+    // A change announced on a tag is its object's; what a tag's plug-in writes into the tag on its own is not.
+    {"tag parameter", [](PolygonObject* o) { o->GetTag(Tphong)->SetParameter(DescID(1002), GeData(0.3)); }, 0},
+    {"tag container", [](PolygonObject* o) { o->GetTag(Tphong)->GetDataInstance()->SetReal(1002, 0.5); }, 0},
+    {"change sent to a tag", [](PolygonObject* o) { o->GetTag(Tphong)->Message(MSG_CHANGE); }, DIRTYFLAGS_DATA},
+    {"change sent to the object", [](PolygonObject* o) { o->Message(MSG_CHANGE); }, DIRTYFLAGS_DATA},
   };
+  ASSERT_NE(op->MakeTag(Tphong), nullptr);
   const LONG kinds[] = {DIRTYFLAGS_MATRIX, DIRTYFLAGS_DATA, DIRTYFLAGS_SELECT, DIRTYFLAGS_CACHE, DIRTYFLAGS_CHILDREN};
   for (const Step& s : steps)
   {

@@ -81,6 +81,43 @@ TEST(Panel, PressingAButtonSendsItsCommandOnlyForAShownButton)
   BaseObject::Free(op);
 }
 
+// An edit in a tag's panel is an edit of its object (generators fingerprint objects), once per change: setting
+// the value a tag holds changes nothing. Values beyond their range are brought within it.
+TEST(Panel, EditsAreClampedAndCountOnTheTagsObject)
+{
+  host::plugins::Loader loader;
+  loader.StartFolder(PLUGHOST_TEST_PLUGIN_DIR, nullptr);
+  BaseObject* op = BaseObject::Alloc(1999001);
+  ASSERT_NE(op, nullptr);
+  BaseTag* phong = op->MakeTag(Tphong);
+  ASSERT_NE(phong, nullptr);
+  struct Step
+  {
+    const char* what;
+    BaseList2D* node;
+    LONG id;
+    GeData value;
+    bool counts;
+  };
+  const Step steps[] = {
+    {"a tag's new value", phong, PHONGTAG_PHONG_ANGLE, GeData(0.3), true},
+    {"the value the tag holds", phong, PHONGTAG_PHONG_ANGLE, GeData(0.3), false},
+    {"the object's own value beyond its range", op, 1000, GeData(5000.0), true},
+  };
+  for (const Step& s : steps)
+  {
+    SCOPED_TRACE(s.what);
+    LONG before = op->GetDirty(DIRTYFLAGS_DATA);
+    BaseContainer values;
+    values.SetData(s.id, s.value);
+    LONG refused = 0;
+    EXPECT_TRUE(host::resources::EditParameters(s.node, values, &refused));
+    EXPECT_EQ(op->GetDirty(DIRTYFLAGS_DATA) != before, s.counts);
+  }
+  EXPECT_EQ(op->GetDataInstance()->GetReal(1000), 1000.0);
+  BaseObject::Free(op);
+}
+
 TEST(Panel, BuiltInNodesWithoutADescriptionHaveAnEmptyPanel)
 {
   BaseObject* op = BaseObject::Alloc(Onull);

@@ -13,6 +13,7 @@
 #include "api_evaluation.h"
 #include "api_primitives.h"
 #include "host_loader.h"
+#include "host_panel.h"
 
 namespace
 {
@@ -21,6 +22,7 @@ const LONG kTag = 1018800;
 const LONG kIncludeChildren = 5002;
 const LONG kPlacement = 5001;
 const LONG kRigid = 1;
+const LONG kCopyButton = 6000;
 
 struct Loaded
 {
@@ -182,6 +184,39 @@ void ExpectRigid(const Scene& s, const char* name, BaseObject* original, const V
   for (LONG i = 0; i < b->GetPointCount(); ++i)
     ExpectNear(a->GetPointR()[i], b->GetPointR()[i], 0.0);
 }
+void EditInPanel(BaseTag* tag, LONG id, const GeData& value)
+{
+  BaseContainer values;
+  values.SetData(id, value);
+  LONG refused = 0;
+  EXPECT_TRUE(host::resources::EditParameters(tag, values, &refused));
+}
+
+// A bent target (its centre pushed back, so its faces' normals differ) wearing a Phong tag, and a tile under an
+// override tag that places it rigidly.
+struct TagScene : Scene
+{
+  BaseTag* phong = nullptr;
+  BaseTag* overrideTag = nullptr;
+  TagScene()
+  {
+    PolygonObject* target = FlatTarget("Target", 2.0);
+    target->GetPointW()[4].z = -60.0;
+    target->Message(MSG_UPDATE);
+    phong = target->MakeTag(Tphong);
+    phong->GetDataInstance()->SetBool(PHONGTAG_PHONG_ANGLELIMIT, TRUE);
+    phong->GetDataInstance()->SetReal(PHONGTAG_PHONG_ANGLE, Rad(80.0));
+    Add(target, gen);
+    BaseObject* tile = Add(Tile("Tile", Turned(Vector(30, 20, -5), 0)), gen);
+    overrideTag = tile->MakeTag(kTag);
+    overrideTag->GetDataInstance()->SetLong(kPlacement, kRigid);
+  }
+  std::vector<Vector> TilePoints() const
+  {
+    BaseObject* clone = Clone("Tile");
+    return clone ? GlobalPoints(clone, GlobalOf(clone)) : std::vector<Vector>();
+  }
+};
 } // namespace
 
 TEST(MorvaneGeneratedObjects, AnUnchangedSceneKeepsItsCacheAndClonesNothing)
@@ -380,6 +415,53 @@ TEST(MorvaneGeneratedObjects, TheMeshFoundLastPlacesFirstAndPrimitivesAreDeforme
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i)
     ExpectNear(got[i], want[i] * 3.0);
+}
+
+// Tag edits after the cache has settled, as a user makes them in a panel: each rebuilds the cache, the cache then
+// settles again, and the result is that of a scene that had the edit from the start.
+TEST(MorvaneGeneratedObjects, TagEditsAfterTheCacheSettledRebuildOnce)
+{
+  Loaded plugin;
+  struct Edit
+  {
+    const char* name;
+    std::function<void(TagScene&)> apply;
+    LONG rebuilds; // a changed target also makes the generator re-read its links, which marks it changed once more
+  };
+  const Edit edits[] = {
+    {"placement set in the panel", [](TagScene& s) { EditInPanel(s.overrideTag, kPlacement, GeData(LONG(2))); }, 1},
+    {"the copy button", [](TagScene& s) { EXPECT_TRUE(host::resources::PressButton(s.overrideTag, kCopyButton)); }, 1},
+    {"a container write announced with MSG_CHANGE",
+     [](TagScene& s) {
+       s.overrideTag->GetDataInstance()->SetLong(kPlacement, 2);
+       s.overrideTag->GetObject()->Message(MSG_CHANGE);
+     },
+     1},
+    {"the target's Phong angle", [](TagScene& s) { EditInPanel(s.phong, PHONGTAG_PHONG_ANGLE, GeData(Rad(5.0))); }, 2},
+  };
+  for (const Edit& edit : edits)
+  {
+    SCOPED_TRACE(edit.name);
+    TagScene s;
+    for (int pass = 0; pass < 3; ++pass)
+      ASSERT_TRUE(host::Evaluate(s.doc));
+    std::vector<Vector> before = s.TilePoints();
+    LONG builds = host::CacheBuilds();
+    edit.apply(s);
+    for (int pass = 0; pass < 3; ++pass)
+      ASSERT_TRUE(host::Evaluate(s.doc));
+    EXPECT_EQ(host::CacheBuilds(), builds + edit.rebuilds);
+    std::vector<Vector> after = s.TilePoints();
+    EXPECT_NE(after, before);
+
+    TagScene fresh;
+    edit.apply(fresh);
+    ASSERT_TRUE(host::Evaluate(fresh.doc));
+    std::vector<Vector> want = fresh.TilePoints();
+    ASSERT_EQ(after.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      ExpectNear(after[i], want[i]);
+  }
 }
 
 TEST(MorvaneGeneratedObjects, EvaluationsThatRunOutOfMemoryLeakNothing)
