@@ -31,7 +31,8 @@ bool ExportUVIslands(BaseDocument* doc, BaseObject* op, bool innerFirst, std::st
     *error = name + ": the UV components could not be built";
     return false;
   }
-  if (report.flags != 0)
+  // Slivers, quads without a good split and closed components still build; only these leave the mesh empty.
+  if (report.flags & (kReportInvalidPolygon | kReportNonManifoldEdge))
   {
     *error = name + ": the mesh has invalid polygons or edges of more than two polygons";
     return false;

@@ -202,3 +202,36 @@ TEST(PlughostCli, UVIslandsActionExportsEachComponentFlat)
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("edges of more than two polygons"), std::string::npos) << r.err;
 }
+
+// Meshes the builder completes with slivers or closed components in its report still export: a cube whose UVs are
+// all one point (one closed component), a strip with a triangle of no area.
+TEST(PlughostCli, UVIslandsActionExportsMeshesWithSliversAndClosedComponents)
+{
+  const std::string kZeroUV = "[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]";
+  struct Case
+  {
+    const char* name;
+    std::string object;
+  };
+  const Case cases[] = {
+    {"cube with one UV point",
+     R"({"type": "polygon", "name": "Mesh", "points": [[0,0,0], [1,0,0], [1,1,0], [0,1,0], [0,0,1], [1,0,1], [1,1,1], [0,1,1]],
+        "polygons": [[0,3,2,1], [4,5,6,7], [0,1,5,4], [1,2,6,5], [2,3,7,6], [3,0,4,7]],
+        "tags": [{"type": "uvw", "uvw": [)" +
+       kZeroUV + "," + kZeroUV + "," + kZeroUV + "," + kZeroUV + "," + kZeroUV + "," + kZeroUV + "]}]}"},
+    {"strip with a triangle of no area",
+     R"({"type": "polygon", "name": "Mesh", "points": [[0,0,0], [1,0,0], [2,0,0], [0,1,0], [1,1,0]],
+        "polygons": [[0,1,4,3], [0,2,1]],
+        "tags": [{"type": "uvw", "uvw": [[0,0,0, 1,0,0, 1,1,0, 0,1,0], [0,0,0, 2,0,0, 1,0,0, 1,0,0]]}]})"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::string scene = folder.Write("mesh.json", R"({"format": "plughost-scene", "version": 1, "objects": [)" +
+                                                    c.object + R"(], "actions": [{"uvislands": "Mesh"}]})");
+    Result r = RunPlughost("run " + scene + " --out " + folder.path + "/out " + kTestPlugins);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.path + "/out/Mesh-comp0.obj"));
+  }
+}
