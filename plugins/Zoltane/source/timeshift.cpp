@@ -103,11 +103,14 @@ const ShiftCloneEntry* ThingsData::EntryOf(BaseTag* tag)
   return entry ? &entry->value : nullptr;
 }
 
-INITRENDERRESULT ThingsData::StartClone(ShiftCloneEntry& entry, const InitRenderStruct& irs)
+INITRENDERRESULT ThingsData::StartClone(BaseShader* sh, ShiftCloneEntry& entry, const InitRenderStruct& irs)
 {
   BaseShader* clone = static_cast<BaseShader*>(input_->GetClone(COPYFLAGS_0, nullptr));
   if (!clone)
     return INITRENDERRESULT_OUTOFMEMORY;
+  // Among this shader's own shaders the clone belongs to the render's document, so the links of the clone's
+  // tree (to its own copied sub-shaders) resolve there; freeing the clone takes it out again.
+  sh->InsertShader(clone);
   InitRenderStruct shifted = irs;
   shifted.time = ShiftedTime(irs.time, entry.shift);
   INITRENDERRESULT result = clone->InitRender(shifted);
@@ -154,7 +157,7 @@ INITRENDERRESULT ThingsData::BuildShiftClones(BaseShader* sh, const InitRenderSt
     shift.shift = found.time;
     shift.shiftSeconds = found.time.GetDenominator() != 0.0 ? found.time.Get() : 0.0;
     shift.clone = nullptr;
-    INITRENDERRESULT result = StartClone(shift, irs);
+    INITRENDERRESULT result = StartClone(sh, shift, irs);
     if (result != INITRENDERRESULT_OK)
       return result;
   }

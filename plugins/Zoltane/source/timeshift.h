@@ -65,7 +65,7 @@ public:
 private:
   // One clone per texture tag of the render that carries the named user-data entry.
   INITRENDERRESULT BuildShiftClones(BaseShader* sh, const InitRenderStruct& irs);
-  INITRENDERRESULT StartClone(ShiftCloneEntry& entry, const InitRenderStruct& irs);
+  INITRENDERRESULT StartClone(BaseShader* sh, ShiftCloneEntry& entry, const InitRenderStruct& irs);
 
   BaseShader* input_ = nullptr;
   Bool inputStarted_ = FALSE;

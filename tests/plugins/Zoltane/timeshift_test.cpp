@@ -1,6 +1,6 @@
 // The time shift shader through its plug-in code: parameters and registration, the user-data scan, clones per tag
-// at shifted times, shifted samples (pixel-identical to an earlier frame), ignored entries, and failures that
-// leak nothing.
+// at shifted times (sub-shaders of the input included), shifted samples (pixel-identical to an earlier frame),
+// ignored entries, and failures that leak nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -87,6 +87,13 @@ const std::string kStripeBySampleTime =
   R"({"type": 5950, "id": 3, "data": [{"id": 1003, "type": "real", "value": 0.5}, {"id": 1004, "type": "real", "value": 0.5},
      {"id": 1005, "type": "real", "value": 5.3}, {"id": 1006, "type": "real", "value": 0.37}]})";
 
+// A checker whose second colour is its own sub-shader, stripes that move with the InitRender time: a clone of the
+// tree must reach its own copy of the stripes and start it at the shifted time.
+const std::string kTreeByInitTime =
+  R"({"type": 1999023, "id": 3, "data": [{"id": 1000, "type": "vector", "value": [1, 0, 0]}, {"id": 1002, "type": "real", "value": 3},
+     {"id": 1003, "type": "link", "value": 4}],
+     "shaders": [{"type": 1999024, "id": 4, "data": [{"id": 1000, "type": "vector", "value": [0, 1, 1]}, {"id": 1002, "type": "real", "value": 5.3}]}]})";
+
 bool Same(const host::render::Frame& a, const host::render::Frame& b)
 {
   return a.pixels == b.pixels;
@@ -119,7 +126,7 @@ TEST_F(TimeShiftTest, RegistrationAndParameters)
 
 TEST_F(TimeShiftTest, HalfASecondOffsetAtFrame30IsTheUntaggedFrame15)
 {
-  for (const std::string& input : {kStripeByInitTime, kStripeBySampleTime})
+  for (const std::string& input : {kStripeByInitTime, kStripeBySampleTime, kTreeByInitTime})
   {
     SCOPED_TRACE(input);
     Load(Scene(input, ""));
