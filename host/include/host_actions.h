@@ -93,7 +93,8 @@ struct Action
   LONG command = 0;
   BaseContainer gadgets; // in the order they are set
   std::vector<LONG> press;
-  std::vector<std::string> active; // objects made active before the command; empty leaves the selection
+  std::vector<std::string> active; // objects made active before the command (none for an empty list)
+  bool setsActive = false;         // "active" was given: without it the selection stays as it is
 
   std::string object;                           // the edited object, or the owner of the button
   std::vector<std::pair<LONG, Vector>> points;  // point index, new position

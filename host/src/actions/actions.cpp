@@ -58,6 +58,7 @@ void ReadCommand(const Json& a, const std::string& place, Action& action)
     const Json& active = a["active"];
     if (!active.is_array())
       throw FormatError{Place(place, "active"), "expected a list of object names"};
+    action.setsActive = true;
     for (size_t i = 0; i < active.size(); ++i)
       action.active.push_back(TextFromJson(active[i], Place(Place(place, "active"), i)));
   }
@@ -223,7 +224,7 @@ BaseObject* FindNamed(BaseDocument* doc, const std::string& name, const std::str
 
 bool MakeActive(const Action& a, BaseDocument* doc, const std::string& what, std::string* error)
 {
-  if (a.active.empty())
+  if (!a.setsActive)
     return true;
   std::vector<BaseObject*> objects;
   for (const std::string& name : a.active)

@@ -310,10 +310,11 @@ void BaseDraw::DrawPoint(const Vector& p)
 
 Vector GetViewColor(LONG colid)
 {
+  // Distinct colours, so that an element drawn in one can be told from its neighbours in another.
   static const Vector kColors[] = {
     Vector(1.0, 0.6, 0.1),    // active point
     Vector(0.2, 0.2, 1.0),    // inactive point
-    Vector(1.0, 0.6, 0.1),    // active polygon
+    Vector(1.0, 0.45, 0.0),   // active polygon
     Vector(0.75, 0.75, 0.75), // inactive polygon
     Vector(0.1, 0.5, 1.0),    // tangent
     Vector(1.0, 1.0, 1.0),    // active box
@@ -323,7 +324,7 @@ Vector GetViewColor(LONG colid)
     Vector(0.9, 0.9, 0.3),    // bone
     Vector(0.5, 0.4, 1.0),    // modifier
     Vector(0.9, 0.9, 0.9),    // active child box
-    Vector(1.0, 1.0, 1.0),    // spline start
+    Vector(1.0, 0.85, 0.0),   // spline start, also the tint of a current choice: it must not be white
     Vector(0.1, 0.4, 1.0),    // spline end
   };
   // Highlighted elements (a handle under the cursor) lie past the table.

@@ -245,7 +245,7 @@ void WriteLines(std::FILE* file, const LineObject* line)
       std::fputc('l', file);
       for (LONG i = 0; i < n; ++i)
         std::fprintf(file, " %d", (int)(first + i + 1));
-      if (segments[s].closed && n > 2)
+      if (segments[s].closed)
         std::fprintf(file, " %d", (int)(first + 1));
       std::fputc('\n', file);
     }

@@ -713,10 +713,12 @@ private:
       const Json& list = json["uvw"];
       if (!list.is_array())
         throw FormatError{at, "expected one list of 12 numbers per polygon"};
-      if (!poly || (LONG)list.size() != poly->GetPolygonCount())
+      if (!poly)
+        throw FormatError{at, "a UVW tag holds texture coordinates of polygons; an object of type " +
+                                std::to_string(op ? op->GetType() : 0) + " has none"};
+      if ((LONG)list.size() != poly->GetPolygonCount())
         throw FormatError{at, "a UVW tag holds one record per polygon of its object (" +
-                                std::to_string(poly ? poly->GetPolygonCount() : 0) + "), not " +
-                                std::to_string(list.size())};
+                                std::to_string(poly->GetPolygonCount()) + "), not " + std::to_string(list.size())};
       UVWTag* uvw = static_cast<UVWTag*>(tag);
       if (!uvw->Resize((LONG)list.size()))
         throw FormatError{at, "out of memory for the texture coordinates"};

@@ -109,8 +109,9 @@ LONG SyncUVCopyTag(UVCopyTag* data, BaseTag* tag, BaseDocument*, BaseObject* op)
   if (code != UVCOPYTAG_OK)
     return code;
   // A matrix without an inverse would be replaced by the identity and put world coordinates into the UVs.
-  if (!UVCopyTagMatricesInvertible(tag, links.frame))
-    return UVCOPYTAG_ERROR_FRAME;
+  code = CheckUVCopyTagMatrices(tag, links.frame);
+  if (code != UVCOPYTAG_OK)
+    return code;
 
   ChangeFingerprints now = ComputeChangeFingerprints(links.host, links.source, links.uvwTag, links.frame);
   SelectionSet hostSelections = SelectionsOf(links.host);

@@ -118,8 +118,9 @@ LONG ResolveUVCopyTag(BaseTag* tag, UVCopyTagLinks* links, Matrix* uvToHost)
   LONG code = ReadUVCopyTagLinks(tag, links);
   if (code != UVCOPYTAG_OK)
     return code;
-  if (!UVCopyTagMatricesInvertible(tag, links->frame))
-    return UVCOPYTAG_ERROR_FRAME;
+  code = CheckUVCopyTagMatrices(tag, links->frame);
+  if (code != UVCOPYTAG_OK)
+    return code;
   *uvToHost = GetUVToHostMatrix(tag, links->frame);
   return UVCOPYTAG_OK;
 }
@@ -142,9 +143,13 @@ Matrix GetHostToUVMatrix(BaseTag* tag, BaseObject* frame)
   return !GetFrameMatrix(frame) * tag->GetObject()->GetMg();
 }
 
-Bool UVCopyTagMatricesInvertible(BaseTag* tag, BaseObject* frame)
+LONG CheckUVCopyTagMatrices(BaseTag* tag, BaseObject* frame)
 {
-  return Invertible(GetFrameMatrix(frame)) && Invertible(tag->GetObject()->GetMg());
+  if (!Invertible(GetFrameMatrix(frame)))
+    return UVCOPYTAG_ERROR_FRAME_SIZE;
+  if (!Invertible(tag->GetObject()->GetMg()))
+    return UVCOPYTAG_ERROR_HOST_MATRIX;
+  return UVCOPYTAG_OK;
 }
 
 Bool RunRebuildButton(BaseTag* tag, Bool withUndo)
@@ -176,6 +181,8 @@ String UVCopyTagStatusText(LONG code)
     case UVCOPYTAG_ERROR_POLYGON_COUNT: return String("Polygon count mismatch");
     case UVCOPYTAG_ERROR_TOPOLOGY: return String("Topology mismatch");
     case UVCOPYTAG_ERROR_FRAME: return String("Missing UV frame (rectangle spline)");
+    case UVCOPYTAG_ERROR_FRAME_SIZE: return String("The UV frame has no width or height");
+    case UVCOPYTAG_ERROR_HOST_MATRIX: return String("The host object's matrix has no inverse");
     default: return String("Unkown error");
   }
 }

@@ -33,8 +33,12 @@ enum UVCopyTagError
   UVCOPYTAG_ERROR_TRANSFER = 4,
   UVCOPYTAG_ERROR_POLYGON_COUNT = 5,
   UVCOPYTAG_ERROR_TOPOLOGY = 6,
-  // The frame link is missing, or the frame or the host object has no size in some axis (no inverse).
+  // The frame link is missing.
   UVCOPYTAG_ERROR_FRAME = 8,
+  // The frame has no width or height, or the host object is scaled to nothing: their matrices have no inverse,
+  // which would put world coordinates into the UVs.
+  UVCOPYTAG_ERROR_FRAME_SIZE = 9,
+  UVCOPYTAG_ERROR_HOST_MATRIX = 10,
 };
 
 // One kind of selection as the last evaluation saw it on both objects. The selections are only compared
@@ -100,8 +104,9 @@ LONG ResolveUVCopyTag(BaseTag* tag, UVCopyTagLinks* links, Matrix* uvToHost);
 Matrix GetFrameMatrix(BaseObject* frame);
 Matrix GetUVToHostMatrix(BaseTag* tag, BaseObject* frame);
 Matrix GetHostToUVMatrix(BaseTag* tag, BaseObject* frame);
-// Whether both matrices can be inverted: a frame of width or height 0, or a host scaled to nothing, cannot.
-Bool UVCopyTagMatricesInvertible(BaseTag* tag, BaseObject* frame);
+// UVCOPYTAG_OK when both matrices can be inverted; UVCOPYTAG_ERROR_FRAME_SIZE for a frame of width or height 0,
+// UVCOPYTAG_ERROR_HOST_MATRIX for a host scaled to nothing.
+LONG CheckUVCopyTagMatrices(BaseTag* tag, BaseObject* frame);
 
 // Rebuilds the host object from the linked UVW tag. A broken link only sets the status (TRUE, nothing
 // changed); FALSE when the rebuild itself failed.

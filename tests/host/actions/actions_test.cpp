@@ -183,6 +183,8 @@ TEST(SceneActions, ACommandRunsOnTheNamedActiveObjects)
   EXPECT_EQ(command->seen, (std::vector<std::string>{"A", "C"}));
   ASSERT_TRUE(RunAll(R"([{"command": 1999300}])", doc, &error)) << error;
   EXPECT_EQ(command->seen, (std::vector<std::string>{"A", "C"})) << "the selection stays";
+  ASSERT_TRUE(RunAll(R"([{"command": 1999300, "active": []}])", doc, &error)) << error;
+  EXPECT_TRUE(command->seen.empty()) << "an empty list makes no object active";
   EXPECT_FALSE(RunAll(R"([{"command": 1999300, "active": ["A", "D"]}])", doc, &error));
   EXPECT_NE(error.find("no object is named \"D\""), std::string::npos) << error;
   BaseDocument::Free(doc);

@@ -133,6 +133,36 @@ TEST(BaseDraw, RecordsCallsWithTheStateInForce)
   EXPECT_TRUE(bd.GetDisplayList().empty());
 }
 
+// Each editor colour differs from every other, and a tint in the current-choice colour changes white.
+TEST(BaseDraw, ViewColoursAreDistinct)
+{
+  const LONG ids[] = {VIEWCOLOR_ACTIVEPOINT,
+                      VIEWCOLOR_INACTIVEPOINT,
+                      VIEWCOLOR_ACTIVEPOLYGON,
+                      VIEWCOLOR_INACTIVEPOLYGON,
+                      VIEWCOLOR_TANGENT,
+                      VIEWCOLOR_ACTIVEBOX,
+                      VIEWCOLOR_CAMERA,
+                      VIEWCOLOR_PARTICLE,
+                      VIEWCOLOR_PMODIFIER,
+                      VIEWCOLOR_BONE,
+                      VIEWCOLOR_MODIFIER,
+                      VIEWCOLOR_ACTIVECHILDBOX,
+                      VIEWCOLOR_SPLINESTART,
+                      VIEWCOLOR_SPLINEEND,
+                      47};
+  for (LONG a : ids)
+    for (LONG b : ids)
+    {
+      if (a < b)
+      {
+        EXPECT_NE(GetViewColor(a), GetViewColor(b)) << a << " and " << b;
+      }
+    }
+  EXPECT_NE(GetViewColor(VIEWCOLOR_SPLINESTART), Vector(1.0, 1.0, 1.0));
+  EXPECT_EQ(GetViewColor(14), Vector());
+}
+
 TEST(Rasterize, ScreenLineAndHandleLandOnTheirPixels)
 {
   BaseDraw bd;

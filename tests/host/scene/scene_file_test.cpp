@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -374,6 +375,8 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
        tri + R"(, {"type": "null", "children": [)" + tri +
        R"(, {"type": "polygon", "points": [[0,0,0]], "tags": [{"type": "uvw", "uvw": [[0,0,0,0,0,0,0,0,0,0,0,0]]}]}]})"),
      ": at /objects/1/children/1/tags/0/uvw: a UVW tag holds one record per polygon of its object (0), not 1"},
+    {Scene(tri + R"(, {"type": "null", "tags": [{"type": "uvw", "uvw": [[0,0,0,0,0,0,0,0,0,0,0,0]]}]})"),
+     ": at /objects/1/tags/0/uvw: a UVW tag holds texture coordinates of polygons; an object of type 5140 has none"},
     {Scene(R"({"type": "spline", "points": [[0,0,0], [1,0,0]], "segments": [[1, false], [2, true]]})"),
      ": at /objects/0/segments: the segments hold 3 points, the object has 2"},
     {Scene(R"({"type": "polygon", "points": [[0,0,0]], "selection": {"points": [[0, 1]]}})"),
@@ -548,6 +551,26 @@ TEST(SceneFile, ObjFilesRoundTrip)
   BaseObject::Free(c);
   EXPECT_EQ(host::scene::ReadObj(folder.path + "/none.obj", &error), nullptr);
   EXPECT_NE(error.Text().find("none.obj"), std::string::npos) << error;
+}
+
+// Every closed segment ends at its first point again, a two-point one too; a lone point draws no line.
+TEST(SceneFile, LineObjectsAreWrittenAsObjLines)
+{
+  TempFolder folder;
+  const Segment segments[] = {{2, TRUE}, {3, TRUE}, {2, FALSE}, {1, TRUE}};
+  LineObject* line = LineObject::Alloc(8, 4);
+  for (LONG i = 0; i < 8; ++i)
+    line->GetPointW()[i] = Vector(i, 0, 0);
+  for (LONG s = 0; s < 4; ++s)
+    line->GetSegmentW()[s] = segments[s];
+  host::Error error;
+  ASSERT_TRUE(host::scene::WriteObj(line, Matrix(), folder.path + "/lines.obj", &error)) << error;
+  std::ifstream in(folder.path + "/lines.obj");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("v 7 0 0\nl 1 2 1\nl 3 4 5 3\nl 6 7\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("l 8"), std::string::npos) << text;
+  BaseObject* op = line;
+  BaseObject::Free(op);
 }
 
 TEST(SceneFile, PrimitivesAreMadeByNameWithTheirDefaultsAndWrittenBack)

@@ -73,9 +73,11 @@ TEST(UVCopyTagFrame, HostAndUVMatricesAreInversesAndFollowBothObjects)
   Vector world = host->GetMg() * (toHost * uv);
   EXPECT_NEAR(Len(world - fm * Vector(-1.5 + 0.75, 2.5 - 3.75, 0)), 0.0, 1e-12);
   EXPECT_NEAR(Len(toUV * (toHost * uv) - uv), 0.0, 1e-12);
-  EXPECT_TRUE(UVCopyTagMatricesInvertible(tag, frame.get()));
+  EXPECT_EQ(CheckUVCopyTagMatrices(tag, frame.get()), UVCOPYTAG_OK);
+  host->SetMl(Matrix(Vector(), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 0)));
+  EXPECT_EQ(CheckUVCopyTagMatrices(tag, frame.get()), UVCOPYTAG_ERROR_HOST_MATRIX);
   frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_WIDTH, 0.0);
-  EXPECT_FALSE(UVCopyTagMatricesInvertible(tag, frame.get()));
+  EXPECT_EQ(CheckUVCopyTagMatrices(tag, frame.get()), UVCOPYTAG_ERROR_FRAME_SIZE);
 }
 
 TEST(UVCopyTagFingerprints, EachChangesExactlyWithItsInputs)

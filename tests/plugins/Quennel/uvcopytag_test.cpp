@@ -221,7 +221,12 @@ TEST(UVCopyTagStatus, EachBrokenLinkOrMismatchShowsItsText)
      "Topology mismatch", true},
     {"frame of width 0",
      [](LoadedQuennel&, SyncedScene& s) { s.frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_WIDTH, 0.0); },
-     "Missing UV frame (rectangle spline)", true},
+     "The UV frame has no width or height", true},
+    {"host scaled to nothing",
+     [](LoadedQuennel&, SyncedScene& s) {
+       s.host->SetMl(Matrix(Vector(), Vector(1, 0, 0), Vector(0, 0, 0), Vector(0, 0, 1)));
+     },
+     "The host object's matrix has no inverse", true},
   };
   for (const Case& c : cases)
   {
@@ -255,7 +260,7 @@ TEST(UVCopyTagStatus, ABrokenLinkOrZeroSizeFrameChangesNothing)
       points = PointsOf(sc.s.host);
       host::Evaluate(sc.q.doc);
     }
-    EXPECT_EQ(Text(sc.s.Status()), "Missing UV frame (rectangle spline)");
+    EXPECT_EQ(Text(sc.s.Status()), "The UV frame has no width or height");
     EXPECT_EQ(PointsOf(sc.s.host), points);
     std::vector<UVWStruct> after = UVsOf(sc.s.UVW());
     for (size_t i = 0; i < uvs.size(); ++i)
