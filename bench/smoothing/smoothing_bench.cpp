@@ -176,7 +176,7 @@ void BM_Smoothing(benchmark::State& state)
       return;
     }
     state.SetIterationTime(run.run);
-    std::vector<Vector> a = meshtest::Points(ours.get()), b = meshtest::Points(reference.get());
+    std::vector<Vector> a = meshtest::PointsOf(ours.get()), b = meshtest::PointsOf(reference.get());
     for (size_t i = 0; i < a.size(); ++i)
       for (int k = 0; k < 3; ++k)
         run.difference = std::fmax(run.difference, std::fabs(a[i][k] - b[i][k]));

@@ -11,36 +11,12 @@
 
 #include "api.h"
 #include "host_scene.h"
+#include "run_plughost.h"
 #include "temp_folder.h"
 
 namespace
 {
-struct Result
-{
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-Result RunPlughost(const std::string& arguments)
-{
-  TempFolder capture;
-  std::string command =
-    std::string(PLUGHOST_PROGRAM) + " " + arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
-  int raw = std::system(command.c_str());
-  return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture.path + "/out"),
-                ReadFile(capture.path + "/err")};
-}
-
-const std::string kTestPlugins = std::string("--plugins ") + PLUGHOST_TEST_PLUGIN_DIR;
+using Result = PlughostResult;
 } // namespace
 
 TEST(PlughostCli, HelpNamesTheCommands)

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "run_plughost.h"
 #include "temp_folder.h"
 
 namespace
@@ -24,32 +25,7 @@ namespace
 const int kSignalGridCells = 200;
 const int kSignalAfterMs = 700;
 
-struct Result
-{
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-Result RunPlughost(const std::string& arguments)
-{
-  TempFolder capture;
-  std::string command =
-    std::string(PLUGHOST_PROGRAM) + " " + arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
-  int raw = std::system(command.c_str());
-  return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture.path + "/out"),
-                ReadFile(capture.path + "/err")};
-}
-
-const std::string kTestPlugins = std::string("--plugins ") + PLUGHOST_TEST_PLUGIN_DIR;
+using Result = PlughostResult;
 
 // plughost started in the background with the real plug-ins, its outputs going to files.
 pid_t StartPlughost(const std::string& scene, const std::string& out, const std::string& capture)

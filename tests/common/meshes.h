@@ -120,9 +120,18 @@ inline ObjectPtr MakeObject(const Mesh& m)
   return op;
 }
 
-inline std::vector<Vector> Points(PolygonObject* op)
+// The points of a point object, in order.
+inline std::vector<Vector> PointsOf(const BaseObject* op)
 {
-  return std::vector<Vector>(op->GetPointR(), op->GetPointR() + op->GetPointCount());
+  const PointObject* p = static_cast<const PointObject*>(op);
+  return std::vector<Vector>(p->GetPointR(), p->GetPointR() + p->GetPointCount());
+}
+
+// The points of an object's deform cache; none when no deformer has run on it.
+inline std::vector<Vector> Deformed(const BaseObject* op)
+{
+  const BaseObject* cache = op->GetDeformCache();
+  return cache ? PointsOf(cache) : std::vector<Vector>();
 }
 
 // Host-allocated weights, as the callers hand them over.

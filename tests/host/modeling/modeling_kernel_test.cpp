@@ -191,7 +191,7 @@ TEST(ModelingKernel, RandomWeldsMatchThePositionOracleAndCornersKeepTheirOwnUVs)
     ObjectPtr op = MakeObject(Grid(4, 3, seed % 3 == 0, 0.0, seed));
     AddPositionUVs(op.get());
     LONG n = op->GetPointCount();
-    std::vector<Vector> original = meshtest::Points(op.get());
+    std::vector<Vector> original = meshtest::PointsOf(op.get());
     std::vector<LONG> onto((size_t)n);
     for (LONG i = 0; i < n; ++i)
       onto[(size_t)i] = i;
@@ -222,7 +222,7 @@ TEST(ModelingKernel, RandomWeldsMatchThePositionOracleAndCornersKeepTheirOwnUVs)
     std::multiset<Cycle> expected = ExpectedCycles(op.get(), finalTarget);
 
     ASSERT_TRUE(Weld(op.get(), welds)) << "seed " << seed;
-    EXPECT_EQ(meshtest::Points(op.get()), keptPoints) << "the remaining points keep their order; seed " << seed;
+    EXPECT_EQ(meshtest::PointsOf(op.get()), keptPoints) << "the remaining points keep their order; seed " << seed;
     EXPECT_EQ(PolygonCycles(op.get()), expected) << "seed " << seed;
     UVWTag* tag = static_cast<UVWTag*>(op->GetTag(Tuvw));
     ASSERT_EQ(tag->GetDataCount(), op->GetPolygonCount());
@@ -404,7 +404,7 @@ TEST(ModelingKernel, SelectionsHiddenStatesVertexMapsAndNgonsFollowTheRenumberin
   for (const Case& c : {Case{4, 0, 3}, Case{1, 0, 4}})
   {
     ObjectPtr op = NgonGrid();
-    std::vector<Vector> before = meshtest::Points(op.get());
+    std::vector<Vector> before = meshtest::PointsOf(op.get());
     std::pair<Real, Real> from{before[(size_t)c.source].x, before[(size_t)c.source].y},
       to{before[(size_t)c.target].x, before[(size_t)c.target].y};
     std::set<EdgeKey> outline = Moved(OutlineEdges(op.get()), from, to);
@@ -456,7 +456,7 @@ TEST(ModelingKernel, SubdivisionWeightsFollowTheirPointsAndSides)
   for (const Case& c : {Case{4, 0, 0}, Case{4, 8, 3}, Case{1, 0, -1}})
   {
     ObjectPtr op = NgonGrid();
-    std::vector<Vector> before = meshtest::Points(op.get());
+    std::vector<Vector> before = meshtest::PointsOf(op.get());
     std::pair<Real, Real> from{before[(size_t)c.source].x, before[(size_t)c.source].y},
       to{before[(size_t)c.target].x, before[(size_t)c.target].y};
     // Each side's weight by its polygon and its ends after the weld (sides whose ends meet have none).

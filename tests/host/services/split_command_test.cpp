@@ -234,7 +234,7 @@ TEST(SplitCommand, KeepsTheSelectedPolygonsWithTheirPointsTagsSelectionsAndWhole
   EXPECT_EQ(Outlines(piece, {0}), Outlines(src, {0}));
   // The source is unchanged.
   const PolygonObject* old = static_cast<const PolygonObject*>(before);
-  EXPECT_EQ(meshtest::Points(src), std::vector<Vector>(old->GetPointR(), old->GetPointR() + old->GetPointCount()));
+  EXPECT_EQ(meshtest::PointsOf(src), std::vector<Vector>(old->GetPointR(), old->GetPointR() + old->GetPointCount()));
   EXPECT_EQ(src->GetNgonCount(), 2);
   EXPECT_EQ(static_cast<const UVWTag*>(src->GetTag(Tuvw))->GetDataCount(), src->GetPolygonCount());
   Free(static_cast<BaseObject*>(before));
@@ -252,7 +252,7 @@ TEST(SplitCommand, WithNothingSelectedTheWholeObjectGoesLoosePointsIncluded)
   AtomArray* result = nullptr;
   ASSERT_TRUE(Split(inputs, result));
   PolygonObject* piece = static_cast<PolygonObject*>(result->GetIndex(0));
-  EXPECT_EQ(meshtest::Points(piece), meshtest::Points(src));
+  EXPECT_EQ(meshtest::PointsOf(piece), meshtest::PointsOf(src));
   for (LONG i = 0; i < src->GetPolygonCount(); ++i)
     EXPECT_EQ(piece->GetPolygonR()[i], src->GetPolygonR()[i]);
   std::vector<LONG> all;

@@ -232,14 +232,14 @@ TEST(DravikPaste, UndoRestoresTheTargetAsItWas)
   LoadedDravik d;
   Scene s(d);
   ASSERT_TRUE(d.CopyThenActivate({s.source}, {s.target}));
-  std::vector<Vector> points = meshtest::Points(s.target);
+  std::vector<Vector> points = meshtest::PointsOf(s.target);
   LONG groups = host::undo::GroupCount(*d.doc->GetUndoStack());
   ASSERT_TRUE(d.Run(ID_PASTESELECTEDPOLYGONS));
   EXPECT_EQ(host::undo::GroupCount(*d.doc->GetUndoStack()), groups + 1);
   EXPECT_EQ(host::undo::LastGroupSize(*d.doc->GetUndoStack()), 1);
   EXPECT_EQ(host::undo::LastGroupStepKind(*d.doc->GetUndoStack(), 0), UNDOTYPE_CHANGE);
   ASSERT_TRUE(d.doc->DoUndo());
-  EXPECT_EQ(meshtest::Points(s.target), points);
+  EXPECT_EQ(meshtest::PointsOf(s.target), points);
   EXPECT_EQ(s.target->GetPolygonCount(), 2);
   EXPECT_EQ(s.target->GetNgonBase() ? s.target->GetNgonCount() : 0, 0);
   EXPECT_EQ(Selected(s.target->GetPolygonS(), 2), std::vector<LONG>{0});

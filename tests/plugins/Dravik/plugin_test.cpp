@@ -110,7 +110,7 @@ TEST(DravikPlugin, APasteThatRunsOutOfMemoryLeavesTheTargetRestorableAndLeaksNot
     PolygonObject* target = MakeTarget();
     doc->InsertObject(target, nullptr, nullptr);
     doc->SetActiveObject(target);
-    std::vector<Vector> points = meshtest::Points(target);
+    std::vector<Vector> points = meshtest::PointsOf(target);
     host::memory::FailNthAllocation(n);
     Bool ok = host::commands::Run(ID_PASTEPOLYGONS, doc);
     host::memory::ClearFailures();
@@ -126,7 +126,7 @@ TEST(DravikPlugin, APasteThatRunsOutOfMemoryLeavesTheTargetRestorableAndLeaksNot
       {
         EXPECT_TRUE(doc->DoUndo());
       }
-      EXPECT_EQ(meshtest::Points(target), points) << n;
+      EXPECT_EQ(meshtest::PointsOf(target), points) << n;
       EXPECT_EQ(target->GetPolygonCount(), 2) << n;
     }
     BaseDocument::Free(doc);

@@ -12,6 +12,7 @@
 #include "host_loader.h"
 #include "host_panel.h"
 #include "host_scene.h"
+#include "meshes.h"
 #include "temp_folder.h"
 
 namespace
@@ -56,17 +57,8 @@ struct LoadedLorvish
   }
 };
 
-std::vector<Vector> PointsOf(const BaseObject* op)
-{
-  const PointObject* p = static_cast<const PointObject*>(op);
-  return std::vector<Vector>(p->GetPointR(), p->GetPointR() + p->GetPointCount());
-}
-
-std::vector<Vector> Deformed(const BaseObject* op)
-{
-  const BaseObject* cache = op->GetDeformCache();
-  return cache ? PointsOf(cache) : std::vector<Vector>();
-}
+using meshtest::Deformed;
+using meshtest::PointsOf;
 
 // d = (noise - 0.5) x 2 of the deformer's settings at a noise-field position, from the host library directly.
 Real HostSignedNoiseAt(const BaseContainer& bc, const Vector& position, Real t)

@@ -9,6 +9,7 @@
 #include "api.h"
 #include "equalizeuvareas.h"
 #include "host_loader.h"
+#include "meshes.h"
 #include "uvcopytag.h"
 
 namespace quenneltest
@@ -60,10 +61,7 @@ inline std::vector<UVWStruct> UVsOf(const UVWTag* tag)
   return uvs;
 }
 
-inline std::vector<Vector> PointsOf(const PointObject* op)
-{
-  return std::vector<Vector>(op->GetPointR(), op->GetPointR() + op->GetPointCount());
-}
+using meshtest::PointsOf;
 
 // A frame object of the given size at offset.
 inline BaseObject* MakeFrame(Real width, Real height, const Vector& offset = Vector())

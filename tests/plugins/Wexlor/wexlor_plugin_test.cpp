@@ -57,17 +57,8 @@ struct LoadedWexlor
   }
 };
 
-std::vector<Vector> PointsOf(const BaseObject* op)
-{
-  const PointObject* p = static_cast<const PointObject*>(op);
-  return std::vector<Vector>(p->GetPointR(), p->GetPointR() + p->GetPointCount());
-}
-
-std::vector<Vector> Deformed(const BaseObject* op)
-{
-  const BaseObject* cache = op->GetDeformCache();
-  return cache ? PointsOf(cache) : std::vector<Vector>();
-}
+using meshtest::Deformed;
+using meshtest::PointsOf;
 
 // The noise value of the deformer's settings at a deformer-space point, from the host library directly.
 Real ReferenceNoise(const BaseContainer& bc, const Vector& noisePosition, Real t)

@@ -60,16 +60,8 @@ struct LoadedSmooth
   }
 };
 
-inline std::vector<Vector> PointsOf(const PointObject* op)
-{
-  return std::vector<Vector>(op->GetPointR(), op->GetPointR() + op->GetPointCount());
-}
-
-inline std::vector<Vector> Deformed(const PointObject* op)
-{
-  const BaseObject* cache = op->GetDeformCache();
-  return cache ? PointsOf(static_cast<const PointObject*>(cache)) : std::vector<Vector>();
-}
+using meshtest::Deformed;
+using meshtest::PointsOf;
 
 inline double MaxDistance(const std::vector<Vector>& a, const std::vector<Vector>& b)
 {

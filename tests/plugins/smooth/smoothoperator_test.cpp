@@ -50,7 +50,7 @@ std::vector<Vector> RunOn(const Mesh& m, const RunSettings& r, BaseThread* threa
   EXPECT_TRUE(PrepareSmoothSystem(&s, op.get(), weights, SchemeNeedsTriangles(r.scheme), r.keepBorder, r.rings));
   RunSmoothingIterations(&s, nullptr, r.strength, r.scheme, r.iterations, thread, r.squared);
   ReleaseSmoothSystem(&s);
-  return Points(op.get());
+  return PointsOf(op.get());
 }
 
 // The mesh the oracle sees: quads split as the preparation splits them for the cotangent schemes.
@@ -347,7 +347,7 @@ TEST(SmoothOperator, BreakKeepsExactlyTheIterationsDone)
     ASSERT_TRUE(PrepareSmoothSystem(&s, op.get(), nullptr, FALSE, TRUE, 2));
     for (LONG k = 0; k < breakAt; ++k)
       RunSmoothingIterations(&s, nullptr, r.strength / r.iterations, r.scheme, 1, nullptr, FALSE);
-    EXPECT_EQ(Points(op.get()), broken) << breakAt;
+    EXPECT_EQ(PointsOf(op.get()), broken) << breakAt;
   }
   BaseThread never;
   RunSettings r;
@@ -374,7 +374,7 @@ TEST(SmoothOperator, VertexMapValuesAreSmoothedOverThePositions)
     ASSERT_TRUE(PrepareSmoothSystem(&s, op.get(), HostWeights(weights), SchemeNeedsTriangles(scheme), TRUE, 1));
     std::vector<SReal> values = map;
     RunSmoothingIterations(&s, values.data(), 2.5, scheme, 2, nullptr, FALSE);
-    EXPECT_EQ(Points(op.get()), m.points); // positions untouched
+    EXPECT_EQ(PointsOf(op.get()), m.points); // positions untouched
 
     Mesh prepared = AsPrepared(m, scheme);
     std::vector<double> expected(map.begin(), map.end());
@@ -452,7 +452,7 @@ TEST(SmoothOperator, AllocationFailuresLeaveWholeIterationsAndNoLeaks)
         mem::ClearFailures();
         VLONG requests = mem::AllocationCount() - before;
         EXPECT_EQ(watch.LeakedBlocks(), 0) << n;
-        std::vector<Vector> result = Points(op.get());
+        std::vector<Vector> result = PointsOf(op.get());
         if (requests < n)
         {
           EXPECT_EQ(result, afterTwo);
@@ -495,7 +495,7 @@ std::vector<Vector> PerCoordinateRun(const Mesh& m, const RunSettings& r)
           s.points[i][k] = x[(size_t)k * n + s.marks.data[i]];
   }
   ReleaseSmoothSystem(&s);
-  return Points(op.get());
+  return PointsOf(op.get());
 }
 } // namespace
 

@@ -1,0 +1,38 @@
+// Runs the plughost program as a user would, capturing its exit status and both output streams.
+#pragma once
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "temp_folder.h"
+
+struct PlughostResult
+{
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Needs PLUGHOST_PROGRAM (the program's path) and PLUGHOST_TEST_PLUGIN_DIR, defined by the test's build.
+const std::string kTestPlugins = std::string("--plugins ") + PLUGHOST_TEST_PLUGIN_DIR;
+
+inline PlughostResult RunPlughost(const std::string& arguments)
+{
+  TempFolder capture;
+  std::string command =
+    std::string(PLUGHOST_PROGRAM) + " " + arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
+  int raw = std::system(command.c_str());
+  return PlughostResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture.path + "/out"),
+                        ReadFile(capture.path + "/err")};
+}
