@@ -3,6 +3,7 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,15 @@ public:
         rates[run.benchmark_name()] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+  // Prints what each run of measured and of reference took (ms per item) and their ratio, when both ran.
+  void PrintTimeRatio(const char* what, const char* measured, const char* reference) const
+  {
+    auto a = rates.find(measured), b = rates.find(reference);
+    if (a == rates.end() || b == rates.end() || !(a->second > 0.0) || !(b->second > 0.0))
+      return;
+    std::printf("%s: %.3f ms against %.3f ms, ratio %.2f\n", what, 1e3 / a->second, 1e3 / b->second,
+                b->second / a->second);
   }
   std::map<std::string, double> rates;
 };

@@ -1,36 +1,41 @@
-// A drag step's point operation on 200k selected points against a plain loop applying the same matrix, and the
-// selection fingerprint that every refresh computes against the full box fit it saves. Prints both ratios.
+// The transform tool on a 1000 x 1000 grid (a million quads) with every point selected: a drag step's point
+// operation against a plain loop applying the same matrix, a box fit against a plain loop bounding every point
+// in the box's frame, and the selection fingerprint that every refresh computes against the fit it saves.
+// Prints the three ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "api.h"
 #include "globoperation.h"
 #include "manipulator.h"
+#include "meshes.h"
 #include "objinfo.h"
 #include "ratio_reporter.h"
 
 namespace
 {
-const LONG kPointCount = 200000;
+const int kCells = 1000;
 
-// A document in point mode with one active object whose points are all selected.
+// A document in point mode with one active grid whose points are all selected, and a move under way.
 struct Fixture
 {
   BaseDocument* doc = BaseDocument::Alloc();
-  PolygonObject* op = PolygonObject::Alloc(kPointCount, 0);
+  PolygonObject* op = nullptr;
+  LONG pointCount = 0;
   BaseContainer settings;
   ObjInfoList list;
   GlobOperation* move = CreateGlobOperation(KESTRIX_MODE_MOVE);
   DragContext context;
 
   Fixture()
+    : op(static_cast<PolygonObject*>(meshtest::MakeObject(meshtest::Grid(kCells, kCells, false, 0.2, 5)).release()))
   {
-    Vector* p = op->GetPointW();
-    for (LONG i = 0; i < kPointCount; ++i)
-      p[i] = Vector(i % 447, i / 447, (i * 7) % 13);
-    op->GetPointS()->SelectAll(0, kPointCount - 1);
+    pointCount = op->GetPointCount();
+    op->SetMl(Matrix(Vector(4, -2, 7), Vector(0, 0, 2), Vector(0, 1, 0), Vector(-1, 0, 0)));
+    op->GetPointS()->SelectAll(0, pointCount - 1);
     doc->InsertObject(op, nullptr, nullptr);
     doc->SetActiveObject(op);
     doc->SetMode(Mpoints);
@@ -66,33 +71,25 @@ void BM_PointOperationApply(benchmark::State& state)
   for (auto _ : state)
   {
     record->operation->Apply(record, f.move, f.context);
-    benchmark::DoNotOptimize(f.op->GetPointR()[kPointCount - 1]);
+    benchmark::DoNotOptimize(f.op->GetPointR()[f.pointCount - 1]);
   }
-  state.SetItemsProcessed(state.iterations() * kPointCount);
+  state.SetItemsProcessed(state.iterations());
 }
 
 // The same matrix applied by a loop over the saved points, without selection ranges or records.
 void BM_PlainMatrixLoop(benchmark::State& state)
 {
   Fixture& f = Shared();
-  std::vector<Vector> saved(f.op->GetPointR(), f.op->GetPointR() + kPointCount);
+  std::vector<Vector> saved(f.op->GetPointR(), f.op->GetPointR() + f.pointCount);
   Matrix G0 = f.op->GetMg();
   Matrix M = !G0 * f.move->WorldMatrix() * G0;
   for (auto _ : state)
   {
     Vector* p = f.op->GetPointW();
-    for (LONG i = 0; i < kPointCount; ++i)
+    for (LONG i = 0; i < f.pointCount; ++i)
       p[i] = M * saved[(size_t)i];
-    benchmark::DoNotOptimize(p[kPointCount - 1]);
+    benchmark::DoNotOptimize(p[f.pointCount - 1]);
   }
-  state.SetItemsProcessed(state.iterations() * kPointCount);
-}
-
-void BM_SelectionHash(benchmark::State& state)
-{
-  Fixture& f = Shared();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(SelectionHash(f.doc, f.list));
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -105,18 +102,41 @@ void BM_FitBox(benchmark::State& state)
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_PointOperationApply);
-BENCHMARK(BM_PlainMatrixLoop);
-BENCHMARK(BM_SelectionHash);
-BENCHMARK(BM_FitBox);
-
-void PrintRatio(const RatioReporter& reporter, const char* what, const char* a, const char* b, const char* unit)
+// The least a fit does: every point through the object's matrix, bounded.
+void BM_PlainBoundsLoop(benchmark::State& state)
 {
-  auto x = reporter.rates.find(a), y = reporter.rates.find(b);
-  if (x != reporter.rates.end() && y != reporter.rates.end() && y->second > 0.0)
-    std::printf("%s: %.0f against %.0f %s per second, ratio %.2f\n", what, x->second, y->second, unit,
-                x->second / y->second);
+  Fixture& f = Shared();
+  for (auto _ : state)
+  {
+    Matrix T = f.op->GetMg();
+    const Vector* p = f.op->GetPointR();
+    Vector lo(1e308), hi(-1e308);
+    for (LONG i = 0; i < f.pointCount; ++i)
+    {
+      Vector q = T * p[i];
+      lo = Vector(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
+      hi = Vector(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
+    }
+    benchmark::DoNotOptimize(lo);
+    benchmark::DoNotOptimize(hi);
+  }
+  state.SetItemsProcessed(state.iterations());
 }
+
+void BM_SelectionHash(benchmark::State& state)
+{
+  Fixture& f = Shared();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(SelectionHash(f.doc, f.list));
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_PointOperationApply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainMatrixLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBoundsLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionHash);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,9 +144,12 @@ int main(int argc, char** argv)
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatio(reporter, "point operation against a plain loop", "BM_PointOperationApply", "BM_PlainMatrixLoop",
-             "points");
-  PrintRatio(reporter, "fingerprint against a full fit", "BM_SelectionHash", "BM_FitBox", "calls");
+  std::printf("a million quads, %d points selected\n", Shared().pointCount);
+  reporter.PrintTimeRatio("drag step against a plain matrix loop", "BM_PointOperationApply", "BM_PlainMatrixLoop");
+  reporter.PrintTimeRatio("box fit against a plain bounds loop", "BM_FitBox", "BM_PlainBoundsLoop");
+  auto hash = reporter.rates.find("BM_SelectionHash"), fit = reporter.rates.find("BM_FitBox");
+  if (hash != reporter.rates.end() && fit != reporter.rates.end() && hash->second > 0.0 && fit->second > 0.0)
+    std::printf("fingerprint against a full fit: %.0f ns against %.2f ms\n", 1e9 / hash->second, 1e3 / fit->second);
   benchmark::Shutdown();
   return 0;
 }
