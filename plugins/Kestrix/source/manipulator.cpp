@@ -23,6 +23,25 @@ void Merge(const Vector& p, Bool* found, Vector* minimum, Vector* maximum)
   *maximum = Vector(FMax(maximum->x, p.x), FMax(maximum->y, p.y), FMax(maximum->z, p.z));
 }
 
+// Merge of count points through T, as one Merge per point gives, with the bounds kept in locals.
+void MergeTransformed(const Matrix& T, const Vector* points, LONG count, Bool* found, Vector* minimum, Vector* maximum)
+{
+  if (count <= 0)
+    return;
+  LONG i = 0;
+  if (!*found)
+    Merge(T * points[i++], found, minimum, maximum);
+  Vector lo = *minimum, hi = *maximum;
+  for (; i < count; ++i)
+  {
+    Vector p = T * points[i];
+    lo = Vector(FMin(lo.x, p.x), FMin(lo.y, p.y), FMin(lo.z, p.z));
+    hi = Vector(FMax(hi.x, p.x), FMax(hi.y, p.y), FMax(hi.z, p.z));
+  }
+  *minimum = lo;
+  *maximum = hi;
+}
+
 // Which axes are too short against the longest to carry handles.
 void DegenerateAxes(const Vector& halfSize, Bool degenerate[3])
 {
@@ -170,8 +189,7 @@ Bool FitObjectBounds(const ObjInfo* record, const Matrix& T, Vector* minimum, Ve
     const BaseSelect* bs = record->pointSelection;
     LONG first = 0, last = -1;
     for (LONG seg = 0; points && bs && bs->GetRange(seg, count, &first, &last); ++seg)
-      for (LONG i = first; i <= last; ++i)
-        Merge(T * points[i], &found, minimum, maximum);
+      MergeTransformed(T, points + first, last - first + 1, &found, minimum, maximum);
     return found;
   }
   Vector mp = op->GetMp(), rad = op->GetRad();
