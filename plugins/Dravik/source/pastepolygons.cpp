@@ -110,17 +110,20 @@ void PastePoints(const PolygonObject* piece, PolygonObject* target, LONG pointOf
 {
   Matrix m = !target->GetMg() * piece->GetMl();
   const Vector* from = piece->GetPointR();
-  Vector* to = target->GetPointW();
-  for (LONG k = 0; k < piece->GetPointCount(); ++k)
-    to[pointOffset + k] = m * from[k];
+  Vector* to = target->GetPointW() + pointOffset;
+  // Counts are read once: each read looks the object's geometry up.
+  const LONG count = piece->GetPointCount();
+  for (LONG k = 0; k < count; ++k)
+    to[k] = m * from[k];
 }
 
 void PastePolygons(const PolygonObject* piece, PolygonObject* target, LONG polygonOffset, LONG pointOffset)
 {
   const CPolygon* from = piece->GetPolygonR();
-  CPolygon* to = target->GetPolygonW();
-  for (LONG k = 0; k < piece->GetPolygonCount(); ++k)
-    to[polygonOffset + k] =
+  CPolygon* to = target->GetPolygonW() + polygonOffset;
+  const LONG count = piece->GetPolygonCount();
+  for (LONG k = 0; k < count; ++k)
+    to[k] =
       CPolygon(from[k].a + pointOffset, from[k].b + pointOffset, from[k].c + pointOffset, from[k].d + pointOffset);
 }
 
@@ -222,10 +225,20 @@ void CopyVertexMap(const VariableTag* from, const PolygonObject* piece, Variable
     into[pointOffset + i] = values[i];
 }
 
+// Records the piece tag lacks are pasted as zero, records past the target tag's end are left out (as the tag's
+// checked reads and writes would), through the data addresses so that no record looks the counts up again.
 void CopyUVW(const UVWTag* from, const PolygonObject* piece, UVWTag* to, LONG polygonOffset)
 {
-  for (LONG i = 0; i < piece->GetPolygonCount(); ++i)
-    to->Set(polygonOffset + i, from->GetSlow(i));
+  const UVWStruct* source = static_cast<const UVWStruct*>(from->GetDataAddressR());
+  UVWStruct* into = static_cast<UVWStruct*>(to->GetDataAddressW());
+  const LONG sourceCount = from->GetDataCount(), targetCount = to->GetDataCount();
+  const LONG count = piece->GetPolygonCount();
+  for (LONG i = 0; i < count; ++i)
+  {
+    LLONG at = (LLONG)polygonOffset + i;
+    if (at >= 0 && at < targetCount)
+      into[at] = i < sourceCount ? source[i] : UVWStruct();
+  }
 }
 
 // Weights only from a piece tag whose counts match the piece; the target's arrays are grown to its current
