@@ -21,6 +21,13 @@ const Real kEdgeFunctionZero = 1e-18;
 const Real kZeroNormalSquare = 1e-18;
 const Real kParallelTangent = 1e-9;
 const Real kTangentNudge = 0.1;
+// Acceptance boxes: a shape is well formed when each corner's turn is at least this share of its sides' product
+// (for a triangle, twice its area against its extent squared); boxes are widened by this share of their extent,
+// far beyond the inside tolerances, and by a share of the coordinates' size for rounding.
+const Real kWellShapedTurn = 1e-3;
+const Real kBoundsMargin = 1e-3;
+const Real kRoundingMargin = 1e-9;
+const Real kUnbounded = HUGE_VAL;
 
 Real Cross2(Real ax, Real ay, Real bx, Real by)
 {
@@ -107,6 +114,42 @@ Bool AllPolygonsInMesh(const CPolygon* polygons, LONG polygonCount, LONG pointCo
   return TRUE;
 }
 
+AcceptanceBox Unbounded()
+{
+  return AcceptanceBox{-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
+}
+
+// Strictly convex with every turn well away from straight, and no side of length 0.
+Bool IsWellShapedConvex(const UVPoint* corner, LONG count)
+{
+  Real sign = 0.0;
+  for (LONG k = 0; k < count; ++k)
+  {
+    const UVPoint& prev = corner[(k + count - 1) % count];
+    const UVPoint& at = corner[k];
+    const UVPoint& next = corner[(k + 1) % count];
+    Real turn = Cross2(at.u - prev.u, at.v - prev.v, next.u - at.u, next.v - at.v);
+    Real sides = Sqrt(DistanceSquare(at, prev) * DistanceSquare(next, at));
+    if (!(sides > 0.0) || !(Abs(turn) >= kWellShapedTurn * sides))
+      return FALSE;
+    if (sign == 0.0)
+      sign = turn;
+    else if ((turn > 0.0) != (sign > 0.0))
+      return FALSE;
+  }
+  return TRUE;
+}
+
+Bool BuildAcceptanceBounds(PlacementContext& ctx, const MapperLink* link)
+{
+  ctx.acceptanceBounds.Free();
+  if (!ctx.acceptanceBounds.Resize(ctx.polygonCount))
+    return FALSE;
+  ForEachUsedPolygon(link,
+                     [&](LONG i) { ctx.acceptanceBounds[i] = AcceptanceBounds(ctx.polygons[i], ctx.uvCorners[i]); });
+  return TRUE;
+}
+
 Bool BuildGrid(PlacementContext& ctx, const MapperLink* link)
 {
   LONG used = link->selection ? link->selection->GetCount() : ctx.polygonCount;
@@ -141,6 +184,8 @@ Bool FindContainingPolygon(const PlacementContext& ctx, Vector& p, LONG& polygon
   for (const GridReference* ref = ctx.grid.LookupCell(cell); ref; ref = ref->next)
   {
     LONG i = ref->polygon;
+    if (i < ctx.acceptanceBounds.count && !InsideBox(ctx.acceptanceBounds.data[i], point))
+      continue;
     const CPolygon& poly = ctx.polygons[i];
     const UVCorners& c = ctx.uvCorners[i];
     w[3] = 0.0;
@@ -259,7 +304,7 @@ Bool BuildPlacementContext(PlacementContext& ctx, const PlacementTransform& tran
     return FALSE;
   ctx.uvArea = link->uvArea;
   ctx.area3D = link->area3D;
-  if (!BuildGrid(ctx, link))
+  if (!BuildGrid(ctx, link) || !BuildAcceptanceBounds(ctx, link))
     return FALSE;
   if (!ctx.neighbor.Init(ctx.pointCount, ctx.polygons, ctx.polygonCount, ctx.selection))
     return FALSE;
@@ -366,6 +411,36 @@ Bool LocateMatrixOnSurface(PlacementContext& ctx, const Matrix& m, Matrix& out, 
   out.off = SurfacePosition(ctx, poly, w, normals, scales, q.z);
   weight = 1.0;
   return TRUE;
+}
+
+AcceptanceBox AcceptanceBounds(const CPolygon& polygon, const UVCorners& uv)
+{
+  Bool triangle = polygon.IsTriangle();
+  LONG count = triangle ? 3 : 4;
+  UVPoint corner[4];
+  for (LONG k = 0; k < count; ++k)
+    corner[k] = CornerUV(uv, triangle, k);
+  AcceptanceBox box{corner[0].u, corner[0].v, corner[0].u, corner[0].v};
+  Real largest = 0.0, shortestSide = kUnbounded;
+  for (LONG k = 0; k < count; ++k)
+  {
+    if (!std::isfinite(corner[k].u) || !std::isfinite(corner[k].v))
+      return Unbounded();
+    box.minU = FMin(box.minU, corner[k].u);
+    box.minV = FMin(box.minV, corner[k].v);
+    box.maxU = FMax(box.maxU, corner[k].u);
+    box.maxV = FMax(box.maxV, corner[k].v);
+    largest = FMax(largest, FMax(Abs(corner[k].u), Abs(corner[k].v)));
+    shortestSide = FMin(shortestSide, Sqrt(DistanceSquare(corner[(k + 1) % count], corner[k])));
+  }
+  if (!IsWellShapedConvex(corner, count))
+    return Unbounded();
+  // The quad's test also takes points within its edge tolerance of a side's line: 1e-18 over the side's length.
+  Real extent = (box.maxU - box.minU) + (box.maxV - box.minV);
+  Real margin = kBoundsMargin * extent + kRoundingMargin * largest + kEdgeFunctionZero / shortestSide;
+  if (!std::isfinite(margin))
+    return Unbounded();
+  return AcceptanceBox{box.minU - margin, box.minV - margin, box.maxU + margin, box.maxV + margin};
 }
 
 Bool BarycentricInTriangle(UVPoint p, UVPoint a, UVPoint b, UVPoint c, Real* w)

@@ -19,6 +19,13 @@ enum
   FRAME_HEIGHTS_VALID = 2,
 };
 
+// A UV box around a polygon outside of which its inside test cannot accept a point; polygons whose test is not
+// bounded that simply (concave, crossed, thin or degenerate shapes) get a box without limits.
+struct AcceptanceBox
+{
+  Real minU, minV, maxU, maxV;
+};
+
 // The state of one mapper link for one placement run.
 class PlacementContext
 {
@@ -68,6 +75,8 @@ public:
   // Fan walks mark the polygons they met with the current stamp, so a walk never enters one twice.
   ContainerArray<ULONG> walkMarks;
   ULONG walkStamp;
+  // Per polygon in the grid: a cell's candidates outside their box are passed over before the inside test.
+  ContainerArray<AcceptanceBox> acceptanceBounds;
 };
 
 // The record of the generator's transform that placement needs.
@@ -92,6 +101,13 @@ Bool LocateMatrixOnSurface(PlacementContext& ctx, const Matrix& m, Matrix& out, 
 Bool BarycentricInTriangle(UVPoint p, UVPoint a, UVPoint b, UVPoint c, Real* w);
 Bool WachspressInQuad(UVPoint p, UVPoint a, UVPoint b, UVPoint c, UVPoint d, Real* w);
 
+// The box of a polygon's UV corners widened by more than the inside tests' tolerances, for a well-shaped triangle
+// or a strictly convex, well-shaped quad; for any other polygon a box without limits.
+AcceptanceBox AcceptanceBounds(const CPolygon& polygon, const UVCorners& uv);
+inline Bool InsideBox(const AcceptanceBox& box, UVPoint p)
+{
+  return p.u >= box.minU && p.u <= box.maxU && p.v >= box.minV && p.v <= box.maxV;
+}
 // Corner k of a polygon (k = 3 of a triangle is corner c).
 inline LONG CornerPoint(const CPolygon& p, LONG k)
 {

@@ -215,6 +215,81 @@ TEST(Placement, APointOnASharedEdgeTakesTheHigherPolygonsFrame)
   ExpectNear(out.v3, Vector(1, 0, 0), 1e-12);
 }
 
+// The grid passes over a candidate whose acceptance box misses the point, so every point an inside test takes
+// must lie in its polygon's box: random triangles and quads of every shape (convex, concave, crossed, thin),
+// points around them, on their sides (a little past the corners, within the edge tolerance) and at corners.
+TEST(Placement, AcceptanceBoundsHoldEveryPointTheInsideTestsTake)
+{
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> coordinate(-1.0, 1.0), scale(-6.0, 2.0), unit(0.0, 1.0);
+  auto corners = [](const std::vector<UVPoint>& p) {
+    UVCorners c;
+    for (LONG k = 0; k < 4; ++k)
+    {
+      c.u[k] = p[(size_t)std::min<LONG>(k, (LONG)p.size() - 1)].u;
+      c.v[k] = p[(size_t)std::min<LONG>(k, (LONG)p.size() - 1)].v;
+    }
+    return c;
+  };
+  auto accepted = [](const CPolygon& poly, const UVCorners& c, UVPoint p) {
+    Real w[4];
+    Bool triangle = poly.IsTriangle();
+    return triangle ? BarycentricInTriangle(p, CornerUV(c, TRUE, 0), CornerUV(c, TRUE, 1), CornerUV(c, TRUE, 2), w)
+                    : WachspressInQuad(p, CornerUV(c, FALSE, 0), CornerUV(c, FALSE, 1), CornerUV(c, FALSE, 2),
+                                       CornerUV(c, FALSE, 3), w);
+  };
+  // An axis-aligned unit square and a right triangle with exact sides: points just past a corner along a side
+  // lie on its line exactly and are taken within the tolerance along the side.
+  std::vector<std::vector<UVPoint>> shapes = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 0}, {1, 0}, {0, 1}}};
+  for (int i = 0; i < 400; ++i)
+  {
+    Real size = std::pow(10.0, scale(rng));
+    UVPoint origin{coordinate(rng) * 100.0, coordinate(rng) * 100.0};
+    std::vector<UVPoint> shape(i % 3 == 0 ? 3 : 4);
+    for (UVPoint& p : shape)
+      p = UVPoint{origin.u + size * coordinate(rng), origin.v + size * coordinate(rng) * (i % 5 == 0 ? 1e-4 : 1.0)};
+    shapes.push_back(shape);
+  }
+  LONG taken = 0, passedOver = 0;
+  for (const std::vector<UVPoint>& shape : shapes)
+  {
+    CPolygon poly = shape.size() == 3 ? CPolygon(0, 1, 2) : CPolygon(0, 1, 2, 3);
+    UVCorners c = corners(shape);
+    AcceptanceBox box = AcceptanceBounds(poly, c);
+    std::vector<UVPoint> points;
+    Real span = 0.0;
+    for (const UVPoint& p : shape)
+      span = std::max(span, std::max(std::abs(p.u - shape[0].u), std::abs(p.v - shape[0].v)));
+    for (int j = 0; j < 300; ++j)
+      points.push_back(UVPoint{shape[0].u + 3.0 * span * coordinate(rng), shape[0].v + 3.0 * span * coordinate(rng)});
+    for (size_t k = 0; k < shape.size(); ++k)
+    {
+      const UVPoint& a = shape[k];
+      const UVPoint& b = shape[(k + 1) % shape.size()];
+      points.push_back(a);
+      for (Real s : {-0x1p-21, -0x1p-30, 0x1p-3 * unit(rng), 1.0 + 0x1p-21})
+        points.push_back(UVPoint{a.u + s * (b.u - a.u), a.v + s * (b.v - a.v)});
+    }
+    for (const UVPoint& p : points)
+    {
+      bool in = InsideBox(box, p);
+      passedOver += in ? 0 : 1;
+      if (!accepted(poly, c, p))
+        continue;
+      ++taken;
+      ASSERT_TRUE(in) << "point (" << p.u << ", " << p.v << ") taken outside its polygon's box";
+    }
+  }
+  EXPECT_GT(taken, 3000);
+  EXPECT_GT(passedOver, 10000); // the boxes do pass candidates over
+  // A well-shaped quad's box is its own widened by a thousandth of its extent; a crossed quad's has no limits.
+  AcceptanceBox square = AcceptanceBounds(CPolygon(0, 1, 2, 3), corners(shapes[0]));
+  EXPECT_FALSE(InsideBox(square, UVPoint{1.01, 0.5}));
+  EXPECT_TRUE(InsideBox(square, UVPoint{1.0015, 0.5}));
+  AcceptanceBox crossed = AcceptanceBounds(CPolygon(0, 1, 2, 3), corners({{0, 0}, {1, 1}, {1, 0}, {0, 1}}));
+  EXPECT_TRUE(InsideBox(crossed, UVPoint{50, -50}));
+}
+
 TEST(Placement, ATangentAlongTheNormalIsNudgedAcrossTheFace)
 {
   // Mode 4 orients every normal along the direction; along u (+x on this layout) the u tangent is parallel to it
