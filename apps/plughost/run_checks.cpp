@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <map>
 
+#include "api_basedocument.h"
+#include "host_files.h"
 #include "host_scene.h"
 #include "host_stop.h"
 
@@ -19,9 +22,23 @@ namespace plughost
 {
 namespace
 {
-void OnStopSignal(int)
+volatile sig_atomic_t stopSignals = 0;
+
+// The first signal asks for a stop; a second ends the program at once, without leaving the temporary files of
+// writes under way.
+void OnStopSignal(int signal)
 {
-  host::RequestStop();
+  if (stopSignals++ == 0)
+  {
+    host::RequestStop();
+    return;
+  }
+  host::files::RemoveTemporaries();
+  struct sigaction standard = {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  raise(signal); // delivered with the default action once the handler returns
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix)
@@ -58,10 +75,73 @@ void InstallStopHandlers()
 {
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
-  action.sa_flags = SA_RESETHAND; // a second signal takes the default action
+  action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+namespace
+{
+using host::actions::Action;
+
+// The object names an action asks for, each with its place in the scene file.
+std::vector<std::pair<std::string, std::string>> NamedObjects(const Action& a)
+{
+  std::vector<std::pair<std::string, std::string>> named;
+  auto add = [&](const std::string& name, const std::string& key) {
+    if (!name.empty())
+      named.emplace_back(name, a.place + "/" + key);
+  };
+  switch (a.kind)
+  {
+    case Action::Kind::Edit: add(a.object, "edit"); break;
+    case Action::Kind::Button: add(a.object, "object"); break;
+    case Action::Kind::SetParameter: add(a.object, "set"); break;
+    case Action::Kind::MoveHandle: add(a.object, "handle"); break;
+    case Action::Kind::MenuPrepare: add(a.object, "menuprepare"); break;
+    case Action::Kind::UVIslands: add(a.object, "uvislands"); break;
+    case Action::Kind::Preview: add(a.frame, "object"); break;
+    case Action::Kind::Snapshot:
+      add(a.frame, "frame");
+      add(a.highlightObject, "highlight/object");
+      break;
+    case Action::Kind::View:
+      add(a.frame, "frame");
+      add(a.cameraObject, "camera");
+      break;
+    case Action::Kind::Hover:
+      if (!a.hover.pixel)
+        add(a.hover.object, "hover/object");
+      break;
+    case Action::Kind::Drag:
+      for (size_t i = 0; i < a.drag.size(); ++i)
+        if (!a.drag[i].place.pixel)
+          add(a.drag[i].place.object, "drag/" + std::to_string(i) + "/object");
+      break;
+    case Action::Kind::Command:
+      for (size_t i = 0; i < a.active.size(); ++i)
+        add(a.active[i], "active/" + std::to_string(i));
+      break;
+    default: break;
+  }
+  return named;
+}
+} // namespace
+
+bool CheckActionObjects(const std::string& scene, const std::vector<host::actions::Action>& actions, BaseDocument* doc,
+                        host::Error* error)
+{
+  for (const Action& a : actions)
+  {
+    for (const auto& named : NamedObjects(a))
+      if (!doc->SearchObject(String(named.first.c_str())))
+        return host::Fail(error, scene, named.second, "no object is named \"" + named.first + "\"");
+    // Commands and the UV islands export may add objects; what follows them is found when it runs.
+    if (a.kind == Action::Kind::Command || a.kind == Action::Kind::UVIslands)
+      return true;
+  }
+  return true;
 }
 
 bool CheckOutputNames(const std::string& scene, const std::vector<host::actions::Action>& actions,
@@ -94,8 +174,23 @@ bool CheckOutputNames(const std::string& scene, const std::vector<host::actions:
   return true;
 }
 
+// A file can be made in folder: probed with a hidden file that is removed at once, since permissions alone do
+// not tell (a read-only file system, a folder of a virtual file system, the super-user).
+bool CanWriteIn(const std::string& folder, host::Error* error)
+{
+  std::string probe = folder + "/.plughost-probe-XXXXXX";
+  int fd = mkstemp(&probe[0]);
+  if (fd < 0)
+    return host::Fail(error, folder, "", "the output folder cannot be written (" + host::SystemReason(errno) + ")");
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
 bool CheckOutputFolder(const std::string& scene, const std::string& outFolder, host::Error* error)
 {
+  if (!CanWriteIn(outFolder, error))
+    return false;
   std::string out = Resolved(outFolder);
   for (const std::string& input : host::scene::InputFiles(scene))
     if (!out.empty() && FolderOf(input) == out)

@@ -22,7 +22,13 @@ void InstallStopHandlers();
 bool CheckOutputNames(const std::string& scene, const std::vector<host::actions::Action>& actions,
                       const host::render::RenderJobs& jobs, host::Error* error);
 
-// The output folder holds none of the files the scene reads, so a run never overwrites its own input.
+// The objects that actions name exist in the loaded document, up to the first action that may add objects (a
+// command, the UV islands export).
+bool CheckActionObjects(const std::string& scene, const std::vector<host::actions::Action>& actions, BaseDocument* doc,
+                        host::Error* error);
+
+// The output folder can be written, and holds none of the files the scene reads, so a run never overwrites its
+// own input.
 bool CheckOutputFolder(const std::string& scene, const std::string& outFolder, host::Error* error);
 
 // "43% (3 of 7 steps)": how much of a pass is done.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include "api.h"
 #include "api_evaluation.h"
 #include "commands.h"
+#include "host_files.h"
 #include "host_loader.h"
+#include "host_memory.h"
 #include "host_actions.h"
 #include "host_renderjobs.h"
 #include "host_scene.h"
@@ -34,6 +37,9 @@ public:
       base += std::isalnum((unsigned char)c) || c == '.' || c == '-' || c == '_' ? c : '_';
     if (base.empty() || base[0] == '.')
       base = "object" + base;
+    // Room for a number, the suffix and the write's temporary name within a file name's 255 bytes.
+    if (base.size() > kMaxBaseBytes)
+      base.resize(kMaxBaseBytes);
     // Each base remembers the next number to try, so many equal names cost no more than distinct ones.
     std::string candidate = base;
     int& next = nextNumber_[base];
@@ -46,6 +52,7 @@ public:
   }
 
 private:
+  static const size_t kMaxBaseBytes = 200;
   std::set<std::string> used_;
   std::map<std::string, int> nextNumber_;
 };
@@ -71,6 +78,17 @@ public:
   }
 
   int Written() const { return written_; }
+
+  // Every result can be written: checked before the first file, so a run that fails writes nothing.
+  static bool CheckList(BaseObject* first, const std::string& scene, host::Error* error)
+  {
+    std::string reason;
+    host::VisitResults(first, Matrix(), [&](const host::Result& r) {
+      if (reason.empty())
+        reason = host::scene::NonFiniteInMesh(static_cast<PointObject*>(r.object), r.mg);
+    });
+    return reason.empty() || host::Fail(error, scene, "", reason + ", so nothing is written");
+  }
 
 private:
   std::string folder_;
@@ -105,10 +123,11 @@ struct SceneParts
 bool LoadScene(const std::string& scene, BaseDocument* doc, SceneParts& parts, host::Error* error)
 {
   std::vector<host::Error> warnings;
-  bool loaded = host::scene::Load(scene, doc, error, &warnings) &&
-                host::actions::LoadActions(scene, parts.actions, error) &&
-                host::render::LoadRenderJobs(scene, parts.jobs, error, doc) &&
-                CheckOutputNames(scene, parts.actions, parts.jobs, error);
+  bool loaded =
+    host::scene::Load(scene, doc, error, &warnings) && host::actions::LoadActions(scene, parts.actions, error) &&
+    host::render::LoadRenderJobs(scene, parts.jobs, error, doc) &&
+    CheckOutputNames(scene, parts.actions, parts.jobs, error) && CheckActionObjects(scene, parts.actions, doc, error);
+  warnings.insert(warnings.end(), parts.jobs.warnings.begin(), parts.jobs.warnings.end());
   for (const host::Error& w : warnings)
     std::fprintf(stderr, "warning: %s\n", w.Text().c_str());
   return loaded;
@@ -198,6 +217,8 @@ int RunStages(const std::string& scene, BaseDocument* doc, const std::string& ou
     return Fail(scene + ": the evaluation was stopped; nothing was written", kStopped);
   if (!MemoryHeld(refusedBefore, &error))
     return Fail(error.Text() + "; nothing was written", kOutOfMemory);
+  if (!MeshWriter::CheckList(doc->GetFirstObject(), scene, &error))
+    return FailRun(error.Text(), kBadInput, refusedBefore);
   if (!RunSceneActions(scene, parts.actions, doc, outFolder, &error))
     return FailRun(error.Text(), host::StopRequested() ? kStopped : kBadInput, refusedBefore);
   // An action's evaluation that was stopped leaves the meshes half made.
@@ -205,6 +226,8 @@ int RunStages(const std::string& scene, BaseDocument* doc, const std::string& ou
     return Fail(scene + ": the actions were stopped; no meshes were written, the files written so far are whole",
                 kStopped);
   MeshWriter meshes(outFolder);
+  if (!MeshWriter::CheckList(doc->GetFirstObject(), scene, &error))
+    return FailRun(error.Text(), kBadInput, refusedBefore);
   if (!meshes.WriteList(doc->GetFirstObject(), &error) || !host::scene::Save(doc, outFolder + "/scene.json", &error))
     return FailRun(error.Text(), kBadInput, refusedBefore);
   std::printf("%s: %d OBJ file(s) and scene.json written to %s\n", scene.c_str(), meshes.Written(), outFolder.c_str());
@@ -216,13 +239,38 @@ int RunStages(const std::string& scene, BaseDocument* doc, const std::string& ou
     return Fail(error.Text(), kOutOfMemory);
   return kOk;
 }
-} // namespace
 
-int RunScene(const Options& options, const std::string& scene, const std::string& outFolder)
+// A run that fails leaves none of its files: they would look like the results of a run that ended well. A stopped
+// run keeps its whole files.
+void RemoveWrittenFiles(int status)
+{
+  if (status != kBadInput && status != kOutOfMemory)
+    return;
+  for (const std::string& file : host::files::WrittenFiles())
+    std::remove(file.c_str());
+  host::files::ForgetWrittenFiles();
+}
+
+// The document of a run, freed before the plug-ins end (its nodes hold plug-in code) however the run ends.
+class RunDocument
+{
+public:
+  RunDocument() : doc_(BaseDocument::Alloc()) { host::document::SetActiveDocument(doc_); }
+  ~RunDocument()
+  {
+    host::document::SetActiveDocument(nullptr);
+    BaseDocument::Free(doc_);
+  }
+  BaseDocument* Get() const { return doc_; }
+
+private:
+  BaseDocument* doc_;
+};
+
+// The run from the output folder on; returns the exit status.
+int RunAll(const Options& options, const std::string& scene, const std::string& outFolder, VLONG refusedBefore)
 {
   host::Error error;
-  InstallStopHandlers();
-  VLONG refusedBefore = host::memory::RefusedAllocations();
   if (!MakeFolder(outFolder, &error) || !CheckOutputFolder(scene, outFolder, &error))
     return FailRun(error.Text(), kBadInput, refusedBefore);
   host::plugins::Loader loader;
@@ -230,14 +278,28 @@ int RunScene(const Options& options, const std::string& scene, const std::string
   if (!loader.StartFolder(options.pluginFolder, &loadError))
     return FailRun(loadError, kBadInput, refusedBefore);
   ReportProblems(loader.Problems());
+  RunDocument doc;
+  return RunStages(scene, doc.Get(), outFolder, refusedBefore);
+}
+} // namespace
 
-  // The document goes before the plug-ins end: its nodes hold plug-in code.
-  BaseDocument* doc = BaseDocument::Alloc();
-  host::document::SetActiveDocument(doc);
-  int status = RunStages(scene, doc, outFolder, refusedBefore);
-  host::document::SetActiveDocument(nullptr);
-  BaseDocument::Free(doc);
-  loader.End();
+int RunScene(const Options& options, const std::string& scene, const std::string& outFolder)
+{
+  host::files::ForgetWrittenFiles();
+  InstallStopHandlers();
+  VLONG refusedBefore = host::memory::RefusedAllocations();
+  int status = kOk;
+  try
+  {
+    status = RunAll(options, scene, outFolder, refusedBefore);
+  }
+  catch (const std::bad_alloc&)
+  {
+    // Memory that ran out where no step could report it; every write's temporary is removed as it unwinds.
+    host::memory::NoteRefusedAllocation();
+    status = Fail(scene + ": memory ran out during the run, so its results cannot be trusted", kOutOfMemory);
+  }
+  RemoveWrittenFiles(status);
   return status;
 }
 } // namespace plughost

@@ -19,6 +19,9 @@ struct Error
 //   return host::Fail(error, path, "/objects/0", "expected a list");
 bool Fail(Error* error, const std::string& file, const std::string& place, const std::string& reason);
 
+// The system's reason for an errno value in a message's words ("no space left on device"); empty for 0.
+std::string SystemReason(int errorNumber);
+
 inline std::ostream& operator<<(std::ostream& out, const Error& error)
 {
   return out << error.Text();

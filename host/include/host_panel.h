@@ -59,6 +59,13 @@ struct ClampedValue
 // without a description, are left alone. Returns what was changed.
 std::vector<ClampedValue> ClampToDescription(BaseList2D* node);
 
+// A real, vector or matrix of finite numbers; values of other types are finite.
+bool IsFiniteValue(const GeData& value);
+
+// The IDs of the parameters in node's description whose stored real, vector or matrix is not finite (and a camera's
+// zoom): no range holds NaN or an infinity, and such a value spreads through every result made from it.
+std::vector<LONG> NonFiniteParameters(BaseList2D* node);
+
 // "parameter 2000: 1000000000 lies outside its range, 20 is used": a clamped value for messages.
 std::string DescribeClamp(const ClampedValue& clamped);
 } // namespace resources

@@ -31,6 +31,7 @@ struct RenderJob
 struct RenderJobs
 {
   std::vector<RenderJob> jobs;
+  std::vector<Error> warnings; // values clamped to their description's ranges, each at its place
 };
 
 // Reads the "render" section of a scene file (a file without one gives no jobs). With a document the material

@@ -46,6 +46,10 @@ struct CustomDataCodec
 void RegisterCustomDataCodec(LONG typeId, CustomDataCodec codec);
 const CustomDataCodec* FindCustomDataCodec(LONG typeId);
 
+// Why a point object cannot be written as OBJ with its points transformed by m ("point 3 of Cube is not finite",
+// or its written UV coordinates), or empty when it can: OBJ has no way to say "not a number".
+std::string NonFiniteInMesh(const PointObject* op, const Matrix& m);
+
 // Writes a point object as OBJ with its points transformed by m: a polygon object's polygons as faces (its
 // UVW tag as texture coordinates), a line object's segments as lines ("l", a closed segment repeating its first
 // point at the end), other point objects as points only.

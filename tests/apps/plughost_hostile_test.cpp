@@ -28,13 +28,13 @@ const int kSignalAfterMs = 700;
 using Result = PlughostResult;
 
 // plughost started in the background with the real plug-ins, its outputs going to files.
-pid_t StartPlughost(const std::string& scene, const std::string& out, const std::string& capture)
+pid_t StartPlughost(const std::string& scene, const std::string& out, const std::string& capture,
+                    const std::string& plugins = PLUGHOST_PLUGIN_DIR)
 {
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, (capture + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&files, 2, (capture + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string plugins = PLUGHOST_PLUGIN_DIR;
   const char* argv[] = {PLUGHOST_PROGRAM, "run",       scene.c_str(),   "--out",
                         out.c_str(),      "--plugins", plugins.c_str(), nullptr};
   pid_t pid = -1;
@@ -196,29 +196,37 @@ TEST(PlughostHostile, OutOfRangeValuesAreClampedWithAWarning)
     << ReadFile(folder.path + "/set/scene.json");
 }
 
-TEST(PlughostHostile, ALoopOfShaderLinksFailsTheRenderInsteadOfRecursing)
+TEST(PlughostHostile, ALoopOfShaderLinksIsRefusedWhenTheSceneIsRead)
 {
   // The material's colour channel shows shader 2; each case gives the shaders below it and their links. A loop
-  // would start (and free) the same shader inside itself for ever.
+  // would start (and free) the same shader inside itself for ever: it is refused at the link that closes it,
+  // before anything is written.
   struct Case
   {
     const char* what;
     const char* shaders;
     int status;
+    const char* place;
   };
   const Case cases[] = {
-    {"things linked to itself", R"({"type": 1013018, "id": 2, "data": [{"id": 1000, "type": "link", "value": 2}]})", 1},
+    {"things linked to itself", R"({"type": 1013018, "id": 2, "data": [{"id": 1000, "type": "link", "value": 2}]})", 1,
+     "shaders/0/data/0/value"},
     {"star density linked to itself",
-     R"({"type": 1025032, "id": 2, "data": [{"id": 10000, "type": "link", "value": 2}]})", 1},
-    {"time shift of itself", R"({"type": 1025504, "id": 2, "data": [{"id": 1000, "type": "link", "value": 2}]})", 1},
+     R"({"type": 1025032, "id": 2, "data": [{"id": 10000, "type": "link", "value": 2}]})", 1, "shaders/0/data/0/value"},
+    {"time shift of itself", R"({"type": 1025504, "id": 2, "data": [{"id": 1000, "type": "link", "value": 2}]})", 1,
+     "shaders/0/data/0/value"},
     {"things of stars whose density is the things",
      R"({"type": 1013018, "id": 2, "data": [{"id": 1000, "type": "link", "value": 3}], "shaders": [
        {"type": 1025032, "id": 3, "data": [{"id": 10000, "type": "link", "value": 2}]}]})",
-     1},
+     1, "shaders/0/shaders/0/data/0/value"},
+    {"two time shifts linking each other",
+     R"({"type": 1025504, "id": 2, "data": [{"id": 1000, "type": "link", "value": 3}]},
+       {"type": 1025504, "id": 3, "data": [{"id": 1000, "type": "link", "value": 2}]})",
+     1, "shaders/1/data/0/value"},
     {"one star shader as thing and mask (no loop)",
      R"({"type": 1013018, "id": 2, "data": [{"id": 1000, "type": "link", "value": 3},
        {"id": 8000, "type": "link", "value": 3}], "shaders": [{"type": 1025032, "id": 3}]})",
-     0},
+     0, ""},
   };
   for (const Case& c : cases)
   {
@@ -235,7 +243,10 @@ TEST(PlughostHostile, ALoopOfShaderLinksFailsTheRenderInsteadOfRecursing)
     EXPECT_EQ(r.status, c.status) << r.err;
     if (c.status != 0)
     {
-      EXPECT_NE(r.err.find("the material \"looped\" failed to start its render (-102)"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(std::string("at /materials/0/") + c.place + ": this link closes a loop of shader links"),
+                std::string::npos)
+        << r.err;
+      EXPECT_EQ(FilesIn(folder.path + "/out"), 0u);
     }
   }
 }
@@ -317,5 +328,276 @@ TEST(PlughostHostile, ASignalDuringARealRunStopsItWithTwoAndWritesNothing)
     EXPECT_NE(err.find("the evaluation was stopped; nothing was written"), std::string::npos) << err;
     EXPECT_EQ(FilesIn(out), 0u);
     EXPECT_LT(stopSeconds, 10.0) << "the break test is asked between iterations";
+  }
+}
+
+namespace
+{
+const std::string kPlugins = std::string("--plugins ") + PLUGHOST_PLUGIN_DIR;
+
+const char* const kTriangle =
+  R"({"type": "polygon", "name": "Tri", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0,1,2]]})";
+
+std::string Scene(const std::string& objects, const std::string& sections = "")
+{
+  return R"({"format": "plughost-scene", "version": 1, "objects": [)" + objects + "]" + sections + "}";
+}
+
+// A run of a scene with the real plug-ins into a fresh folder.
+Result RunScene(TempFolder& folder, const std::string& text, const std::string& out = "out")
+{
+  std::string scene = folder.Write("s.json", text);
+  return RunPlughost("run " + scene + " --out " + folder.path + "/" + out + " " + kPlugins);
+}
+
+struct RefusedCase
+{
+  const char* what;
+  std::string scene;
+  const char* message;
+};
+
+// Each case fails with status 1, names its place or cause, and leaves the output folder empty.
+void ExpectRefusedWithNothingWritten(const std::vector<RefusedCase>& cases)
+{
+  for (const RefusedCase& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Result r = RunScene(folder, c.scene);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(FilesIn(folder.path + "/out"), 0u) << r.err;
+  }
+}
+} // namespace
+
+TEST(PlughostHostile, NonFiniteValuesAreRefusedAtTheirPlaceAndNonFiniteResultsWriteNothing)
+{
+  const std::string duplicate = R"({"type": 1017821, "name": "Dup", "data": [{"id": 10000, "type": "long", "value": 3},
+    {"id": 10002, "type": "vector", "value": OFFSET}], "children": [)" +
+                                std::string(kTriangle) + "]}";
+  auto withOffset = [&](const std::string& offset) {
+    std::string text = duplicate;
+    return text.replace(text.find("OFFSET"), 6, offset);
+  };
+  const std::string snapshot = R"(, "actions": [{"snapshot": "v.png", "size": [32, 32]}])";
+  ExpectRefusedWithNothingWritten({
+    {"a parameter that is not a number", Scene(withOffset(R"(["nan", 0, 0])")),
+     "at /objects/0/data/1/value: parameter 10002 is not a finite number"},
+    {"an infinite parameter", Scene(withOffset(R"([0, "-inf", 0])")), "at /objects/0/data/1/value: parameter 10002"},
+    {"a spline tangent", Scene(R"({"type": "spline", "name": "S", "points": [[0,0,0], [1,0,0]],
+       "tangents": [[0,0,0, "nan",0,0], [0,0,0, 0,0,0]]})"),
+     "at /objects/0/tangents/0/3: expected a finite number"},
+    {"a UV coordinate",
+     Scene(R"({"type": "polygon", "name": "Tri", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0,1,2]],
+       "tags": [{"type": "uvw", "uvw": [[0,0,0, 1,0,0, 0,"inf",0, 0,1,0]]}]})"),
+     "at /objects/0/tags/0/uvw/0/7: expected a finite number"},
+    {"an edited point", Scene(kTriangle, R"(, "actions": [{"edit": "Tri", "points": [[0, "nan", 0, 0]]}])"),
+     "at /actions/0/points/0/1: expected a finite number"},
+    {"edited UVs", Scene(kTriangle, R"(, "actions": [{"edit": "Tri", "uvw": [[0, 0,0,0, 0,0,0, 0,0,0, 0,0,"nan"]]}])"),
+     "at /actions/0/uvw/0/12: expected a finite number"},
+    {"a set value",
+     Scene(withOffset("[0, 0, 0]"),
+           R"(, "actions": [{"set": "Dup", "data": [{"id": 10002, "type": "vector", "value": [0, "nan", 0]}]}])"),
+     "at /actions/0/data/0/value: expected finite numbers"},
+    {"geometry that a finite offset makes infinite", Scene(withOffset("[1e308, 0, 0]"), snapshot),
+     "point 0 of Tri.3 is not finite, so nothing is written"},
+  });
+}
+
+TEST(PlughostHostile, NonFiniteUVsAreNeitherMadeNorWritten)
+{
+  // UVs near the largest numbers: the island's centre overflows, and scaling about it would make NaN.
+  ExpectRefusedWithNothingWritten({
+    {"equalize over huge UVs",
+     Scene(R"({"type": "polygon", "name": "Tri", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0,1,2]],
+       "tags": [{"type": "uvw", "uvw": [[1e308,0,0, 1e308,1e308,0, 0,1e308,0, 0,1e308,0]]}]})",
+           R"(, "actions": [{"command": 1034411, "active": ["Tri"]}])"),
+     "command 1034411 is not registered, not enabled, or failed"},
+  });
+}
+
+TEST(PlughostHostile, FailuresThatTheSceneShowsAreFoundWhenItIsRead)
+{
+  const std::string longName(300, 'n');
+  ExpectRefusedWithNothingWritten({
+    {"a render output holding NUL", Scene(kTriangle, R"(, "render": [{"output": "a\u0000b.png", "mode": "raytrace"}])"),
+     "at /render/0/output: the output is a plain file name"},
+    {"a render output longer than a file name",
+     Scene(kTriangle, R"(, "render": [{"output": ")" + longName + R"(.png", "mode": "raytrace"}])"),
+     "at /render/0/output: the output is a plain file name"},
+    {"a snapshot named with NUL", Scene(kTriangle, R"(, "actions": [{"snapshot": "v\u0000.png"}])"),
+     "at /actions/0/snapshot: the snapshot is a plain file name"},
+    {"set on an object that does not exist", Scene(kTriangle, R"(, "actions": [{"snapshot": "v.png", "size": [32, 32]},
+       {"set": "Nobody", "data": [{"id": 1000, "type": "real", "value": 1}]}])"),
+     "at /actions/1/set: no object is named \"Nobody\""},
+    {"an edit before a command", Scene(kTriangle, R"(, "actions": [{"edit": "Nobody", "points": [[0, 1, 1, 1]]},
+       {"command": 1016317}])"),
+     "at /actions/0/edit: no object is named \"Nobody\""},
+  });
+
+  // An object name longer than a file name gives a shortened file name, not a failure.
+  TempFolder folder;
+  Result r = RunScene(folder, Scene(R"({"type": "polygon", "name": ")" + longName +
+                                    R"(", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0,1,2]]})"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path + "/out/" + std::string(200, 'n') + ".obj"));
+}
+
+TEST(PlughostHostile, AFailingActionOrRenderLeavesNoFilesOfTheRun)
+{
+  // Each fails after a snapshot (and for the render, the meshes and scene.json) was written: the button lies in
+  // a dialog that only the command opens.
+  ExpectRefusedWithNothingWritten({
+    {"a button the dialog does not have", Scene(kTriangle, R"(, "actions": [{"snapshot": "v.png", "size": [32, 32]},
+       {"command": 1016317, "active": ["Tri"], "press": [424242]}])"),
+     "command 1016317: button 424242 is missing or disabled"},
+  });
+
+  // A render that cannot be written (a folder stands at its name) fails after the meshes and scene.json.
+  TempFolder folder;
+  std::filesystem::create_directories(folder.path + "/out/r.png");
+  Result r =
+    RunScene(folder, Scene(kTriangle, R"(, "render": [{"output": "r.png", "size": [8, 8], "mode": "raytrace"}])"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("r.png: cannot be written (is a directory)"), std::string::npos) << r.err;
+  EXPECT_EQ(FilesIn(folder.path + "/out"), 1u) << "only the folder that was there before";
+}
+
+TEST(PlughostHostile, ClampedRenderValuesWarnAndNonFiniteCamerasAreRefused)
+{
+  const std::string effect = R"(, "render": [{"output": "r.png", "size": [8, 8], "mode": "raytrace",
+    "effects": [{"type": 1024853, "data": [{"id": 1000, "type": "real", "value": EXPOSURE}]}]}])";
+  auto withExposure = [&](const std::string& exposure) {
+    std::string text = effect;
+    return Scene(kTriangle, text.replace(text.find("EXPOSURE"), 8, exposure));
+  };
+  TempFolder folder;
+  Result clamped = RunScene(folder, withExposure("-5"));
+  EXPECT_EQ(clamped.status, 0) << clamped.err;
+  EXPECT_NE(clamped.err.find("warning: " + folder.path +
+                             "/s.json: at /render/0/effects/0/data/0/value: parameter 1000: -5 lies outside its "
+                             "range, 0 is used"),
+            std::string::npos)
+    << clamped.err;
+
+  ExpectRefusedWithNothingWritten({
+    {"an exposure that is not a number", withExposure(R"("nan")"),
+     "at /render/0/effects/0/data/0/value: parameter 1000 is not a finite number"},
+    {"a snapshot camera of NaN",
+     Scene(kTriangle,
+           R"(, "actions": [{"snapshot": "v.png", "camera": {"matrix": [[0,0,"nan"], [1,0,0], [0,1,0], [0,0,1]]}}])"),
+     "at /actions/0/camera/matrix/0/2: expected a finite number"},
+    {"an infinite zoom",
+     Scene(kTriangle, R"(, "actions": [{"snapshot": "v.png", "camera": {"matrix": [[0,0,-5], [1,0,0], [0,1,0], [0,0,1]],
+       "zoom": "inf"}}])"),
+     "at /actions/0/camera/zoom: expected a finite number"},
+    {"a camera object of infinite zoom", Scene(std::string(kTriangle) + R"(, {"type": "camera", "name": "Cam",
+       "data": [{"id": 1002, "type": "real", "value": "inf"}]})"),
+     "at /objects/1/data/0/value: parameter 1002 is not a finite number"},
+    {"a view camera of NaN",
+     Scene(kTriangle, R"(, "actions": [{"view": 0, "camera": {"matrix": [[0,0,0], ["nan",0,0], [0,1,0], [0,0,1]]}}])"),
+     "at /actions/0/camera/matrix/1/0: expected a finite number"},
+  });
+}
+
+TEST(PlughostHostile, AnOutputFolderThatCannotBeWrittenIsFoundFirst)
+{
+  // A folder of a virtual file system refuses new files even to the super-user. The scene itself is broken too:
+  // the folder is checked before the scene is read.
+  TempFolder folder;
+  std::string scene = folder.Write("s.json", "{ not json");
+  Result r = RunPlughost("run " + scene + " --out /sys/kernel " + kPlugins);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/sys/kernel: the output folder cannot be written ("), std::string::npos) << r.err;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(PlughostHostile, MemoryThatRunsOutAnywhereEndsWithThree)
+{
+  // Under a lowered address-space limit: a frame too large to allocate, and a scene too large to hold while it is
+  // read. (Address sanitizers reserve more address space than any such limit.)
+  const std::string limit = "ulimit -v 300000; ";
+  TempFolder folder;
+  std::string render = folder.Write("render.json", Scene(kTriangle, R"(, "render": [{"output": "big.png",
+    "size": [8192, 8192], "mode": "raytrace"}])"));
+  std::string points = "[0, 0, 0]";
+  for (int i = 1; i < 3000000; ++i)
+    points += ", [" + std::to_string(i % 1000) + ", " + std::to_string(i / 1000) + ", 0]";
+  std::string big = folder.Write(
+    "big.json", Scene(R"({"type": "polygon", "name": "P", "points": [)" + points + R"(], "polygons": [[0, 1, 2]]})"));
+  for (const std::string& scene : {render, big})
+  {
+    SCOPED_TRACE(scene);
+    std::string out = folder.path + "/out";
+    TempFolder capture;
+    std::string command = "sh -c '" + limit + PLUGHOST_PROGRAM + " run " + scene + " --out " + out + " " + kPlugins +
+                          "' >" + capture.path + "/out 2>" + capture.path + "/err";
+    int raw = std::system(command.c_str());
+    std::string err = ReadFile(capture.path + "/err");
+    ASSERT_TRUE(WIFEXITED(raw)) << err;
+    EXPECT_EQ(WEXITSTATUS(raw), 3) << err;
+    EXPECT_NE(err.find("memory ran out"), std::string::npos) << err;
+    EXPECT_EQ(FilesIn(out), 0u) << err;
+  }
+}
+#endif
+
+TEST(PlughostHostile, ASplineAskingForEndlessIntermediatePointsIsBoundedWithAWarning)
+{
+  // A cubic spline of two spans with natural intermediate points, a billion asked per span.
+  TempFolder folder;
+  Result r = RunScene(folder, Scene(R"({"type": "spline", "name": "S", "points": [[0,0,0], [1,1,0], [2,0,0]],
+    "data": [{"id": 1000, "type": "long", "value": 1}, {"id": 1001, "type": "long", "value": 1},
+      {"id": 1003, "type": "long", "value": 1000000000}]})"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("at /objects/0/data/2/value: parameter 1003: 1000000000 lies outside its range, 1000 is used"),
+            std::string::npos)
+    << r.err;
+  std::istringstream obj(ReadFile(folder.path + "/out/S.obj"));
+  size_t points = 0;
+  for (std::string line; std::getline(obj, line);)
+    points += line.rfind("v ", 0) == 0;
+  EXPECT_EQ(points, 2u * 1001u + 1u) << "each span: its start and 1000 intermediate points; then the end";
+}
+
+TEST(PlughostHostile, ASignalStopsALongDragReplay)
+{
+  // Every step writes a snapshot, so the replay takes long; the signal comes once the first one is written. The
+  // replay ends there, as an escape would, and the snapshot of its last step is never written. The host's test
+  // tool drags through every step; the transform tool, pressed on nothing, drags none, and the steps it left are
+  // reported after it.
+  struct Case
+  {
+    const char* plugins;
+    const char* tool;
+  };
+  const Case cases[] = {{PLUGHOST_TEST_PLUGIN_DIR, "1999101"}, {PLUGHOST_PLUGIN_DIR, "1025505"}};
+  std::string steps;
+  for (int i = 0; i < 3000; ++i)
+    steps +=
+      R"({"pixel": [)" + std::to_string(10 + i % 50) + R"(, 20], "snapshot": "s)" + std::to_string(i) + R"(.png"}, )";
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.tool);
+    TempFolder folder;
+    std::string scene = folder.Write(
+      "in/s.json",
+      Scene(R"({"type": "camera", "name": "Front", "matrix": [[0, 0, -500], [1, 0, 0], [0, 1, 0], [0, 0, 1]]})",
+            R"(, "actions": [{"view": 0, "size": [100, 60], "camera": "Front"}, {"tool": )" + std::string(c.tool) +
+              R"(}, {"drag": [)" + steps + R"({"pixel": [5, 5], "snapshot": "last.png"}]}])"));
+    std::string out = folder.path + "/result";
+    pid_t pid = StartPlughost(scene, out, folder.path, c.plugins);
+    ASSERT_GT(pid, 0);
+    for (int waited = 0; waited < 120000 && !std::filesystem::exists(out + "/s0.png"); waited += 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    std::string err = ReadFile(folder.path + "/err");
+    ASSERT_TRUE(WIFEXITED(raw)) << err;
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+    EXPECT_FALSE(std::filesystem::exists(out + "/last.png")) << "the replay ran to its end: " << err;
   }
 }

@@ -1,6 +1,10 @@
 // plughost run, in-process, when the allocator refuses blocks: exit 3 with the reason, no partial file, nothing
-// leaked; a failure swept over the allocations of every example scene; the evaluation's progress fraction.
+// leaked; a failure swept over the allocations of every example scene; a second stop signal during a write; the
+// evaluation's progress fraction.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "files/file_io.h"
 #include "ge_memory.h"
 #include "run_checks.h"
 #include "temp_folder.h"
@@ -171,4 +176,34 @@ TEST(PlughostProgress, FractionOfStepsDone)
   EXPECT_EQ(plughost::Fraction(7, 7), "100% (7 of 7 steps)");
   EXPECT_EQ(plughost::Fraction(9, 7), "100% (7 of 7 steps)");
   EXPECT_EQ(plughost::Fraction(0, 0), "0%");
+}
+
+TEST(PlughostStops, ASecondSignalDuringAWriteEndsTheProgramWithoutItsTemporary)
+{
+  // In a child process with plughost's handlers: the first signal asks for a stop, the second ends the program
+  // at once, while the write is under way.
+  TempFolder folder;
+  std::string path = folder.path + "/Grid.obj";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    plughost::InstallStopHandlers();
+    host::files::WriteThroughTemporary(
+      path,
+      [](const std::string& temporary) {
+        std::FILE* file = std::fopen(temporary.c_str(), "w");
+        std::fputs("v 0 0 0\n", file);
+        std::fflush(file);
+        raise(SIGTERM);
+        raise(SIGTERM);
+        return true;
+      },
+      nullptr);
+    _exit(0); // not reached
+  }
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << raw;
+  EXPECT_TRUE(FilesIn(folder.path).empty()) << FilesIn(folder.path).front();
 }

@@ -12,6 +12,7 @@
 #include "actions/node_actions.h"
 #include "actions/tool_actions.h"
 #include "host_panel.h"
+#include "files/file_io.h"
 #include "files/json_file.h"
 #include "host_stop.h"
 #include "host_tools.h"
@@ -44,7 +45,10 @@ void ReadCommand(const Json& a, const std::string& place, Action& action)
   action.kind = Action::Kind::Command;
   action.command = LongFromJson(a["command"], Place(place, "command"));
   if (a.contains("gadgets"))
+  {
     scene::MergeContainerFromJson(a["gadgets"], Place(place, "gadgets"), scene::LinkReader(), action.gadgets);
+    scene::RefuseNonFiniteEntries(a["gadgets"], Place(place, "gadgets"), action.gadgets);
+  }
   if (a.contains("press"))
   {
     const Json& press = a["press"];
@@ -76,7 +80,7 @@ std::vector<Real> IndexedNumbers(const Json& entry, const std::string& place, si
     throw FormatError{Place(place, 0), "an index is 0 or more"};
   std::vector<Real> numbers;
   for (size_t i = 1; i <= count; ++i)
-    numbers.push_back(scene::RealFromJson(entry[i], Place(place, i)));
+    numbers.push_back(scene::FiniteRealFromJson(entry[i], Place(place, i)));
   return numbers;
 }
 
@@ -139,7 +143,7 @@ void ReadCamera(const Json& c, const std::string& place, Action& action)
 {
   CheckObject(c, place, {"matrix", "projection", "zoom"}, {"matrix"});
   action.hasCamera = true;
-  action.camera = scene::MatrixFromJson(c["matrix"], Place(place, "matrix"));
+  action.camera = scene::FiniteMatrixFromJson(c["matrix"], Place(place, "matrix"));
   if (c.contains("projection"))
   {
     std::string p = TextFromJson(c["projection"], Place(place, "projection"));
@@ -149,7 +153,7 @@ void ReadCamera(const Json& c, const std::string& place, Action& action)
   }
   if (c.contains("zoom"))
   {
-    action.zoom = scene::RealFromJson(c["zoom"], Place(place, "zoom"));
+    action.zoom = scene::FiniteRealFromJson(c["zoom"], Place(place, "zoom"));
     if (!(action.zoom > 0.0))
       throw FormatError{Place(place, "zoom"), "the zoom is above 0"};
   }
@@ -160,7 +164,7 @@ void ReadSnapshot(const Json& a, const std::string& place, Action& action)
   CheckObject(a, place, {"snapshot", "size", "frame", "direction", "camera", "highlight", "view"}, {"snapshot"});
   action.kind = Action::Kind::Snapshot;
   action.output = TextFromJson(a["snapshot"], Place(place, "snapshot"));
-  if (action.output.empty() || action.output.find('/') != std::string::npos || action.output[0] == '.')
+  if (!files::IsPlainFileName(action.output))
     throw FormatError{Place(place, "snapshot"), "the snapshot is a plain file name"};
   if (a.contains("size"))
   {
@@ -174,7 +178,7 @@ void ReadSnapshot(const Json& a, const std::string& place, Action& action)
     action.frame = TextFromJson(a["frame"], Place(place, "frame"));
   if (a.contains("direction"))
   {
-    action.direction = scene::VectorFromJson(a["direction"], Place(place, "direction"));
+    action.direction = scene::FiniteVectorFromJson(a["direction"], Place(place, "direction"));
     if (Len(action.direction) == 0.0)
       throw FormatError{Place(place, "direction"), "the direction has a length"};
   }
@@ -202,7 +206,7 @@ void ReadPreview(const Json& a, const std::string& place, Action& action)
   CheckObject(a, place, {"preview", "object", "parameter"}, {"preview", "object", "parameter"});
   action.kind = Action::Kind::Preview;
   action.output = TextFromJson(a["preview"], Place(place, "preview"));
-  if (action.output.empty() || action.output.find('/') != std::string::npos || action.output[0] == '.')
+  if (!files::IsPlainFileName(action.output))
     throw FormatError{Place(place, "preview"), "the preview is a plain file name"};
   action.frame = TextFromJson(a["object"], Place(place, "object"));
   action.parameter = LongFromJson(a["parameter"], Place(place, "parameter"));

@@ -114,6 +114,7 @@ void ReadNodeAction(const Json& a, const std::string& place, Action& action)
     action.kind = Action::Kind::SetParameter;
     ReadTarget(a, "set", place, action);
     scene::MergeContainerFromJson(a["data"], Place(place, "data"), scene::LinkReader(), action.values);
+    scene::RefuseNonFiniteEntries(a["data"], Place(place, "data"), action.values);
   }
   else if (a.contains("handle"))
   {
@@ -121,7 +122,7 @@ void ReadNodeAction(const Json& a, const std::string& place, Action& action)
     action.kind = Action::Kind::MoveHandle;
     action.object = TextFromJson(a["handle"], Place(place, "handle"));
     action.id = LongFromJson(a["index"], Place(place, "index"));
-    action.position = scene::VectorFromJson(a["position"], Place(place, "position"));
+    action.position = scene::FiniteVectorFromJson(a["position"], Place(place, "position"));
   }
   else if (a.contains("move"))
   {

@@ -6,6 +6,7 @@
 #include "api_basebitmap.h"
 #include "api_basedocument.h"
 #include "api_basedraw.h"
+#include "files/file_io.h"
 #include "files/json_file.h"
 #include "host_tools.h"
 
@@ -29,8 +30,8 @@ ScreenPlace PlaceFromJson(const Json& v, const std::string& place)
   {
     if (v.size() != 2)
       throw FormatError{place, "expected [x, y] in pixels or {\"object\", \"point\"}"};
-    p.x = scene::RealFromJson(v[0], Place(place, 0));
-    p.y = scene::RealFromJson(v[1], Place(place, 1));
+    p.x = scene::FiniteRealFromJson(v[0], Place(place, 0));
+    p.y = scene::FiniteRealFromJson(v[1], Place(place, 1));
     return p;
   }
   if (!v.is_object() || !v.contains("object"))
@@ -49,7 +50,10 @@ void ReadTool(const Json& a, const std::string& place, Action& action)
   action.kind = Action::Kind::Tool;
   action.tool = LongFromJson(a["tool"], Place(place, "tool"));
   if (a.contains("settings"))
+  {
     scene::MergeContainerFromJson(a["settings"], Place(place, "settings"), scene::LinkReader(), action.settings);
+    scene::RefuseNonFiniteEntries(a["settings"], Place(place, "settings"), action.settings);
+  }
 }
 
 void ReadView(const Json& a, const std::string& place, Action& action)
@@ -80,7 +84,7 @@ void ReadView(const Json& a, const std::string& place, Action& action)
       std::string cp = Place(place, "camera");
       CheckObject(c, cp, {"matrix", "projection", "zoom"}, {"matrix"});
       action.hasCamera = true;
-      action.camera = scene::MatrixFromJson(c["matrix"], Place(cp, "matrix"));
+      action.camera = scene::FiniteMatrixFromJson(c["matrix"], Place(cp, "matrix"));
       if (c.contains("projection"))
       {
         std::string p = TextFromJson(c["projection"], Place(cp, "projection"));
@@ -90,7 +94,7 @@ void ReadView(const Json& a, const std::string& place, Action& action)
       }
       if (c.contains("zoom"))
       {
-        action.zoom = scene::RealFromJson(c["zoom"], Place(cp, "zoom"));
+        action.zoom = scene::FiniteRealFromJson(c["zoom"], Place(cp, "zoom"));
         if (!(action.zoom > 0.0))
           throw FormatError{Place(cp, "zoom"), "the zoom is above 0"};
       }
@@ -100,7 +104,7 @@ void ReadView(const Json& a, const std::string& place, Action& action)
     action.frame = TextFromJson(a["frame"], Place(place, "frame"));
   if (a.contains("direction"))
   {
-    action.direction = scene::VectorFromJson(a["direction"], Place(place, "direction"));
+    action.direction = scene::FiniteVectorFromJson(a["direction"], Place(place, "direction"));
     if (Len(action.direction) == 0.0)
       throw FormatError{Place(place, "direction"), "the direction has a length"};
   }
@@ -178,7 +182,7 @@ void ReadDrag(const Json& a, const std::string& place, Action& action)
     if (e.is_object() && e.contains("snapshot"))
     {
       event.snapshot = TextFromJson(e["snapshot"], Place(p, "snapshot"));
-      if (event.snapshot.empty() || event.snapshot.find('/') != std::string::npos || event.snapshot[0] == '.')
+      if (!files::IsPlainFileName(event.snapshot))
         throw FormatError{Place(p, "snapshot"), "the snapshot is a plain file name"};
     }
     action.drag.push_back(event);

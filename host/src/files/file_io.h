@@ -13,6 +13,10 @@ namespace files
 // so it can neither hang nor run without end).
 bool ReadRegularFile(const std::string& path, std::string& text, Error* error);
 
+// A name for a file the host writes into an output folder: not empty, no folder part, not hidden (so it never
+// meets a temporary), no NUL byte, and short enough that its temporary's name fits a file name (239 bytes).
+bool IsPlainFileName(const std::string& name);
+
 // Writes path through write(temporaryPath): on success the temporary file is renamed over path, on failure it
 // is removed and path is left as it was.
 bool WriteThroughTemporary(const std::string& path, const std::function<bool(const std::string& temporary)>& write,

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <type_traits>
 
 #include "files/file_io.h"
+#include "host_memory.h"
 
 namespace host
 {
@@ -100,6 +103,18 @@ bool CheckShape(const std::string& text, size_t& offset, std::string& reason)
   return true;
 }
 
+// Taking a large document apart needs memory of its own (its destructor keeps a list of the values still to
+// free), so one left half-built when memory ran out is set aside, never destroyed; the run ends soon after.
+template <class JsonType>
+void SetAside(JsonType&& document)
+{
+  const int kSlots = 8;
+  static typename std::aligned_storage<sizeof(JsonType), alignof(JsonType)>::type slots[kSlots];
+  static int used = 0;
+  if (used < kSlots)
+    new (&slots[used++]) JsonType(std::move(document)); // moving takes no memory
+}
+
 template <class JsonType>
 bool ReadJson(const std::string& path, JsonType& document, Error* error)
 {
@@ -112,15 +127,27 @@ bool ReadJson(const std::string& path, JsonType& document, Error* error)
     return Fail(error, path, LineAndColumnText(text, offset), reason);
   try
   {
-    document = JsonType::parse(text);
+    // Parsed into the caller's document itself, so that no half-built copy is destroyed while unwinding.
+    document = JsonType();
+    nlohmann::detail::json_sax_dom_parser<JsonType> builder(document, true);
+    JsonType::sax_parse(text, &builder);
   }
   catch (const nlohmann::json::parse_error& e)
   {
+    document = JsonType();
     return Fail(error, path, LineAndColumnText(text, e.byte > 0 ? e.byte - 1 : 0), Reason(e));
   }
   catch (const nlohmann::json::exception& e)
   {
+    document = JsonType();
     return Fail(error, path, "", e.what());
+  }
+  catch (const std::bad_alloc&)
+  {
+    SetAside(std::move(document));
+    document = JsonType();
+    host::memory::NoteRefusedAllocation();
+    return Fail(error, path, "", "memory ran out while it was read");
   }
   return true;
 }
@@ -175,7 +202,8 @@ std::string InlineText(const nlohmann::ordered_json& j)
 
 void Append(const nlohmann::ordered_json& j, const std::string& indent, std::string& out)
 {
-  if (j.empty() || (IsFlat(j) && (j.is_array() || InlineText(j).size() <= kInlineWidth)))
+  // A scalar stays on its line however long it is (a long name, a long text).
+  if (IsScalar(j) || j.empty() || (IsFlat(j) && (j.is_array() || InlineText(j).size() <= kInlineWidth)))
   {
     out += InlineText(j);
     return;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <set>
 
+#include "host_stop.h"
 #include "api_gui.h"
 #include "host_tools.h"
 
@@ -59,7 +60,8 @@ void DragScript::ReportRest()
   {
     next = 0;
   }
-  for (; next < steps.size(); ++next)
+  // A stop ends the reports too: a long replay's rest may be thousands of snapshots.
+  for (; next < steps.size() && !host::StopRequested(); ++next)
     if (stepHandled)
       stepHandled(next);
 }
@@ -136,6 +138,9 @@ LONG EditorWindow::MouseDrag(Real* mx, Real* my, BaseContainer* channels)
     return MOUSEDRAGRESULT_FINISHED;
   DragScript& s = *script_;
   s.ReportPending();
+  // A stop ends a long replay as the escape key would: the tool takes its drag back.
+  if (s.result == 0 && s.next < s.steps.size() && host::StopRequested())
+    s.result = MOUSEDRAGRESULT_ESCAPE;
   if (s.result == 0 && s.next < s.steps.size())
   {
     const DragStep& from = s.steps[s.next - 1];

@@ -1,5 +1,6 @@
 // The host allocator: blocks with a header naming their tag, live counters per tag, failures on request.
 #include "ge_memory.h"
+#include "host_memory.h"
 
 #include <sys/mman.h>
 
@@ -227,6 +228,13 @@ VLONG RefusedAllocations()
   State& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.refused;
+}
+
+void NoteRefusedAllocation()
+{
+  State& s = GetState();
+  std::lock_guard<std::mutex> guard(s.lock);
+  ++s.refused;
 }
 
 void FailNthAllocation(VLONG n)

@@ -1,4 +1,5 @@
 // The modelling kernel: per object, the points as edited and the welds gathered, applied on Commit.
+#include "host_memory.h"
 #include "api_modelingkernel.h"
 
 #include <new>
@@ -87,6 +88,7 @@ Bool Modeling::InitObject(Atom* op, LONG)
   }
   catch (const std::bad_alloc&)
   {
+    host::memory::NoteRefusedAllocation();
     if (fresh)
       delete work;
     else
@@ -145,6 +147,7 @@ Bool Modeling::Commit(Atom* op, LONG flags)
   }
   catch (const std::bad_alloc&)
   {
+    host::memory::NoteRefusedAllocation();
     done = false;
   }
   if (!done)

@@ -1,6 +1,7 @@
 // Applying a weld plan: new records for the point, polygon, UVW, vertex map, tangent and segment tags, new
 // subdivision weights, selections and n-gon outlines, all made before the object changes, so a failure leaves it
 // as it was.
+#include "host_memory.h"
 #include "modeling/weld_commit.h"
 
 #include <cstring>
@@ -423,6 +424,7 @@ bool ApplyWeldPlan(PointObject* op, const WeldPlan& plan, const Vector* position
   }
   catch (const std::bad_alloc&)
   {
+    host::memory::NoteRefusedAllocation();
     return false;
   }
   if (op->IsInstanceOf(Opolygon))

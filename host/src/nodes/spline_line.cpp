@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "api_baseobject.h"
+#include "host_memory.h"
+#include "host_stop.h"
 #include "node_access.h"
+#include "spline_limits.h"
 
 namespace
 {
@@ -126,14 +129,17 @@ void SplitUniform(const SegmentView& s, LONG type, LONG i, LONG sub, std::vector
   }
 }
 
-// The line points of one segment.
-void LineOfSegment(const SegmentView& s, LONG type, LONG mode, LONG sub, Real angle, std::vector<Vector>& out)
+// The line points of one segment; false when the line would pass kMaxLinePoints or a stop was asked for.
+bool LineOfSegment(const SegmentView& s, LONG type, LONG mode, LONG sub, Real angle, std::vector<Vector>& out)
 {
   if (s.n <= 0)
-    return;
+    return true;
   LONG spans = s.closed ? s.n : s.n - 1;
   for (LONG i = 0; i < spans; ++i)
   {
+    // A span may cost thousands of curve points: every one asks for a stop.
+    if (out.size() > (size_t)host::nodes::kMaxLinePoints || host::StopRequested())
+      return false;
     std::vector<Real> ts = {0.0};
     bool curved = type != SPLINETYPE_LINEAR;
     if (mode == SPLINEOBJECT_INTERPOLATION_NATURAL && curved)
@@ -148,6 +154,7 @@ void LineOfSegment(const SegmentView& s, LONG type, LONG mode, LONG sub, Real an
   }
   if (!s.closed)
     out.push_back(s.n == 1 ? s.p[0] : Eval(s, type, spans - 1, 1.0));
+  return true;
 }
 } // namespace
 
@@ -167,6 +174,8 @@ LineObject* SplineObject::GetLineObject(BaseDocument*, Real, BaseThread*) const
   Real angle = bc->GetReal(SPLINEOBJECT_ANGLE);
   if (sub < 0)
     sub = 0;
+  if (sub > host::nodes::kMaxSplineSub)
+    sub = host::nodes::kMaxSplineSub;
   // A small angle would split down to the depth limit everywhere; the limit bounds the work.
   if (!(angle > 0.0))
     angle = 0.0;
@@ -188,7 +197,13 @@ LineObject* SplineObject::GetLineObject(BaseDocument*, Real, BaseThread*) const
     LONG n = seg.cnt < 0 ? 0 : (seg.cnt > pcnt - first ? pcnt - first : seg.cnt);
     SegmentView view{points + first, tangents ? tangents + first : nullptr, n, seg.closed && n > 1};
     size_t before = linePoints.size();
-    LineOfSegment(view, type, mode, sub, angle, linePoints);
+    if (!LineOfSegment(view, type, mode, sub, angle, linePoints))
+    {
+      // Too many points to hold counts as memory that ran out, so the run says so rather than showing less.
+      if (!host::StopRequested())
+        host::memory::NoteRefusedAllocation();
+      return nullptr;
+    }
     if (n > 0)
       lineSegments.push_back(Segment{(LONG)(linePoints.size() - before), view.closed ? TRUE : FALSE});
     first += n;

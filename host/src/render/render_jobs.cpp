@@ -1,11 +1,14 @@
 // Render jobs of scene files: reading the render settings, rendering the document through them to PNG files.
 #include "host_renderjobs.h"
 
+#include <cerrno>
+
 #include "api_basebitmap.h"
 #include "api_basedocument.h"
 #include "api_shader.h"
 #include "api_videopost.h"
 #include "host_panel.h"
+#include "files/file_io.h"
 #include "files/json_file.h"
 #include "host_stop.h"
 #include "scene/scene_json.h"
@@ -89,7 +92,8 @@ View ViewFromName(const std::string& name, const std::string& place)
 
 // Post effect nodes of a job, each a registered post effect with its container entries; like every node read from
 // a scene file, its values are clamped to its description and it is validated.
-void ReadEffects(const Json& list, const std::string& place, RenderJob& job)
+void ReadEffects(const Json& list, const std::string& place, RenderJob& job, std::vector<Error>& warnings,
+                 const std::string& path)
 {
   if (!list.is_array())
     throw FormatError{place, "expected a list of post effects"};
@@ -107,15 +111,21 @@ void ReadEffects(const Json& list, const std::string& place, RenderJob& job)
     if (json.contains("name"))
       effect->SetName(String(TextFromJson(json["name"], Place(at, "name"))));
     if (json.contains("data"))
-      scene::MergeContainerFromJson(json["data"], Place(at, "data"), noLinks, *effect->GetDataInstance());
-    host::resources::ClampToDescription(effect.get());
+    {
+      std::string data = Place(at, "data");
+      scene::MergeContainerFromJson(json["data"], data, noLinks, *effect->GetDataInstance());
+      scene::RefuseNonFiniteParameters(effect.get(), json["data"], data);
+      for (const host::resources::ClampedValue& c : host::resources::ClampToDescription(effect.get()))
+        warnings.push_back(Error{path, scene::EntryPlace(json["data"], c.id, data), host::resources::DescribeClamp(c)});
+    }
     effect->Message(MSG_DESCRIPTION_VALIDATE, nullptr);
     job.view.effects.push_back(effect.get());
     job.effects.push_back(effect);
   }
 }
 
-RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* doc)
+RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* doc, RenderJobs& jobs,
+                  const std::string& path)
 {
   CheckObject(r, place,
               {"material", "camera", "ambient", "output", "size", "mode", "view", "frame", "fps", "samples", "tiles",
@@ -124,7 +134,7 @@ RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* d
   RenderJob job;
   job.place = place;
   job.output = TextFromJson(r["output"], Place(place, "output"));
-  if (job.output.empty() || job.output.find('/') != std::string::npos || job.output[0] == '.')
+  if (!files::IsPlainFileName(job.output))
     throw FormatError{Place(place, "output"), "the output is a plain file name"};
   Settings& s = job.settings;
   if (r.contains("size"))
@@ -179,11 +189,11 @@ RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* d
       throw FormatError{Place(place, "threads"), "threads lie in 0..256 (0: one per CPU)"};
   }
   if (r.contains("effects"))
-    ReadEffects(r["effects"], Place(place, "effects"), job);
+    ReadEffects(r["effects"], Place(place, "effects"), job, jobs.warnings, path);
   return job;
 }
 
-void ReadSections(const Json& document, RenderJobs& jobs, const BaseDocument* doc)
+void ReadSections(const Json& document, RenderJobs& jobs, const BaseDocument* doc, const std::string& path)
 {
   if (document.contains("render"))
   {
@@ -191,7 +201,7 @@ void ReadSections(const Json& document, RenderJobs& jobs, const BaseDocument* do
     if (!list.is_array())
       throw FormatError{"/render", "expected a list of renders"};
     for (size_t i = 0; i < list.size(); ++i)
-      jobs.jobs.push_back(ReadJob(list[i], Place("/render", i), doc));
+      jobs.jobs.push_back(ReadJob(list[i], Place("/render", i), doc, jobs, path));
   }
 }
 } // namespace
@@ -199,12 +209,14 @@ void ReadSections(const Json& document, RenderJobs& jobs, const BaseDocument* do
 bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error, const BaseDocument* doc)
 {
   jobs.jobs.clear();
+  jobs.warnings.clear();
   Json document;
   if (!files::ReadJsonFile(path, document, error))
     return false;
-  if (files::ReadChecked(path, error, [&] { ReadSections(document, jobs, doc); }))
+  if (files::ReadChecked(path, error, [&] { ReadSections(document, jobs, doc, path); }))
     return true;
   jobs.jobs.clear();
+  jobs.warnings.clear();
   return false;
 }
 
@@ -222,13 +234,17 @@ bool RunRenderJobs(const std::string& path, const RenderJobs& jobs, BaseDocument
     std::string reason;
     if (RenderDocument(job.settings, job.view, doc, frame, rows, &reason) != INITRENDERRESULT_OK)
       return Fail(error, path, job.place, reason);
+    if (host::StopRequested())
+      return Fail(error, path, job.place, "stopped after this render; its picture was not written");
     std::string file = outDir + "/" + job.output;
     BaseBitmap* bitmap = BaseBitmap::Alloc();
-    bool written = !host::StopRequested() && bitmap && FrameToBitmap(frame, job.settings, bitmap) &&
-                   bitmap->SavePng(file) == IMAGERESULT_OK;
+    errno = 0;
+    bool written = bitmap && FrameToBitmap(frame, job.settings, bitmap) && bitmap->SavePng(file) == IMAGERESULT_OK;
+    int systemReason = errno;
     BaseBitmap::Free(bitmap);
     if (!written)
-      return Fail(error, file, "", "cannot be written");
+      return Fail(error, file, "",
+                  systemReason ? "cannot be written (" + SystemReason(systemReason) + ")" : "cannot be written");
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "host_memory.h"
 #include "api_basebitmap.h"
 #include "api_basematerial.h"
 #include "api_color.h"
@@ -462,6 +463,7 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   }
   catch (const std::bad_alloc&)
   {
+    host::memory::NoteRefusedAllocation();
     frame.width = frame.height = 0;
     return INITRENDERRESULT_OUTOFMEMORY;
   }

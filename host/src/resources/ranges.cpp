@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "api_baseobject.h"
 #include "api_nodedata.h"
 #include "host_panel.h"
 #include "ge_string.h"
@@ -98,6 +99,11 @@ std::string NumberText(Real value)
   return text;
 }
 
+bool IsFiniteVector(const Vector& v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 std::string ValueText(const GeData& value)
 {
   switch (value.GetType())
@@ -139,6 +145,52 @@ std::vector<ClampedValue> ClampToDescription(BaseList2D* node)
   }
   Description::Free(description);
   return changed;
+}
+
+bool IsFiniteValue(const GeData& value)
+{
+  switch (value.GetType())
+  {
+    case DA_REAL: return std::isfinite(value.GetReal());
+    case DA_VECTOR: return IsFiniteVector(value.GetVector());
+    case DA_MATRIX:
+    {
+      Matrix m = value.GetMatrix();
+      return IsFiniteVector(m.off) && IsFiniteVector(m.v1) && IsFiniteVector(m.v2) && IsFiniteVector(m.v3);
+    }
+    default: return true;
+  }
+}
+
+std::vector<LONG> NonFiniteParameters(BaseList2D* node)
+{
+  std::vector<LONG> found;
+  Description* description = node ? Description::Alloc() : nullptr;
+  if (!description)
+    return found;
+  bool described = false;
+  if (FillDescription(node, *description))
+  {
+    const BaseContainer* data = node->GetDataInstance();
+    void* handle = description->BrowseInit();
+    const BaseContainer* bc = nullptr;
+    DescID id, group;
+    while (description->GetNext(handle, &bc, id, group))
+    {
+      described = true;
+      if (const GeData* value = data->GetDataPointer(id[0].id))
+        if (!IsFiniteValue(*value))
+          found.push_back(id[0].id);
+    }
+    description->BrowseFree(handle);
+  }
+  Description::Free(description);
+  // A camera has no description; what it shows is set by its projection and zoom.
+  const GeData* zoom =
+    node && !described && node->GetType() == Ocamera ? node->GetDataInstance()->GetDataPointer(CAMERA_ZOOM) : nullptr;
+  if (zoom && !IsFiniteValue(*zoom))
+    found.push_back(CAMERA_ZOOM);
+  return found;
 }
 
 std::string DescribeClamp(const ClampedValue& clamped)

@@ -225,6 +225,35 @@ LONG FirstNonFinitePoint(const PointObject* op, const Matrix& m)
   return -1;
 }
 
+// The UVW tag whose records are written with the polygons, or null.
+const UVWTag* WrittenUVs(const PointObject* object)
+{
+  if (!object->IsInstanceOf(Opolygon))
+    return nullptr;
+  const PolygonObject* op = static_cast<const PolygonObject*>(object);
+  const UVWTag* uvw = static_cast<const UVWTag*>(op->GetTag(Tuvw));
+  return uvw && uvw->GetDataCount() == op->GetPolygonCount() ? uvw : nullptr;
+}
+
+// The polygon whose written UV coordinates are not finite, or -1.
+LONG FirstNonFiniteUV(const PointObject* object)
+{
+  const UVWTag* uvw = WrittenUVs(object);
+  if (!uvw)
+    return -1;
+  const CPolygon* polygons = static_cast<const PolygonObject*>(object)->GetPolygonR();
+  for (LONG i = 0; i < uvw->GetDataCount(); ++i)
+  {
+    UVWStruct s;
+    uvw->Get(i, s);
+    const Vector* uv[4] = {&s.a, &s.b, &s.c, &s.d};
+    for (int k = 0; k < (polygons[i].c == polygons[i].d ? 3 : 4); ++k)
+      if (!std::isfinite(uv[k]->x) || !std::isfinite(uv[k]->y))
+        return i;
+  }
+  return -1;
+}
+
 // A line object's segments as OBJ lines; a closed segment ends at its first point again.
 void WriteLines(std::FILE* file, const LineObject* line)
 {
@@ -265,9 +294,7 @@ bool WriteObjText(const PointObject* object, const Matrix& m, std::FILE* file)
   if (object->GetType() == Oline)
     WriteLines(file, static_cast<const LineObject*>(object));
   const PolygonObject* op = object->IsInstanceOf(Opolygon) ? static_cast<const PolygonObject*>(object) : nullptr;
-  const UVWTag* uvw = op ? static_cast<const UVWTag*>(op->GetTag(Tuvw)) : nullptr;
-  if (uvw && uvw->GetDataCount() != op->GetPolygonCount())
-    uvw = nullptr;
+  const UVWTag* uvw = WrittenUVs(object);
   const CPolygon* polygons = op ? op->GetPolygonR() : nullptr;
   LONG polygonCount = op ? op->GetPolygonCount() : 0;
   if (uvw)
@@ -300,14 +327,24 @@ bool WriteObjText(const PointObject* object, const Matrix& m, std::FILE* file)
 }
 } // namespace
 
+std::string NonFiniteInMesh(const PointObject* op, const Matrix& m)
+{
+  LONG point = FirstNonFinitePoint(op, m);
+  if (point >= 0)
+    return "point " + std::to_string(point) + " of " + op->GetName().Std() + " is not finite";
+  LONG polygon = FirstNonFiniteUV(op);
+  if (polygon >= 0)
+    return "the UV coordinates of polygon " + std::to_string(polygon) + " of " + op->GetName().Std() +
+           " are not finite";
+  return "";
+}
+
 bool WriteObj(const PointObject* op, const Matrix& m, const std::string& path, Error* error)
 {
   // OBJ has no way to say "not a number"; such a file would read back as something else.
-  LONG bad = FirstNonFinitePoint(op, m);
-  if (bad >= 0)
-    return Fail(error, path, "",
-                "point " + std::to_string(bad) + " of " + op->GetName().Std() +
-                  " is not finite, so the mesh is not written");
+  std::string nonFinite = NonFiniteInMesh(op, m);
+  if (!nonFinite.empty())
+    return Fail(error, path, "", nonFinite + ", so the mesh is not written");
   return host::files::WriteThroughTemporary(
     path,
     [&](const std::string& temporary) {

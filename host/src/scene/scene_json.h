@@ -41,6 +41,11 @@ Vector VectorFromJson(const Json& value, const std::string& place);
 // A matrix as [offset, v1, v2, v3].
 Json MatrixToJson(const Matrix& m);
 Matrix MatrixFromJson(const Json& value, const std::string& place);
+// The same, refusing NaN and infinities at their place: coordinates, cameras and edits that are not finite spread
+// through every result made from them.
+Real FiniteRealFromJson(const Json& value, const std::string& place);
+Vector FiniteVectorFromJson(const Json& value, const std::string& place);
+Matrix FiniteMatrixFromJson(const Json& value, const std::string& place);
 LONG LongFromJson(const Json& value, const std::string& place);
 bool BoolFromJson(const Json& value, const std::string& place);
 std::string TextFromJson(const Json& value, const std::string& place);
@@ -53,6 +58,18 @@ void CheckObject(const Json& object, const std::string& place, const std::vector
 bool ContainerToJson(const BaseContainer& bc, const LinkWriter& links, Json& out, std::string& reason);
 // Merges the entries of a list into bc in their order (an existing ID keeps its place).
 void MergeContainerFromJson(const Json& entries, const std::string& place, const LinkReader& links, BaseContainer& bc);
+
+// The place of the value of entry id in a list of container entries (the last one of that ID, which the merge
+// kept); the list's own place when it is not there.
+std::string EntryPlace(const Json& entries, LONG id, const std::string& place);
+
+// After a merge of entries into node's container: throws at the first parameter of node's description whose value
+// is not finite (no range holds NaN or an infinity).
+void RefuseNonFiniteParameters(BaseList2D* node, const Json& entries, const std::string& place);
+
+// After a merge of entries into bc: throws at the first entry whose value is a real, vector or matrix that is not
+// finite.
+void RefuseNonFiniteEntries(const Json& entries, const std::string& place, const BaseContainer& bc);
 
 // The registered codecs of custom data types.
 struct Codecs

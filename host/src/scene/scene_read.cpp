@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "api_subdivisionweighttag.h"
 #include "host_panel.h"
 #include "host_scene.h"
+#include "nodes/spline_limits.h"
 #include "scene/scene_json.h"
 #include "scene/scene_types.h"
 
@@ -70,30 +72,6 @@ std::string ConfinedPath(const std::string& sceneFolder, const std::string& rela
   return file;
 }
 
-// Geometry and placement are finite: a coordinate that is not would spread through every result.
-bool IsFinite(const Vector& v)
-{
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-Vector FiniteVector(const Json& value, const std::string& place)
-{
-  Vector v = VectorFromJson(value, place);
-  if (!IsFinite(v))
-    throw FormatError{place, "coordinates are finite numbers"};
-  return v;
-}
-
-Matrix FiniteMatrix(const Json& value, const std::string& place)
-{
-  Matrix m = MatrixFromJson(value, place);
-  const Vector* rows[] = {&m.off, &m.v1, &m.v2, &m.v3};
-  for (size_t i = 0; i < 4; ++i)
-    if (!IsFinite(*rows[i]))
-      throw FormatError{Place(place, i), "a matrix holds finite numbers"};
-  return m;
-}
-
 class Reader
 {
 public:
@@ -123,6 +101,7 @@ public:
       MakeObjects(document["objects"], "/objects", nullptr);
     for (Pending& p : pending_)
       Fill(p);
+    RefuseShaderLoops();
     Settings settings;
     if (document.contains("document"))
       settings = ReadSettings(document["document"], "/document");
@@ -323,6 +302,7 @@ private:
     if (json.contains("data"))
     {
       MergeContainerFromJson(json["data"], Place(p.place, "data"), links_, *node->GetDataInstance());
+      RefuseNonFiniteParameters(node, json["data"], Place(p.place, "data"));
       ClampStoredValues(node, json["data"], Place(p.place, "data"));
     }
     LONG level = json.contains("level") ? LongFromJson(json["level"], Place(p.place, "level")) : 0;
@@ -339,7 +319,7 @@ private:
     {
       BaseObject* op = static_cast<BaseObject*>(node);
       if (json.contains("matrix"))
-        op->SetMl(FiniteMatrix(json["matrix"], Place(p.place, "matrix")));
+        op->SetMl(FiniteMatrixFromJson(json["matrix"], Place(p.place, "matrix")));
       if (json.contains("enabled"))
         op->SetDeformMode(BoolFromJson(json["enabled"], Place(p.place, "enabled")) ? TRUE : FALSE);
       FillGeometry(op, json, p.place);
@@ -358,6 +338,81 @@ private:
         throw FormatError{p.place, "the plug-in refused to read this node at level " + std::to_string(level)};
     // Derived read-only values follow the stored ones, as after an edit.
     node->Message(MSG_DESCRIPTION_VALIDATE, nullptr);
+  }
+
+  // A link entry of a node's data (in nested containers too) to another node of the scene, with its place.
+  struct LinkEntry
+  {
+    BaseList2D* target;
+    std::string place;
+  };
+
+  void CollectLinks(const Json& entries, const std::string& place, std::vector<LinkEntry>& links) const
+  {
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+      const Json& entry = entries[i];
+      std::string at = Place(Place(place, i), "value");
+      if (entry["type"] == "link" && entry["value"].is_number_integer())
+      {
+        auto it = links_.nodeOfId.find(entry["value"].get<LONG>());
+        if (it != links_.nodeOfId.end())
+          links.push_back(LinkEntry{it->second, at});
+      }
+      else if (entry["type"] == "container" && entry["value"].is_object() && entry["value"].contains("entries"))
+        CollectLinks(entry["value"]["entries"], Place(at, "entries"), links);
+    }
+  }
+
+  // A shader that reaches itself through its links would start itself without end when the scene is rendered:
+  // a loop is refused at the link that closes it. Depth first without recursion, since chains of links can be
+  // as long as the file.
+  void RefuseShaderLoops() const
+  {
+    std::map<BaseList2D*, std::vector<LinkEntry>> linksOf;
+    for (const Pending& p : pending_)
+      if (p.node->IsInstanceOf(Xbase))
+      {
+        std::vector<LinkEntry>& links = linksOf[p.node];
+        if (p.json->contains("data"))
+          CollectLinks((*p.json)["data"], Place(p.place, "data"), links);
+      }
+    enum class Mark
+    {
+      Unseen,
+      OnPath,
+      Done
+    };
+    std::map<BaseList2D*, Mark> marks;
+    for (const auto& start : linksOf)
+    {
+      if (marks[start.first] != Mark::Unseen)
+        continue;
+      std::vector<std::pair<BaseList2D*, size_t>> path{{start.first, 0}};
+      marks[start.first] = Mark::OnPath;
+      while (!path.empty())
+      {
+        auto& top = path.back();
+        const std::vector<LinkEntry>& links = linksOf[top.first];
+        if (top.second == links.size())
+        {
+          marks[top.first] = Mark::Done;
+          path.pop_back();
+          continue;
+        }
+        const LinkEntry& link = links[top.second++];
+        if (!linksOf.count(link.target))
+          continue; // not a shader
+        Mark& mark = marks[link.target];
+        if (mark == Mark::OnPath)
+          throw FormatError{link.place, "this link closes a loop of shader links, which no render can start"};
+        if (mark == Mark::Unseen)
+        {
+          mark = Mark::OnPath;
+          path.push_back({link.target, 0});
+        }
+      }
+    }
   }
 
   // User data: [{"name", "type" (real, time, long, string), "value"}], appended in order.
@@ -400,14 +455,21 @@ private:
   // Stored values outside their parameters' ranges are brought within them, with a warning at their place.
   void ClampStoredValues(BaseList2D* node, const Json& entries, const std::string& place)
   {
-    for (const host::resources::ClampedValue& c : host::resources::ClampToDescription(node))
-    {
-      std::string at = place;
-      for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i]["id"] == c.id)
-          at = Place(Place(place, i), "value");
-      warnings_.push_back(Error{path_, at, host::resources::DescribeClamp(c)});
-    }
+    std::vector<host::resources::ClampedValue> clamped = host::resources::ClampToDescription(node);
+    ClampSplineLimits(node, clamped);
+    for (const host::resources::ClampedValue& c : clamped)
+      warnings_.push_back(Error{path_, EntryPlace(entries, c.id, place), host::resources::DescribeClamp(c)});
+  }
+
+  // The host's splines have no description; their line objects use at most kMaxSplineSub intermediate points
+  // per span, and a stored number beyond it is brought to it as a range would.
+  static void ClampSplineLimits(BaseList2D* node, std::vector<host::resources::ClampedValue>& clamped)
+  {
+    BaseContainer* bc = node->GetDataInstance();
+    if (!node->IsInstanceOf(Ospline) || bc->GetLong(SPLINEOBJECT_SUB) <= host::nodes::kMaxSplineSub)
+      return;
+    clamped.push_back({SPLINEOBJECT_SUB, *bc->GetDataPointer(SPLINEOBJECT_SUB), GeData(host::nodes::kMaxSplineSub)});
+    bc->SetLong(SPLINEOBJECT_SUB, host::nodes::kMaxSplineSub);
   }
 
   void Require(bool ok, const std::string& place, const std::string& what, BaseList2D* node)
@@ -464,7 +526,7 @@ private:
       throw FormatError{Place(place, "points"), "expected a list of [x, y, z]"};
     points.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i)
-      points.push_back(FiniteVector(list[i], Place(Place(place, "points"), i)));
+      points.push_back(FiniteVectorFromJson(list[i], Place(Place(place, "points"), i)));
     if (points.size() > (size_t)MAXLONGl)
       throw FormatError{Place(place, "points"), "too many points"};
     return points;
@@ -642,10 +704,12 @@ private:
       std::string at = Place(place, i);
       if (!list[i].is_array() || list[i].size() != 6)
         throw FormatError{at, "a tangent is [left x, y, z, right x, y, z]"};
-      tangents[i].vl = Vector(RealFromJson(list[i][0], Place(at, 0)), RealFromJson(list[i][1], Place(at, 1)),
-                              RealFromJson(list[i][2], Place(at, 2)));
-      tangents[i].vr = Vector(RealFromJson(list[i][3], Place(at, 3)), RealFromJson(list[i][4], Place(at, 4)),
-                              RealFromJson(list[i][5], Place(at, 5)));
+      tangents[i].vl =
+        Vector(FiniteRealFromJson(list[i][0], Place(at, 0)), FiniteRealFromJson(list[i][1], Place(at, 1)),
+               FiniteRealFromJson(list[i][2], Place(at, 2)));
+      tangents[i].vr =
+        Vector(FiniteRealFromJson(list[i][3], Place(at, 3)), FiniteRealFromJson(list[i][4], Place(at, 4)),
+               FiniteRealFromJson(list[i][5], Place(at, 5)));
     }
   }
 
@@ -729,7 +793,7 @@ private:
           throw FormatError{ra, "a UVW record is [ua, va, wa, ub, vb, wb, uc, vc, wc, ud, vd, wd]"};
         Real v[12];
         for (size_t k = 0; k < 12; ++k)
-          v[k] = RealFromJson(list[i][k], Place(ra, k));
+          v[k] = FiniteRealFromJson(list[i][k], Place(ra, k));
         uvw->Set((LONG)i, UVWStruct(Vector(v[0], v[1], v[2]), Vector(v[3], v[4], v[5]), Vector(v[6], v[7], v[8]),
                                     Vector(v[9], v[10], v[11])));
       }
@@ -748,7 +812,7 @@ private:
         throw FormatError{at, "out of memory for the vertex map"};
       SReal* values = static_cast<SReal*>(map->GetDataAddressW());
       for (size_t i = 0; i < list.size(); ++i)
-        values[i] = (SReal)RealFromJson(list[i], Place(at, i));
+        values[i] = (SReal)FiniteRealFromJson(list[i], Place(at, i));
     }
     if (json.contains("pointweights") || json.contains("polygonweights"))
       FillSubdivisionWeights(tag, json, place);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "scene/scene_json.h"
+#include "host_panel.h"
 
 namespace host
 {
@@ -93,12 +94,33 @@ Json VectorToJson(const Vector& v)
   return Json::array({RealToJson(v.x), RealToJson(v.y), RealToJson(v.z)});
 }
 
-Vector VectorFromJson(const Json& value, const std::string& place)
+namespace
+{
+typedef Real (*RealReader)(const Json& value, const std::string& place);
+
+Vector VectorWith(RealReader read, const Json& value, const std::string& place)
 {
   if (!value.is_array() || value.size() != 3)
     throw FormatError{place, "expected [x, y, z]"};
-  return Vector(RealFromJson(value[0], Place(place, 0)), RealFromJson(value[1], Place(place, 1)),
-                RealFromJson(value[2], Place(place, 2)));
+  return Vector(read(value[0], Place(place, 0)), read(value[1], Place(place, 1)), read(value[2], Place(place, 2)));
+}
+
+Matrix MatrixWith(RealReader read, const Json& value, const std::string& place)
+{
+  if (!value.is_array() || value.size() != 4)
+    throw FormatError{place, "expected [offset, v1, v2, v3]"};
+  Matrix m;
+  m.off = VectorWith(read, value[0], Place(place, 0));
+  m.v1 = VectorWith(read, value[1], Place(place, 1));
+  m.v2 = VectorWith(read, value[2], Place(place, 2));
+  m.v3 = VectorWith(read, value[3], Place(place, 3));
+  return m;
+}
+} // namespace
+
+Vector VectorFromJson(const Json& value, const std::string& place)
+{
+  return VectorWith(RealFromJson, value, place);
 }
 
 Json MatrixToJson(const Matrix& m)
@@ -108,14 +130,25 @@ Json MatrixToJson(const Matrix& m)
 
 Matrix MatrixFromJson(const Json& value, const std::string& place)
 {
-  if (!value.is_array() || value.size() != 4)
-    throw FormatError{place, "expected [offset, v1, v2, v3]"};
-  Matrix m;
-  m.off = VectorFromJson(value[0], Place(place, 0));
-  m.v1 = VectorFromJson(value[1], Place(place, 1));
-  m.v2 = VectorFromJson(value[2], Place(place, 2));
-  m.v3 = VectorFromJson(value[3], Place(place, 3));
-  return m;
+  return MatrixWith(RealFromJson, value, place);
+}
+
+Real FiniteRealFromJson(const Json& value, const std::string& place)
+{
+  Real r = RealFromJson(value, place);
+  if (!std::isfinite(r))
+    throw FormatError{place, "expected a finite number"};
+  return r;
+}
+
+Vector FiniteVectorFromJson(const Json& value, const std::string& place)
+{
+  return VectorWith(FiniteRealFromJson, value, place);
+}
+
+Matrix FiniteMatrixFromJson(const Json& value, const std::string& place)
+{
+  return MatrixWith(FiniteRealFromJson, value, place);
 }
 
 LONG LongFromJson(const Json& value, const std::string& place)
@@ -292,6 +325,33 @@ void MergeContainerFromJson(const Json& entries, const std::string& place, const
     const GeData* stored = bc.SetData(id, value);
     if (!stored || stored->GetType() != value.GetType() || value.GetType() == DA_NIL)
       throw FormatError{at, "out of memory for the value"};
+  }
+}
+
+std::string EntryPlace(const Json& entries, LONG id, const std::string& place)
+{
+  std::string at = place;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].is_object() && entries[i].contains("id") && entries[i]["id"] == id)
+      at = Place(Place(place, i), "value");
+  return at;
+}
+
+void RefuseNonFiniteParameters(BaseList2D* node, const Json& entries, const std::string& place)
+{
+  std::vector<LONG> ids = host::resources::NonFiniteParameters(node);
+  if (!ids.empty())
+    throw FormatError{EntryPlace(entries, ids[0], place),
+                      "parameter " + std::to_string(ids[0]) + " is not a finite number"};
+}
+
+void RefuseNonFiniteEntries(const Json& entries, const std::string& place, const BaseContainer& bc)
+{
+  for (size_t i = 0; i < entries.size(); ++i)
+  {
+    const GeData* value = bc.GetDataPointer(entries[i]["id"].get<LONG>());
+    if (value && !host::resources::IsFiniteValue(*value))
+      throw FormatError{Place(Place(place, i), "value"), "expected finite numbers"};
   }
 }
 

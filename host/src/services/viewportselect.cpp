@@ -1,5 +1,6 @@
 // Picking: the points of displayed meshes near a pixel, optionally only the visible ones (a depth buffer of
 // the listed objects' triangles), and the objects under a pixel nearest first. Every tie has a fixed order.
+#include "host_memory.h"
 #include "api_viewportselect.h"
 
 #include <algorithm>
@@ -87,6 +88,7 @@ public:
     }
     catch (const std::bad_alloc&)
     {
+      host::memory::NoteRefusedAllocation();
       return false;
     }
     return true;

@@ -1,4 +1,5 @@
 // The curve custom data type: knots, range, presets and the curve's value at x.
+#include "host_memory.h"
 #include "api_splinedata.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ CustomDataType* SplineData::Clone() const
   }
   catch (const std::bad_alloc&)
   {
+    host::memory::NoteRefusedAllocation();
     delete copy;
     return nullptr;
   }
@@ -131,6 +133,7 @@ LONG SplineData::InsertKnot(Real x, Real y, LONG flags)
   }
   catch (const std::bad_alloc&)
   {
+    host::memory::NoteRefusedAllocation();
     return -1;
   }
   return (LONG)(at - knots_.begin());
@@ -189,6 +192,7 @@ Bool SplineData::MakeRamp(LONG count)
   }
   catch (const std::bad_alloc&)
   {
+    host::memory::NoteRefusedAllocation();
     return FALSE;
   }
   for (LONG i = 0; i < count; ++i)

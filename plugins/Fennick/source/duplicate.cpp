@@ -60,6 +60,30 @@ BaseObject* DuplicateTopObject(BaseObject* o, const DuplicateSettings& s, Real s
   }
   return prev;
 }
+// Objects in o and everything under it.
+LONG CountObjects(const BaseObject* o)
+{
+  LONG count = 1;
+  for (const BaseObject* child = o->GetDown(); child && count < kMaxResultObjects; child = child->GetNext())
+    count += CountObjects(child);
+  return count;
+}
+
+// Nested generators multiply their counts: the copies are limited so that the result holds at most
+// kMaxResultObjects objects (an instance counts as what it shows), with a warning naming the generator.
+void LimitResultObjects(const BaseObject* op, const BaseObject* root, DuplicateSettings& s)
+{
+  LONG perCopy = 0;
+  for (const BaseObject* o = root->GetDown(); o && perCopy < kMaxResultObjects; o = o->GetNext())
+    perCopy += CountObjects(o);
+  if (perCopy <= 0 || (VLONG)perCopy * s.count <= kMaxResultObjects)
+    return;
+  LONG count = LMax(1, kMaxResultObjects / perCopy);
+  GePrint(String("warning: ") + op->GetName() + String(": ") + LongToString(s.count) + String(" copies of ") +
+          LongToString(perCopy) + String(" objects pass ") + LongToString(kMaxResultObjects) + String(", ") +
+          LongToString(count) + String(" are made"));
+  s.count = count;
+}
 } // namespace
 
 DuplicateSettings ReadDuplicateSettings(const BaseContainer& bc)
@@ -131,6 +155,7 @@ BaseObject* Fennick::GetVirtualObjects(BaseObject* op, HierarchyHelp* hh)
   if (!changed)
     return op->GetCache(hh);
   DuplicateSettings s = ReadDuplicateSettings(*op->GetDataInstance());
+  LimitResultObjects(op, root, s);
   Real step = DuplicateStep(s.count, s.startAngle, s.endAngle);
   // The next child follows the copies just inserted: copies are never copied again.
   for (BaseObject* o = root->GetDown(); o;)

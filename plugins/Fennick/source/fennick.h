@@ -31,6 +31,9 @@ const LONG kAxisInit = ODUPLICATE_AXIS_YPLUS;
 const LONG kAxisReadDefault = ODUPLICATE_AXIS_XPLUS;
 // Upper bound of the count (also the description's maximum): a scene file cannot ask for unbounded copies.
 const LONG kMaxCount = 10000;
+// Upper bound of the objects in one result, nested duplicates included (whose counts multiply): each is a mesh a
+// user sees and a file plughost writes.
+const LONG kMaxResultObjects = 100000;
 
 // The registration's name string and disk level.
 const LONG kFennickNameString = 10000;

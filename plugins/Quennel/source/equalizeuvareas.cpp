@@ -88,6 +88,15 @@ Bool MeasureSelection(const AtomArray& selection, ProcessedSet& processed, UVAre
   return TRUE;
 }
 
+// An equalize whose scaled UVs would not be finite changes nothing: such UVs cannot be drawn, mapped or written.
+Bool ScalesFinitely(const ProcessedSet& processed, const UVAreaEqualizer& equalizer)
+{
+  for (HashIterator<const UVWTag*, ProcessedEntry> it = processed.Begin(); !it.AtEnd(); it.Next())
+    if (!equalizer.ScalesFinitely(it.node->value.keyObject, it.node->value.uvwTag))
+      return FALSE;
+  return TRUE;
+}
+
 // Every measured tag scaled in one undo group; stops at the first failure.
 Bool ApplyScales(BaseDocument* doc, const ProcessedSet& processed, UVAreaEqualizer& equalizer)
 {
@@ -116,7 +125,7 @@ Bool EqualizeSelection(BaseDocument* doc, const AtomArray& selection)
   if (!MeasureSelection(selection, processed, equalizer))
     return FALSE;
   equalizer.ComputeScales();
-  if (!ApplyScales(doc, processed, equalizer))
+  if (!ScalesFinitely(processed, equalizer) || !ApplyScales(doc, processed, equalizer))
     return FALSE;
   EventAdd();
   return TRUE;

@@ -128,7 +128,8 @@ void UVAreaEqualizer::ComputeScales()
   }
 }
 
-Bool UVAreaEqualizer::ApplyToTag(PolygonObject* keyObject, UVWTag* uvwTag)
+Bool UVAreaEqualizer::VisitScaled(PolygonObject* keyObject, const UVWTag* uvwTag,
+                                  const std::function<void(LONG, const UVWStruct&)>& visit) const
 {
   HashPosition<const UVWTag*, IslandMapEntry> position;
   if (!islandMap.Find(uvwTag, position))
@@ -148,7 +149,22 @@ Bool UVAreaEqualizer::ApplyToTag(PolygonObject* keyObject, UVWTag* uvwTag)
     uvw.b = ScaleAbout(uvw.b, centre, island.scale);
     uvw.c = ScaleAbout(uvw.c, centre, island.scale);
     uvw.d = ScaleAbout(uvw.d, centre, island.scale);
-    uvwTag->Set(i, uvw);
+    visit(i, uvw);
   }
   return TRUE;
+}
+
+Bool UVAreaEqualizer::ScalesFinitely(PolygonObject* keyObject, const UVWTag* uvwTag) const
+{
+  Bool finite = TRUE;
+  auto check = [&](LONG, const UVWStruct& uvw) {
+    for (const Vector* v : {&uvw.a, &uvw.b, &uvw.c, &uvw.d})
+      finite = finite && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
+  };
+  return VisitScaled(keyObject, uvwTag, check) && finite;
+}
+
+Bool UVAreaEqualizer::ApplyToTag(PolygonObject* keyObject, UVWTag* uvwTag)
+{
+  return VisitScaled(keyObject, uvwTag, [&](LONG i, const UVWStruct& uvw) { uvwTag->Set(i, uvw); });
 }

@@ -1,6 +1,8 @@
 // The island table of one equalize run: finds the UV islands of each measured mesh, their UV and surface
 // areas and centres, the common ratio, and each island's scale, and scales the UVs of a tag.
 #pragma once
+#include <functional>
+
 #include "api.h"
 #include "dynamicArray.h"
 #include "mycontainersmem.h"
@@ -45,8 +47,16 @@ public:
   void ComputeScales();
   // Scales every polygon's UVs about its island's centre. FALSE when the tag was never measured.
   Bool ApplyToTag(PolygonObject* keyObject, UVWTag* uvwTag);
+  // Whether the scaled UVs of the tag are finite numbers (UVs near the largest numbers overflow when they are
+  // measured or scaled); FALSE too when the tag was never measured.
+  Bool ScalesFinitely(PolygonObject* keyObject, const UVWTag* uvwTag) const;
 
   // Keyed by UVW tag, so two tags reached for one object keep their own islands.
   HashContainer<const UVWTag*, IslandMapEntry> islandMap;
   DynamicArray<UVIslandRecord> islands;
+
+private:
+  // Calls visit with each measured polygon's index and its UVs scaled about its island's centre.
+  Bool VisitScaled(PolygonObject* keyObject, const UVWTag* uvwTag,
+                   const std::function<void(LONG, const UVWStruct&)>& visit) const;
 };

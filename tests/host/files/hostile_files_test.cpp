@@ -1,12 +1,16 @@
 // Hostile JSON files: numbers beyond a double, nesting deep enough to overflow a recursive reader, paths that
-// are no regular files, and writes that fail; each refused with the file and the place, nothing half-written.
+// are no regular files, and writes that fail or are cut short; each refused with the file and the place (or the
+// system's reason), nothing half-written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "files/file_io.h"
+#include "host_files.h"
 #include "files/json_file.h"
 #include "temp_folder.h"
 
@@ -97,4 +101,65 @@ TEST(HostileJson, AFailedWriteLeavesTheOldFileAndNoTemporary)
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_NE(st.st_mode & 0044, 0u) << "a written file is readable like any new file, not private to the writer";
+}
+
+TEST(HostileJson, AWriteThatFailsOrThrowsLeavesNoTemporaryAndNamesTheSystemsReason)
+{
+  TempFolder folder;
+  std::string path = folder.path + "/out.txt";
+  host::Error error;
+  // A full disk as the writer meets it: its last call failed with ENOSPC.
+  EXPECT_FALSE(host::files::WriteThroughTemporary(
+    path,
+    [](const std::string&) {
+      errno = ENOSPC;
+      return false;
+    },
+    &error));
+  EXPECT_EQ(error.Text(), path + ": cannot be written (no space left on device)");
+  EXPECT_THROW(host::files::WriteThroughTemporary(
+                 path, [](const std::string&) -> bool { throw std::bad_alloc(); }, &error),
+               std::bad_alloc);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path)) << "neither write leaves its temporary";
+  EXPECT_TRUE(host::files::WrittenFiles().empty() || host::files::WrittenFiles().back() != path);
+}
+
+TEST(HostileJson, TheTemporariesOfWritesUnderWayCanBeRemovedAtOnce)
+{
+  // What a signal that ends the program does: the temporary of the write under way goes, whole files stay.
+  TempFolder folder;
+  host::Error error;
+  ASSERT_TRUE(host::files::WriteTextFile(folder.path + "/whole.txt", "whole", &error)) << error;
+  EXPECT_EQ(host::files::WrittenFiles().back(), folder.path + "/whole.txt");
+  bool existed = false, removed = false;
+  host::files::WriteThroughTemporary(
+    folder.path + "/cut.txt",
+    [&](const std::string& temporary) {
+      existed = std::filesystem::exists(temporary);
+      host::files::RemoveTemporaries();
+      removed = !std::filesystem::exists(temporary);
+      return false;
+    },
+    &error);
+  EXPECT_TRUE(existed);
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(std::filesystem::exists(folder.path + "/whole.txt"));
+}
+
+TEST(HostileJson, OutputNamesArePlainAndFitAFileNameWithTheirTemporary)
+{
+  for (const std::string& good : {std::string("a.png"), std::string(239, 'x')})
+    EXPECT_TRUE(host::files::IsPlainFileName(good)) << good.size();
+  for (const std::string& bad : {std::string(), std::string(".hidden"), std::string("a/b.png"),
+                                 std::string("a\0b.png", 7), std::string(240, 'x')})
+    EXPECT_FALSE(host::files::IsPlainFileName(bad)) << bad.size();
+}
+
+TEST(HostileJson, ALongTextStaysOnItsLine)
+{
+  // Texts longer than a line were split into their own elements, which are the text again, without end.
+  std::string name(300, 'n');
+  nlohmann::ordered_json document = {{"name", name}, {"list", {name}}};
+  EXPECT_EQ(host::files::ReadableText(document),
+            "{\n  \"name\": \"" + name + "\",\n  \"list\": [\"" + name + "\"]\n}\n");
 }

@@ -21,8 +21,8 @@ TEST(Ranges, StoredValuesOutsideTheRangeAreClampedWithAWarningAtTheirPlace)
     bool warned;
   };
   const Case cases[] = {
-    {"5000.0", 1000.0, true},  {"-100.0", 0.0, true}, {"\"nan\"", 100.0, true},
-    {"1000.0", 1000.0, false}, {"0.0", 0.0, false},   {"12.5", 12.5, false},
+    {"5000.0", 1000.0, true}, {"-100.0", 0.0, true}, {"1000.0", 1000.0, false},
+    {"0.0", 0.0, false},      {"12.5", 12.5, false},
   };
   TempFolder folder;
   for (const Case& c : cases)

@@ -1,6 +1,8 @@
 // Hostile OBJ files: material libraries that lead outside the scene's folder or never end, paths that are no
 // regular files, numbers beyond a double, faces the parser would drop and texts it would read as empty.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <sys/stat.h>
 
 #include <string>
@@ -106,5 +108,16 @@ TEST(HostileObj, NonFinitePointsAreNotWritten)
   EXPECT_NE(error.Text().find("point 1"), std::string::npos) << error;
   struct stat st;
   EXPECT_NE(stat((folder.path + "/over.obj").c_str(), &st), 0) << "nothing is written";
+
+  // UVs are written as they are, so theirs are checked too; the unused fourth corner of a triangle is not written.
+  UVWTag* uvw = UVWTag::Alloc(1);
+  ASSERT_NE(uvw, nullptr);
+  op->InsertTag(uvw);
+  uvw->Set(0, UVWStruct(Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(NAN, 0, 0)));
+  EXPECT_TRUE(host::scene::WriteObj(op, Matrix(), folder.path + "/uv.obj", &error)) << error;
+  uvw->Set(0, UVWStruct(Vector(0, 0, 0), Vector(INFINITY, 0, 0), Vector(0, 1, 0), Vector(0, 1, 0)));
+  EXPECT_FALSE(host::scene::WriteObj(op, Matrix(), folder.path + "/baduv.obj", &error));
+  EXPECT_NE(error.Text().find("the UV coordinates of polygon 0 of"), std::string::npos) << error;
+  EXPECT_NE(stat((folder.path + "/baduv.obj").c_str(), &st), 0) << "nothing is written";
   FreeMesh(op);
 }

@@ -77,7 +77,8 @@ BaseDocument* RichDocument(const std::vector<Real>& reals)
   size_t r = 0;
   auto next = [&]() { return reals[r++ % reals.size()]; };
   auto nextVector = [&]() { return Vector(next(), next(), next()); };
-  // Positions and matrices are finite (a scene with others is refused); the other values take every real.
+  // Positions, matrices, UVs and tangents are finite (a scene with others is refused); the other values take
+  // every real.
   auto nextFinite = [&]() {
     Real value = next();
     while (!std::isfinite(value))
@@ -111,8 +112,8 @@ BaseDocument* RichDocument(const std::vector<Real>& reals)
   mesh->GetEdgeS()->Select(6);
   mesh->GetPhongBreak()->SelectAll(1, 2);
   UVWTag* uvw = static_cast<UVWTag*>(mesh->MakeVariableTag(Tuvw, 2));
-  uvw->Set(0, UVWStruct(nextVector(), nextVector(), nextVector()));
-  uvw->Set(1, UVWStruct(nextVector(), nextVector(), nextVector(), nextVector()));
+  uvw->Set(0, UVWStruct(nextPosition(), nextPosition(), nextPosition()));
+  uvw->Set(1, UVWStruct(nextPosition(), nextPosition(), nextPosition(), nextPosition()));
   uvw->SetName(String("UVs"));
   VariableTag* map = mesh->MakeVariableTag(Tvertexmap, 5, uvw);
   for (LONG i = 0; i < 5; ++i)
@@ -138,8 +139,8 @@ BaseDocument* RichDocument(const std::vector<Real>& reals)
   for (LONG i = 0; i < 4; ++i)
   {
     spline->GetPointW()[i] = nextPosition();
-    spline->GetTangentW()[i].vl = nextVector();
-    spline->GetTangentW()[i].vr = nextVector();
+    spline->GetTangentW()[i].vl = nextPosition();
+    spline->GetTangentW()[i].vr = nextPosition();
   }
   spline->InsertUnder(group);
   LineObject* line = LineObject::Alloc(2, 1);

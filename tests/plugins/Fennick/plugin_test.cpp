@@ -281,3 +281,21 @@ TEST(FennickGenerator, CopiesThatRunOutOfMemoryEndThatChildOnlyAndLeakNothing)
   }
   EXPECT_EQ(watch.LeakedBlocks(), 0);
 }
+
+TEST(FennickGenerator, NestedCountsThatMultiplyPastTheBoundAreLimitedWithAWarning)
+{
+  // Three levels of 100 copies each would ask for a million objects; the outer level makes as many as fit.
+  LoadedFennick plugin;
+  BaseObject* outer = plugin.Add(BaseObject::Alloc(kDuplicate), "Outer");
+  BaseObject* middle = plugin.Add(BaseObject::Alloc(kDuplicate), "Middle", outer);
+  BaseObject* inner = plugin.Add(BaseObject::Alloc(kDuplicate), "Inner", middle);
+  plugin.Add(BaseObject::Alloc(Onull), "N", inner);
+  for (BaseObject* gen : {outer, middle, inner})
+    Set(gen, 10000, GeData(LONG(100)));
+  ASSERT_TRUE(host::Evaluate(plugin.doc));
+  // Each copy of the middle level's result holds its root, 100 inner roots and 100 x 100 nulls.
+  const LONG perCopy = 1 + 100 * 101;
+  ASSERT_NE(outer->GetCache(), nullptr);
+  EXPECT_EQ(Names(outer->GetCache()).size(), (size_t)(100000 / perCopy));
+  EXPECT_EQ(Names(middle->GetCache()).size(), 100u) << "a level within the bound makes every copy";
+}

@@ -391,3 +391,32 @@ TEST(PexwoldCache, RunningOutOfMemoryGivesNothingOrTheWholeSplineAndLeaksNothing
   }
   EXPECT_EQ(watch.LeakedBlocks(), 0);
 }
+
+TEST(PexwoldSplines, NestedConnectorsBuildEachLevelOnceAndKeepThePointCount)
+{
+  // A chain of connectors around one spline, in both modes: each level is built once per evaluation and merges the
+  // level below once (its inputs are taken, not collected again), so the work grows with the depth, not with
+  // two to its power.
+  const LONG kDepth = 16;
+  for (LONG mode : {kModeLines, kModeSplines})
+  {
+    SCOPED_TRACE(mode);
+    LoadedPexwold plugin;
+    BaseObject* parent = nullptr;
+    BaseObject* top = nullptr;
+    for (LONG level = 0; level < kDepth; ++level)
+    {
+      BaseObject* gen = plugin.Add(BaseObject::Alloc(kConnector), "Level", parent);
+      gen->GetDataInstance()->SetLong(10000, mode);
+      top = top ? top : gen;
+      parent = gen;
+    }
+    plugin.Add(MakeSpline({{Vector(0, 0, 0), Vector(10, 0, 0), Vector(10, 10, 0)}, SPLINETYPE_LINEAR, {}, {}}), "S",
+               parent);
+    LONG callsBefore = host::GeneratorCalls();
+    SplineObject* out = plugin.Output(top);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(host::GeneratorCalls() - callsBefore, kDepth);
+    EXPECT_EQ(out->GetPointCount(), 3);
+  }
+}
