@@ -99,6 +99,7 @@ std::vector<std::pair<std::string, std::string>> NamedObjects(const Action& a)
     case Action::Kind::Button: add(a.object, "object"); break;
     case Action::Kind::SetParameter: add(a.object, "set"); break;
     case Action::Kind::MoveHandle: add(a.object, "handle"); break;
+    case Action::Kind::MoveObject: add(a.object, "move"); break;
     case Action::Kind::MenuPrepare: add(a.object, "menuprepare"); break;
     case Action::Kind::UVIslands: add(a.object, "uvislands"); break;
     case Action::Kind::Preview: add(a.frame, "object"); break;

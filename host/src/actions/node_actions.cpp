@@ -129,7 +129,7 @@ void ReadNodeAction(const Json& a, const std::string& place, Action& action)
     CheckObject(a, place, {"move", "matrix"}, {"move", "matrix"});
     action.kind = Action::Kind::MoveObject;
     action.object = TextFromJson(a["move"], Place(place, "move"));
-    action.matrix = scene::MatrixFromJson(a["matrix"], Place(place, "matrix"));
+    action.matrix = scene::FiniteMatrixFromJson(a["matrix"], Place(place, "matrix"));
   }
   else
   {
