@@ -1,6 +1,7 @@
 // The host's parametric primitive objects: their type numbers and size parameters.
-// A primitive is a generator whose polygon cache is made from these parameters; its bounding box
-// (GetMp, GetRad) is computed from them directly, so it is right before any evaluation.
+// A primitive is a generator whose cache (a polygon object, or a closed spline for the spline primitives) is made
+// from these parameters; its bounding box (GetMp, GetRad) is computed from them directly, so it is right before
+// any evaluation.
 #pragma once
 #include "ge_types.h"
 
@@ -23,6 +24,8 @@ enum
   Ooiltank = 5172,
   Orelief = 5173,
   Osinglepolygon = 5174,
+  Ocirclespline = 5181,    // a closed spline in the xy plane
+  Orectanglespline = 5186, // a closed spline in the xy plane
 };
 
 // Size parameters (Real unless said otherwise). Every size is at least 0: a smaller value set through
@@ -57,4 +60,7 @@ enum
   PRIMITIVE_RELIEF_SIZE = 1260,         // Vector: heights span the whole y size
   PRIMITIVE_SINGLEPOLYGON_WIDTH = 1270, // along x
   PRIMITIVE_SINGLEPOLYGON_DEPTH = 1271, // along z
+  PRIMITIVE_CIRCLE_RADIUS = 2012,
+  PRIMITIVE_RECTANGLE_WIDTH = 2060,  // along x
+  PRIMITIVE_RECTANGLE_HEIGHT = 2061, // along y
 };

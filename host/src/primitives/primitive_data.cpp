@@ -1,5 +1,6 @@
 // The primitives as host generators: an ObjectData that writes the defaults, clamps edits, answers its bounds
-// from the parameters and makes its polygon cache, registered for every primitive type.
+// from the parameters and makes its cache (a polygon object, or a closed spline), registered for every primitive
+// type; the described ones also answer their description.
 #include "api_baseobject.h"
 #include "api_evaluation.h"
 #include "api_nodedata.h"
@@ -39,10 +40,19 @@ public:
   {
     if (!op->CheckCache(hh))
       return op->GetCache(hh);
-    PolygonObject* mesh = BuildMesh(op->GetType(), *op->GetDataInstance());
-    if (mesh)
-      mesh->SetName(op->GetName());
-    return mesh;
+    const LONG type = op->GetType();
+    const BaseContainer& bc = *op->GetDataInstance();
+    BaseObject* made = IsSplinePrimitive(type) ? static_cast<BaseObject*>(BuildSpline(type, bc)) : BuildMesh(type, bc);
+    if (made)
+      made->SetName(op->GetName());
+    return made;
+  }
+
+  Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override
+  {
+    if (description && Describe(static_cast<BaseObject*>(node)->GetType(), *description))
+      flags |= DESCFLAGS_DESC_LOADED;
+    return TRUE;
   }
 
   void GetDimension(BaseObject* op, Vector* mp, Vector* rad) override

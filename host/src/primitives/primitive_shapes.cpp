@@ -417,10 +417,7 @@ const TypedShape kShapes[] = {
 
 const Shape* ShapeOf(LONG type)
 {
-  for (const TypedShape& s : kShapes)
-    if (s.type == type)
-      return &s.shape;
-  return nullptr;
+  return FindShape(kShapes, type);
 }
 
 Real SizeOf(const BaseContainer& bc, LONG id)

@@ -1,4 +1,4 @@
-// The geometry of each primitive: its half size and its mesh, both from the clamped size parameters.
+// The geometry of each primitive: its half size and its mesh or outline, both from the clamped size parameters.
 #pragma once
 #include <vector>
 #include "api_baseobject.h"
@@ -27,8 +27,34 @@ struct Shape
   void (*build)(const BaseContainer& bc, Mesh& mesh);
 };
 
-// The shape of a primitive type, or null.
+// The control points of a spline primitive, in its xy plane; the spline they make is closed.
+struct Outline
+{
+  LONG splineType = SPLINETYPE_LINEAR;
+  std::vector<Vector> points;
+  std::vector<Tangent> tangents; // one per point for a Bezier outline, else none
+};
+
+struct SplineShape
+{
+  Vector (*halfSize)(const BaseContainer& bc);
+  void (*outline)(const BaseContainer& bc, Outline& outline);
+};
+
+// The shape of type in a table of {type, shape} entries, or null.
+template <class Entry, size_t N>
+const decltype(Entry::shape)* FindShape(const Entry (&table)[N], LONG type)
+{
+  for (const Entry& e : table)
+    if (e.type == type)
+      return &e.shape;
+  return nullptr;
+}
+
+// The shape of a polygon primitive type, or null.
 const Shape* ShapeOf(LONG type);
+// The shape of a spline primitive type, or null.
+const SplineShape* SplineShapeOf(LONG type);
 // A size entry as the shape reads it: below 0 and NaN read as 0.
 Real SizeOf(const BaseContainer& bc, LONG id);
 Vector SizeVectorOf(const BaseContainer& bc, LONG id);

@@ -1,5 +1,8 @@
-// The primitive types: names, size parameters with their defaults, clamping, bounds and meshes.
+// The primitive types: names, size parameters with their defaults, clamping, descriptions, bounds, meshes and
+// splines.
 #include "host_primitives.h"
+
+#include "api_description.h"
 
 #include "primitives/primitive_shapes.h"
 
@@ -13,7 +16,8 @@ struct SizeParameter
 {
   LONG id;
   bool isVector;
-  Vector value; // a Real parameter's default is value.x
+  Vector value;                // a Real parameter's default is value.x
+  const char* label = nullptr; // its name in the primitive's description; the described primitives have them
 };
 
 struct Primitive
@@ -23,13 +27,13 @@ struct Primitive
   std::vector<SizeParameter> sizes;
 };
 
-SizeParameter RealSize(LONG id, Real value)
+SizeParameter RealSize(LONG id, Real value, const char* label = nullptr)
 {
-  return {id, false, Vector(value, 0.0, 0.0)};
+  return {id, false, Vector(value, 0.0, 0.0), label};
 }
 SizeParameter VectorSize(LONG id, const Vector& value)
 {
-  return {id, true, value};
+  return {id, true, value, nullptr};
 }
 
 const std::vector<Primitive>& Table()
@@ -62,6 +66,10 @@ const std::vector<Primitive>& Table()
     {Osinglepolygon,
      "singlepolygon",
      {RealSize(PRIMITIVE_SINGLEPOLYGON_WIDTH, 200.0), RealSize(PRIMITIVE_SINGLEPOLYGON_DEPTH, 200.0)}},
+    {Ocirclespline, "circle", {RealSize(PRIMITIVE_CIRCLE_RADIUS, 100.0, "Radius")}},
+    {Orectanglespline,
+     "rectangle",
+     {RealSize(PRIMITIVE_RECTANGLE_WIDTH, 200.0, "Width"), RealSize(PRIMITIVE_RECTANGLE_HEIGHT, 200.0, "Height")}},
   };
   return table;
 }
@@ -79,6 +87,28 @@ Real AtLeastZero(Real v)
 {
   return v > 0.0 ? v : 0.0;
 }
+
+Vector HalfSizeOf(LONG type, const BaseContainer& bc)
+{
+  if (const Shape* shape = ShapeOf(type))
+    return shape->halfSize(bc);
+  if (const SplineShape* shape = SplineShapeOf(type))
+    return shape->halfSize(bc);
+  return Vector();
+}
+
+// A size as a description shows it: a length of at least 0.
+BaseContainer SizeDescription(const SizeParameter& s)
+{
+  const Real kStep = 1.0;
+  BaseContainer bc;
+  bc.SetString(DESC_NAME, String(s.label));
+  bc.SetReal(DESC_DEFAULT, s.value.x);
+  bc.SetReal(DESC_MIN, 0.0);
+  bc.SetReal(DESC_STEP, kStep);
+  bc.SetLong(DESC_UNIT, DESC_UNIT_METER);
+  return bc;
+}
 } // namespace
 
 const std::vector<LONG>& Types()
@@ -95,6 +125,11 @@ const std::vector<LONG>& Types()
 bool IsPrimitive(LONG type)
 {
   return Find(type) != nullptr;
+}
+
+bool IsSplinePrimitive(LONG type)
+{
+  return SplineShapeOf(type) != nullptr;
 }
 
 const char* NameOf(LONG type)
@@ -140,11 +175,24 @@ void ClampSizes(LONG type, BaseContainer& bc)
   }
 }
 
+bool Describe(LONG type, Description& description)
+{
+  const Primitive* p = Find(type);
+  if (!p)
+    return false;
+  for (const SizeParameter& s : p->sizes)
+    if (!s.label || s.isVector)
+      return false;
+  for (const SizeParameter& s : p->sizes)
+    if (!description.SetParameter(DescID(DescLevel(s.id, DA_REAL, 0)), SizeDescription(s), DescID()))
+      return false;
+  return true;
+}
+
 void Bounds(LONG type, const BaseContainer& bc, Vector* mp, Vector* rad)
 {
-  const Shape* shape = ShapeOf(type);
   *mp = Vector();
-  *rad = shape ? shape->halfSize(bc) : Vector();
+  *rad = HalfSizeOf(type, bc);
 }
 
 PolygonObject* BuildMesh(LONG type, const BaseContainer& bc)
@@ -163,6 +211,27 @@ PolygonObject* BuildMesh(LONG type, const BaseContainer& bc)
   CPolygon* polygons = op->GetPolygonW();
   for (size_t i = 0; i < mesh.polygons.size(); ++i)
     polygons[i] = mesh.polygons[i];
+  op->Message(MSG_UPDATE);
+  return op;
+}
+
+SplineObject* BuildSpline(LONG type, const BaseContainer& bc)
+{
+  const SplineShape* shape = SplineShapeOf(type);
+  if (!shape)
+    return nullptr;
+  Outline outline;
+  shape->outline(bc, outline);
+  SplineObject* op = SplineObject::Alloc((LONG)outline.points.size(), outline.splineType);
+  if (!op)
+    return nullptr;
+  Vector* points = op->GetPointW();
+  for (size_t i = 0; i < outline.points.size(); ++i)
+    points[i] = outline.points[i];
+  Tangent* tangents = op->GetTangentW();
+  for (size_t i = 0; i < outline.tangents.size(); ++i)
+    tangents[i] = outline.tangents[i];
+  op->GetDataInstance()->SetBool(SPLINEOBJECT_CLOSED, TRUE);
   op->Message(MSG_UPDATE);
   return op;
 }
