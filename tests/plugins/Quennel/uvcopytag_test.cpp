@@ -326,6 +326,43 @@ TEST(UVCopyTagRebuild, OnePointPerDistinctUVPlacedInTheFrame)
     }
 }
 
+TEST(UVCopyTagRebuild, ARectangleSplineFrameTakesTheUnitUVSquareOntoItsCorners)
+{
+  LoadedQuennel q;
+  SyncedScene s(q);
+  s.UVW()->Set(0, UVWStruct(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)));
+  BaseObject* rectangle = q.Insert(BaseObject::Alloc(Orectanglespline), "Rectangle");
+  ASSERT_NE(rectangle, nullptr);
+  rectangle->SetParameter(DescID(PRIMITIVE_RECTANGLE_WIDTH), GeData(4.0));
+  rectangle->SetParameter(DescID(PRIMITIVE_RECTANGLE_HEIGHT), GeData(2.0));
+  Matrix placed;
+  placed.off = Vector(3, -1, 0.5);
+  rectangle->SetMl(placed);
+  s.tag->GetDataInstance()->SetLink(UVCOPYTAG_FRAME, rectangle);
+  Evaluate(q);
+  s.Rebuild();
+  Evaluate(q);
+  EXPECT_EQ(Text(s.Status()), "No Error");
+
+  // The rectangle's own line, as the user sees it, against the host's copy of UV polygon 0.
+  const LineObject* line = nullptr;
+  Matrix lineMg;
+  host::VisitObjectResults(rectangle, rectangle->GetMg(), [&](const host::Result& r) {
+    line = static_cast<const LineObject*>(r.object);
+    lineMg = r.mg;
+  });
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->GetPointCount(), 4);
+  const CPolygon& square = s.host->GetPolygonR()[0];
+  for (int k = 0; k < 4; ++k)
+  {
+    Vector corner = lineMg * line->GetPointR()[k];
+    EXPECT_NEAR(Len(s.host->GetPointR()[Corner(square, k)] - corner), 0.0, 1e-12) << "UV corner " << k;
+  }
+  EXPECT_EQ(lineMg * line->GetPointR()[0], Vector(1, 0, 0.5)) << "UV (0, 0): the top left corner";
+  EXPECT_EQ(lineMg * line->GetPointR()[2], Vector(5, -2, 0.5)) << "UV (1, 1): the bottom right corner";
+}
+
 TEST(UVCopyTagRebuild, TheButtonIsOneUndoStepAndTheContainerMessageNone)
 {
   LoadedQuennel q;
