@@ -66,6 +66,8 @@ TEST(ParamWrapper, SizeParametersByType)
     {Ooiltank, 2, {5100, 5102}, false},
     {Orelief, 3, {1260, 1260, 1260}, true},
     {Osinglepolygon, 2, {1270, 1271}, false},
+    {Ocirclespline, 1, {2012}, false},
+    {Orectanglespline, 2, {2060, 2061}, false},
     {Onull, 0, {}, false},
   };
   for (const Case& c : cases)
@@ -194,6 +196,79 @@ TEST(ScalePrimitive, TurnedObjectsGetTheirExtentAlongTheFrame)
   ScaleStep(scene, Translation(Vector(-100, 0, 0)), Vector(200, 0, 0), Vector(300, 0, 0), HANDLE_FACE);
   ExpectNear(cube->GetDataInstance()->GetVector(PRIMITIVE_CUBE_SIZE), Vector(200, 300, 200), 1e-9);
   ExpectNear(cube->GetMg().off, Vector(50, 0, 0), 1e-9);
+}
+
+TEST(ScalePrimitive, SplinePrimitivesScaleThroughTheirSizes)
+{
+  // A 200 x 200 rectangle and a circle of radius 100, scaled about the left edge (face) or the lower left corner.
+  struct Case
+  {
+    const char* what;
+    LONG type;
+    Real turn; // about z
+    Vector anchor, start, current;
+    LONG handle;
+    std::vector<std::pair<LONG, Real>> sizes;
+    Vector origin;
+  };
+  const Case cases[] = {
+    {"rectangle twice as wide",
+     Orectanglespline,
+     0.0,
+     Vector(-100, 0, 0),
+     Vector(200, 0, 0),
+     Vector(400, 0, 0),
+     HANDLE_FACE,
+     {{PRIMITIVE_RECTANGLE_WIDTH, 400}, {PRIMITIVE_RECTANGLE_HEIGHT, 200}},
+     Vector(100, 0, 0)},
+    {"rectangle wider and lower",
+     Orectanglespline,
+     0.0,
+     Vector(-100, -100, 0),
+     Vector(200, 200, 0),
+     Vector(300, 100, 0),
+     HANDLE_CORNER,
+     {{PRIMITIVE_RECTANGLE_WIDTH, 300}, {PRIMITIVE_RECTANGLE_HEIGHT, 100}},
+     Vector(50, -50, 0)},
+    {"turned rectangle: the frame's x runs along its height",
+     Orectanglespline,
+     pi / 2,
+     Vector(-100, 0, 0),
+     Vector(200, 0, 0),
+     Vector(300, 0, 0),
+     HANDLE_FACE,
+     {{PRIMITIVE_RECTANGLE_WIDTH, 200}, {PRIMITIVE_RECTANGLE_HEIGHT, 300}},
+     Vector(50, 0, 0)},
+    {"circle twice as wide",
+     Ocirclespline,
+     0.0,
+     Vector(-100, 0, 0),
+     Vector(200, 0, 0),
+     Vector(400, 0, 0),
+     HANDLE_FACE,
+     {{PRIMITIVE_CIRCLE_RADIUS, 200}},
+     Vector(100, 0, 0)},
+    // One value: the secondary solve (x, radius 150) is overruled by the dominant one (y, radius 200).
+    {"circle from a corner, y leading",
+     Ocirclespline,
+     0.0,
+     Vector(-100, -100, 0),
+     Vector(200, 200, 0),
+     Vector(300, 400, 0),
+     HANDLE_CORNER,
+     {{PRIMITIVE_CIRCLE_RADIUS, 200}},
+     Vector(50, 100, 0)},
+  };
+  for (const Case& c : cases)
+  {
+    Scene scene;
+    BaseObject* op = scene.Add(BaseObject::Alloc(c.type), nullptr, TRUE);
+    op->SetMg(RotationZ(c.turn));
+    ScaleStep(scene, Translation(c.anchor), c.start, c.current, c.handle, 2);
+    for (const auto& size : c.sizes)
+      EXPECT_NEAR(Param(op, size.first), size.second, 1e-9) << c.what << ": parameter " << size.first;
+    ExpectNear(op->GetMg().off, c.origin, 1e-9, c.what);
+  }
 }
 
 TEST(ScalePrimitive, ObjectsWithoutSizesOnlyMoveTheirOrigin)
