@@ -10,6 +10,7 @@ packages=(
   libpng-dev libeigen3-dev libnoise-dev clang-format
   libstb-dev fonts-dejavu-core
   libtiff-dev
+  libembree-dev
   clang libclang-rt-14-dev
 )
 missing=()

@@ -142,6 +142,7 @@ public:
   Vector n;            // shading normal, unit
   Vector orign;        // geometric normal, unit
   Vector uvw;          // texture coordinates
+  LONG polygon = -1;   // the polygon hit on a polygon object; -1 elsewhere
   Vector neighbour[3]; // surface positions of the neighbouring samples: next column, next row, both
   Vector bumpu;        // direction of rising u on the surface
   Vector bumpv;        // direction of rising v on the surface

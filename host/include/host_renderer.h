@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api_baseobject.h"
 #include "api_renderdata.h"
 
 class BaseBitmap;
@@ -22,7 +23,7 @@ namespace render
 enum class Mode
 {
   UvPlane,   // pixel (x, y) samples texture position ((x + 0.5) / width, (y + 0.5) / height, 0) * tiles
-  RayTraced, // camera rays against the scene's spheres and planes
+  RayTraced, // camera rays against the scene's spheres, planes and polygon meshes
 };
 
 enum class View
@@ -96,6 +97,27 @@ struct Plane
   std::vector<SceneTexture> textures;
 };
 
+// A polygon mesh in its own space: points, polygons (triangles repeat their third corner; quads are traced as the
+// triangles a b c and a c d) and, four per polygon for corners a to d, the shading normals (unit; empty for flat
+// shading) and the texture coordinates (empty without a UVW tag: then every corner has 0).
+struct MeshShape
+{
+  std::vector<Vector> points;
+  std::vector<CPolygon> polygons;
+  std::vector<Vector> normals;
+  std::vector<Vector> uvw;
+};
+
+// A mesh shape placed in the scene (any affine matrix). Several placements share one shape (instances). Without
+// textures it is shaded by the render's channel in its own space.
+struct Mesh
+{
+  LONG shape = 0; // index into Scene::shapes
+  Matrix mg;
+  BaseObject* link = nullptr;
+  std::vector<SceneTexture> textures;
+};
+
 // Looks along its Z axis with Y up; fov is the horizontal field of view in radians.
 struct Camera
 {
@@ -108,6 +130,8 @@ struct Scene
   Camera camera;
   std::vector<Sphere> spheres;
   std::vector<Plane> planes;
+  std::vector<MeshShape> shapes;
+  std::vector<Mesh> meshes;
   std::vector<RayLight> lights; // surfaces are lit by each, with shadow rays through see-through surfaces
   Vector ambient = Vector(0.15);
   Vector background = Vector(0.05, 0.05, 0.08);

@@ -1,6 +1,7 @@
-// Rendering a document: the spheres and planes the views show, with the materials of their texture tags, its camera, and the
+// Rendering a document: the spheres, planes and polygon objects the views show, with the materials of their texture tags, its camera, and the
 // materials' render set-up around the frame.
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "api_basedocument.h"
@@ -9,6 +10,7 @@
 #include "api_primitives.h"
 #include "api_videopost.h"
 #include "host_renderer.h"
+#include "phong_normals.h"
 
 namespace host
 {
@@ -83,25 +85,90 @@ public:
   }
 
   // What the views show (caches, deform caches, instances, enabled state): a sphere or plane primitive whose own
-  // mesh is shown untouched is traced by its exact form.
+  // mesh is shown untouched is traced by its exact form, every other polygon object as a mesh.
   void AddResults(BaseDocument* doc, Scene& scene)
   {
     host::VisitResults(doc->GetFirstObject(), Matrix(), [&](const host::Result& r) {
-      BaseObject* primitive = r.generator;
-      if (!primitive || r.object != r.shown || primitive->GetCache() != r.shown)
-        return;
-      if (primitive->GetType() == Osphere || primitive->GetType() == Oplane)
+      if (BaseObject* primitive = AnalyticPrimitive(r))
         AddSurface(primitive, r.mg * !r.shown->GetMl(), TexturedObject(r), scene);
+      else if (r.object->IsInstanceOf(Opolygon))
+        AddMesh(r, scene);
     });
   }
 
-  // The object whose texture tags dress a result: the shown object, else its generator, else the scene object.
+  // The sphere or plane primitive whose own mesh the result is, untouched by deformers; else null.
+  static BaseObject* AnalyticPrimitive(const host::Result& r)
+  {
+    BaseObject* primitive = r.generator;
+    if (!primitive || r.object != r.shown || primitive->GetCache() != r.shown)
+      return nullptr;
+    return primitive->GetType() == Osphere || primitive->GetType() == Oplane ? primitive : nullptr;
+  }
+
+  // A polygon object; every showing of one object (instances) places the same shape.
+  void AddMesh(const host::Result& r, Scene& scene)
+  {
+    PolygonObject* poly = static_cast<PolygonObject*>(r.object);
+    Mesh mesh;
+    auto found = shapes_.find(poly);
+    if (found == shapes_.end())
+    {
+      mesh.shape = (LONG)scene.shapes.size();
+      scene.shapes.push_back(MakeShape(poly, r.shown));
+      shapes_[poly] = mesh.shape;
+    }
+    else
+      mesh.shape = found->second;
+    mesh.mg = r.mg;
+    mesh.link = r.shown;
+    mesh.textures = Textures(TexturedObject(r));
+    scene.meshes.push_back(mesh);
+  }
+
+  // Points, polygons, the UVW tag's coordinates and the Phong tag's normals of the shown polygon object (the tags
+  // of the object it stands for when a deform copy carries none).
+  static MeshShape MakeShape(PolygonObject* poly, BaseObject* shown)
+  {
+    MeshShape shape;
+    const Vector* points = poly->GetPointR();
+    const CPolygon* polygons = poly->GetPolygonR();
+    const LONG count = poly->GetPolygonCount();
+    if (points)
+      shape.points.assign(points, points + poly->GetPointCount());
+    if (polygons)
+      shape.polygons.assign(polygons, polygons + count);
+    if (UVWTag* uvw = static_cast<UVWTag*>(TagOf(poly, shown, Tuvw)))
+      for (LONG i = 0; i < count; ++i)
+      {
+        UVWStruct corners = uvw->GetSlow(i);
+        shape.uvw.insert(shape.uvw.end(), {corners.a, corners.b, corners.c, corners.d});
+      }
+    if (BaseTag* phong = TagOf(poly, shown, Tphong))
+    {
+      const BaseContainer* bc = phong->GetDataInstance();
+      PhongSettings settings;
+      settings.limitAngle = bc->GetBool(PHONGTAG_PHONG_ANGLELIMIT) != FALSE;
+      settings.angle = bc->GetReal(PHONGTAG_PHONG_ANGLE);
+      settings.breaks = bc->GetBool(PHONGTAG_PHONG_USEEDGES) ? poly->GetPhongBreak() : nullptr;
+      shape.normals = PhongNormals(shape.points, shape.polygons, settings);
+    }
+    return shape;
+  }
+
+  static BaseTag* TagOf(BaseObject* op, BaseObject* shown, LONG type)
+  {
+    BaseTag* tag = op->GetTag(type);
+    return tag || !shown ? tag : shown->GetTag(type);
+  }
+
+  // The object whose texture tags dress a result: the shown polygon object, the object it stands for, its
+  // generator, else the scene object; null when none has a texture.
   static BaseObject* TexturedObject(const host::Result& r)
   {
-    for (BaseObject* op : {r.shown, r.generator, r.owner})
+    for (BaseObject* op : {r.object, r.shown, r.generator, r.owner})
       if (op && HasTexture(op))
         return op;
-    return r.generator;
+    return nullptr;
   }
 
   static bool HasTexture(BaseObject* op)
@@ -115,7 +182,7 @@ public:
   std::vector<SceneTexture> Textures(BaseObject* op)
   {
     std::vector<SceneTexture> textures;
-    for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+    for (BaseTag* tag = op ? op->GetFirstTag() : nullptr; tag; tag = tag->GetNext())
     {
       if (!tag->IsInstanceOf(Ttexture))
         continue;
@@ -200,6 +267,7 @@ private:
   BaseDocument* doc_;
   std::vector<std::unique_ptr<MaterialChannel>> channels_;
   std::vector<RayLight> lights_;
+  std::map<PolygonObject*, LONG> shapes_;
 };
 
 BaseObject* FindCamera(BaseObject* op, const std::string& name)

@@ -48,8 +48,10 @@ Vector SceneIllumination::Transmission(const VolumeData& sample, Vector from, co
     vd.ray = &ray;
     vd.dist = hit.dist;
     vd.p = hit.p;
-    vd.n = vd.orign = hit.n;
+    vd.n = hit.phong;
+    vd.orign = hit.n;
     vd.uvw = hit.uvw;
+    vd.polygon = hit.polygon;
     vd.op = rays_.Object(hit.object);
     vd.tex = rays_.ShadingTexture(hit.object);
     vd.trans = Vector();

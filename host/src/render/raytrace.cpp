@@ -1,9 +1,10 @@
-// Ray intersection with spheres (spherical UV) and square planes (planar UV).
+// Ray intersection with spheres (spherical UV), square planes (planar UV) and polygon meshes.
 #include "raytrace.h"
 
 #include <cmath>
 
 #include "api_basematerial.h"
+#include "mesh_tracer.h"
 
 namespace host
 {
@@ -42,6 +43,7 @@ bool IntersectSphere(const Sphere& s, const Ray& ray, Real maxDist, SurfaceHit& 
   hit.p = ray.p + ray.v * t;
   Vector outward = !(hit.p - s.mg.off);
   hit.n = outward * ray.v > 0.0 ? -outward : outward;
+  hit.phong = hit.n;
   // Longitude phi around the local Y axis gives u, the angle theta from the top gives v.
   Vector du, dv;
   SphericalUv(ToLocal(s.mg, outward), hit.uvw, du, dv);
@@ -66,10 +68,16 @@ bool IntersectPlane(const Plane& pl, const Ray& ray, Real maxDist, SurfaceHit& h
   hit.p = ray.p + ray.v * t;
   Vector up = !pl.mg.v2;
   hit.n = up * ray.v > 0.0 ? -up : up;
+  hit.phong = hit.n;
   hit.uvw = Vector(x / pl.width + 0.5, z / pl.height + 0.5, 0.0);
   hit.dpdu = pl.mg.v1 * pl.width;
   hit.dpdv = pl.mg.v3 * pl.height;
   return true;
+}
+
+Matrix UnitAxes(const Matrix& m)
+{
+  return Matrix(m.off, !m.v1, !m.v2, !m.v3);
 }
 
 Matrix TextureFrame(const Matrix& mg, const Vector& size)
@@ -93,7 +101,8 @@ void SphericalUv(const Vector& q, Vector& uvw, Vector& dqdu, Vector& dqdv)
   dqdv = Vector(ct * cp * pi, -st * pi, ct * sp * pi) * scale;
 }
 
-RayScene::RayScene(const Scene& scene) : spheres_(scene.spheres), planes_(scene.planes)
+RayScene::RayScene(const Scene& scene)
+  : spheres_(scene.spheres), planes_(scene.planes), meshes_(new MeshTracer(scene.shapes, scene.meshes))
 {
   // Default texture spaces: the unit sphere, and -1..1 across a plane.
   for (const Sphere& s : spheres_)
@@ -102,6 +111,13 @@ RayScene::RayScene(const Scene& scene) : spheres_(scene.spheres), planes_(scene.
     AddObject(
       pl.mg, pl.link, pl.textures,
       Matrix(pl.mg.off, pl.mg.v1 * (0.5 * pl.width), pl.mg.v2 * (0.5 * pl.width), pl.mg.v3 * (0.5 * pl.height)));
+  // A mesh's render object has the unit axes of its matrix, as spheres and planes have; its default texture space
+  // is that frame.
+  for (const Mesh& m : scene.meshes)
+  {
+    Matrix unit = UnitAxes(m.mg);
+    AddObject(unit, m.link, m.textures, unit);
+  }
   // Pointers last: the vectors no longer move.
   texturePointers_.resize(textures_.size());
   for (size_t i = 0; i < textures_.size(); ++i)
@@ -114,6 +130,13 @@ RayScene::RayScene(const Scene& scene) : spheres_(scene.spheres), planes_(scene.
   for (size_t i = 0; i < spheres_.size(); ++i)
     if (shading_[i].material && (shading_[i].volumeInfo & VOLUMEINFO_VOLUMETRIC))
       volumes_.push_back((LONG)i);
+}
+
+RayScene::~RayScene() {}
+
+bool RayScene::Ready() const
+{
+  return meshes_->Ready();
 }
 
 bool RayScene::Contains(LONG object, const Vector& p) const
@@ -183,6 +206,11 @@ bool RayScene::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
       hit.object = (LONG)(spheres_.size() + i);
       found = true;
     }
+  if (meshes_->Intersect(ray, maxDist, hit))
+  {
+    hit.object += (LONG)(spheres_.size() + planes_.size());
+    found = true;
+  }
   return found;
 }
 

@@ -1,5 +1,6 @@
-// The ray-traced scene of the renderer: spheres and planes with their render objects and textures.
+// The ray-traced scene of the renderer: spheres, planes and polygon meshes with their render objects and textures.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "host_renderer.h"
@@ -12,12 +13,16 @@ struct SurfaceHit
 {
   Real dist = 0.0;
   Vector p;
-  Vector n; // geometric normal, unit, facing the ray
+  Vector n;     // geometric normal, unit, facing the ray
+  Vector phong; // shading normal, unit, on the side of n (n itself on spheres and planes)
   Vector uvw;
   Vector dpdu; // change of position per unit of u and of v
   Vector dpdv;
   LONG object = -1;
+  LONG polygon = -1; // the mesh's polygon that was hit
 };
+
+class MeshTracer;
 
 // Texture coordinates of a texture-space point by the spherical projection (u: longitude around Y, v: from the
 // top), with the change of the point per unit of u and v in texture space.
@@ -37,6 +42,9 @@ class RayScene
 {
 public:
   explicit RayScene(const Scene& scene);
+  ~RayScene();
+  // Whether the mesh scene could be built.
+  bool Ready() const;
   RayScene(const RayScene&) = delete;
   RayScene& operator=(const RayScene&) = delete;
 
@@ -61,6 +69,7 @@ private:
 
   std::vector<Sphere> spheres_;
   std::vector<Plane> planes_;
+  std::unique_ptr<MeshTracer> meshes_;         // object indices after the spheres and planes
   std::vector<std::vector<TexData>> textures_; // per object
   std::vector<std::vector<TexData*>> texturePointers_;
   std::vector<RenderTexture> shading_; // per object

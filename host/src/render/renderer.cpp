@@ -88,6 +88,9 @@ public:
     uvObject_.tex = &uvTexturePointer_;
   }
 
+  // Whether the scene's meshes could be set up for tracing.
+  bool Ready() const { return rays_.Ready(); }
+
   void PrepareThread(ThreadContext& ctx, LONG index, LONG count)
   {
     ctx.vd.SetThread(index, count);
@@ -122,6 +125,7 @@ private:
     vd.p = Vector(u, v, 0.0);
     vd.n = vd.orign = Vector(0.0, 0.0, -1.0);
     vd.uvw = vd.p;
+    vd.polygon = -1;
     vd.neighbour[0] = vd.p + Vector(du, 0.0, 0.0);
     vd.neighbour[1] = vd.p + Vector(0.0, dv, 0.0);
     vd.neighbour[2] = vd.p + Vector(du, dv, 0.0);
@@ -180,6 +184,7 @@ private:
       VolumeData& vd = ctx.vd;
       ctx.ray = ray;
       vd.p = ray.p;
+      vd.polygon = -1;
       vd.dist = end;
       vd.op = rays_.Object(object);
       vd.tex = rays_.ShadingTexture(object);
@@ -199,8 +204,10 @@ private:
     VolumeData& vd = ctx.vd;
     ctx.ray = ray;
     vd.p = hit.p;
-    vd.n = vd.orign = hit.n;
+    vd.n = hit.phong;
+    vd.orign = hit.n;
     vd.uvw = hit.uvw;
+    vd.polygon = hit.polygon;
     vd.dist = hit.dist;
     vd.op = rays_.Object(hit.object);
     vd.tex = rays_.ShadingTexture(hit.object);
@@ -218,7 +225,9 @@ private:
     ctx.ray = ray;
     VolumeData& vd = ctx.vd;
     vd.p = hit.p;
-    vd.n = vd.orign = hit.n;
+    vd.n = hit.phong;
+    vd.orign = hit.n;
+    vd.polygon = hit.polygon;
     vd.dist = hit.dist;
     vd.tex = rays_.ShadingTexture(hit.object);
     vd.op = rays_.Object(hit.object);
@@ -237,7 +246,7 @@ private:
       ctx, position,
       Vector(std::fmax(std::fabs(du[0]), std::fabs(du[1])), std::fmax(std::fabs(dv[0]), std::fabs(dv[1])), 0.0));
     if (settings_.view == View::Color)
-      return Light(channel.Sample(&ctx.cd), hit.n, ctx.ray.v, nullptr, &hit, &vd);
+      return Light(channel.Sample(&ctx.cd), hit.phong, ctx.ray.v, nullptr, &hit, &vd);
     if (settings_.view == View::Alpha)
       return Alpha(ctx, channel, renderInfo);
     return Light(scene_.bumpColor, BumpedNormal(ctx, channel, renderInfo), ctx.ray.v, nullptr, &hit, &vd);
@@ -446,6 +455,8 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
       settings.samples < 1 || settings.samples > kMaxSamples || settings.tiles < 1)
     return INITRENDERRESULT_UNKNOWNERROR;
   FrameRenderer renderer(settings, scene, channel);
+  if (!renderer.Ready())
+    return INITRENDERRESULT_OUTOFMEMORY;
   const LONG threadCount = std::min(ThreadCount(settings), settings.height);
   if (prepare)
   {

@@ -1,5 +1,6 @@
-// A render shows the objects the views show: a disabled sphere is left out, a sphere reached through an instance
-// is traced, and the render and a snapshot of the views agree.
+// A render shows the objects the views show: a disabled sphere is left out; a sphere reached through an instance,
+// a sphere made by the duplicate generator (loaded through plugin_main), a cube primitive and an instance of it are
+// traced; the render and a snapshot of the views agree, and the picture is the same on 1 and 8 threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "api.h"
+#include "host_loader.h"
 #include "host_renderer.h"
 #include "host_scene.h"
 #include "temp_folder.h"
@@ -14,45 +16,66 @@
 namespace
 {
 const Real kRadius = 30.0;
-const Real kCameraDistance = 600.0;
+const Real kCameraDistance = 900.0;
 const Real kFov = 0.8;
-const LONG kWidth = 120, kHeight = 40;
+const LONG kWidth = 180, kHeight = 40;
 
-// Spheres along X: shown, disabled, and an instance of the first.
+// Along X: a sphere, a disabled sphere, an instance of the first, one copy of a sphere made by the duplicate
+// generator (a polygon object), a cube and an instance of the cube.
 const char* kScene = R"({"format": "plughost-scene", "version": 1,
   "objects": [
-    {"type": "sphere", "name": "shown", "id": 1, "matrix": [[-150, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+    {"type": "sphere", "name": "shown", "id": 1, "matrix": [[-250, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
      "data": [{"id": 1110, "type": "real", "value": 30}]},
-    {"type": "sphere", "name": "disabled", "enabled": false, "matrix": [[-50, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+    {"type": "sphere", "name": "disabled", "enabled": false, "matrix": [[-150, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
      "data": [{"id": 1110, "type": "real", "value": 30}]},
-    {"type": "instance", "name": "copy", "matrix": [[50, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+    {"type": "instance", "name": "copy", "matrix": [[-50, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
      "data": [{"id": 1001, "type": "link", "value": 1}]},
-    {"type": "camera", "name": "cam", "matrix": [[0, 0, -600], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+    {"type": 1017821, "name": "generator", "matrix": [[50, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "data": [{"id": 10000, "type": "long", "value": 1}],
+     "children": [{"type": "sphere", "name": "made", "data": [{"id": 1110, "type": "real", "value": 30}]}]},
+    {"type": "cube", "name": "cube", "id": 2, "matrix": [[150, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "data": [{"id": 1100, "type": "vector", "value": [50, 50, 50]}]},
+    {"type": "instance", "name": "cube copy", "matrix": [[250, 0, 0], [0.8, 0.6, 0], [-0.6, 0.8, 0], [0, 0, 1]],
+     "data": [{"id": 1001, "type": "link", "value": 2}]},
+    {"type": "camera", "name": "cam", "matrix": [[0, 0, -900], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
      "data": [{"id": 1000, "type": "real", "value": 0.8}]}]})";
 
-const Real kCentres[] = {-150.0, -50.0, 50.0};
+const Real kCentres[] = {-250.0, -150.0, -50.0, 50.0, 150.0, 250.0};
 
 class ShownObjectsTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
+    host::plugins::Clear();
+    loader.StartLibraries({std::string(PLUGHOST_PLUGIN_DIR) + "/Fennick/Fennick.so"});
     doc = BaseDocument::Alloc();
     host::Error error;
     ASSERT_TRUE(host::scene::Load(temp.Write("scene.json", kScene), doc, &error)) << error;
   }
-  void TearDown() override { BaseDocument::Free(doc); }
+  void TearDown() override
+  {
+    BaseDocument::Free(doc);
+    loader.End();
+  }
 
   // Whether the render hits something at each sphere's centre.
-  std::vector<bool> Rendered()
+  host::render::Frame Render(LONG threads)
   {
     host::render::Settings s;
     s.width = kWidth;
     s.height = kHeight;
     s.mode = host::render::Mode::RayTraced;
+    s.threads = threads;
     host::render::Frame frame;
     std::string error;
     EXPECT_EQ(host::render::RenderDocument(s, host::render::DocumentView(), doc, frame, nullptr, &error), 0) << error;
+    return frame;
+  }
+
+  std::vector<bool> Rendered()
+  {
+    host::render::Frame frame = Render(0);
     const Vector background = host::render::DefaultScene().background;
     std::vector<bool> shown;
     const Real halfWidth = kCameraDistance * std::tan(0.5 * kFov);
@@ -96,6 +119,7 @@ protected:
   }
 
   TempFolder temp;
+  host::plugins::Loader loader;
   BaseDocument* doc = nullptr;
 };
 } // namespace
@@ -103,7 +127,14 @@ protected:
 TEST_F(ShownObjectsTest, RenderAndSnapshotShowTheSameObjects)
 {
   ASSERT_TRUE(host::Evaluate(doc));
-  const std::vector<bool> expected = {true, false, true};
+  const std::vector<bool> expected = {true, false, true, true, true, true};
   EXPECT_EQ(Snapshot(), expected);
   EXPECT_EQ(Rendered(), expected);
+}
+
+TEST_F(ShownObjectsTest, MeshesRenderTheSameOnOneAndEightThreads)
+{
+  host::render::Frame one = Render(1), eight = Render(8);
+  ASSERT_EQ(one.pixels.size(), eight.pixels.size());
+  EXPECT_TRUE(one.pixels == eight.pixels);
 }

@@ -1,0 +1,276 @@
+// Polygon meshes through Embree. Embree finds the triangle in single precision; the hit is then solved again on that
+// triangle in double precision, so points, normals and texture coordinates are as exact as the analytic surfaces'.
+#include "mesh_tracer.h"
+
+#include <embree3/rtcore.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "raytrace.h"
+
+namespace host
+{
+namespace render
+{
+namespace
+{
+// Embree ignores hits nearer than this, relative to the ray origin's distance from the world origin, so a ray
+// that goes on just beyond a surface does not meet it again through single-precision error.
+const Real kNearRelative = 1e-6;
+const Real kParallel = 1e-300;
+
+// One traced triangle of a polygon: its polygon and three of the polygon's corners (0 to 3 for a to d).
+struct Triangle
+{
+  LONG polygon;
+  unsigned char corner[3];
+};
+
+LONG Corner(const CPolygon& p, int i)
+{
+  const LONG corners[4] = {p.a, p.b, p.c, p.d};
+  return corners[i];
+}
+
+bool Usable(const MeshShape& shape, const CPolygon& p)
+{
+  const LONG count = (LONG)shape.points.size();
+  for (int i = 0; i < 4; ++i)
+    if (Corner(p, i) < 0 || Corner(p, i) >= count)
+      return false;
+  return true;
+}
+
+// The triangles of a shape: a b c, and a c d for quads.
+std::vector<Triangle> Triangles(const MeshShape& shape)
+{
+  std::vector<Triangle> triangles;
+  for (size_t i = 0; i < shape.polygons.size(); ++i)
+  {
+    const CPolygon& p = shape.polygons[i];
+    if (!Usable(shape, p))
+      continue;
+    triangles.push_back(Triangle{(LONG)i, {0, 1, 2}});
+    if (!p.IsTriangle())
+      triangles.push_back(Triangle{(LONG)i, {0, 2, 3}});
+  }
+  return triangles;
+}
+
+// The world normal of an object-space normal: through the inverse's transpose.
+Vector NormalToWorld(const Matrix& img, const Vector& n)
+{
+  return Vector(img.v1 * n, img.v2 * n, img.v3 * n);
+}
+
+// Interpolated corner values of a triangle with barycentric weights w.
+Vector Interpolate(const std::vector<Vector>& perCorner, const Triangle& t, const Real w[3])
+{
+  Vector sum;
+  for (int k = 0; k < 3; ++k)
+    sum += perCorner[(size_t)t.polygon * 4 + t.corner[k]] * w[k];
+  return sum;
+}
+} // namespace
+
+struct MeshTracer::Build
+{
+  struct Shape
+  {
+    const MeshShape* data;
+    std::vector<Triangle> triangles;
+    RTCScene scene = nullptr;
+  };
+  struct Placement
+  {
+    LONG shape;
+    Matrix mg;
+    Matrix img;
+  };
+
+  RTCDevice device = nullptr;
+  RTCScene scene = nullptr;
+  std::vector<Shape> shapes;
+  std::vector<Placement> placements;
+  bool ready = false;
+
+  ~Build()
+  {
+    if (scene)
+      rtcReleaseScene(scene);
+    for (Shape& s : shapes)
+      if (s.scene)
+        rtcReleaseScene(s.scene);
+    if (device)
+      rtcReleaseDevice(device);
+  }
+
+  RTCScene ShapeScene(const MeshShape& data, const std::vector<Triangle>& triangles)
+  {
+    RTCScene sub = rtcNewScene(device);
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    float* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
+      geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), data.points.size()));
+    unsigned* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+      geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles.size()));
+    if (!vertices || !indices)
+    {
+      rtcReleaseGeometry(geometry);
+      return sub;
+    }
+    for (size_t i = 0; i < data.points.size(); ++i)
+    {
+      vertices[3 * i] = (float)data.points[i].x;
+      vertices[3 * i + 1] = (float)data.points[i].y;
+      vertices[3 * i + 2] = (float)data.points[i].z;
+    }
+    for (size_t i = 0; i < triangles.size(); ++i)
+    {
+      const CPolygon& p = data.polygons[(size_t)triangles[i].polygon];
+      for (int k = 0; k < 3; ++k)
+        indices[3 * i + k] = (unsigned)Corner(p, triangles[i].corner[k]);
+    }
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(sub, geometry);
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(sub);
+    return sub;
+  }
+
+  void Place(RTCScene sub, const Matrix& mg, unsigned id)
+  {
+    RTCGeometry instance = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
+    rtcSetGeometryInstancedScene(instance, sub);
+    const float transform[12] = {(float)mg.v1.x, (float)mg.v1.y,  (float)mg.v1.z,  (float)mg.v2.x,
+                                 (float)mg.v2.y, (float)mg.v2.z,  (float)mg.v3.x,  (float)mg.v3.y,
+                                 (float)mg.v3.z, (float)mg.off.x, (float)mg.off.y, (float)mg.off.z};
+    rtcSetGeometryTransform(instance, 0, RTC_FORMAT_FLOAT3X4_COLUMN_MAJOR, transform);
+    rtcCommitGeometry(instance);
+    rtcAttachGeometryByID(scene, instance, id);
+    rtcReleaseGeometry(instance);
+  }
+};
+
+MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<Mesh>& meshes) : build_(new Build)
+{
+  Build& b = *build_;
+  if (meshes.empty())
+  {
+    b.ready = true;
+    return;
+  }
+  b.device = rtcNewDevice(nullptr);
+  if (!b.device)
+    return;
+  b.scene = rtcNewScene(b.device);
+  for (const MeshShape& data : shapes)
+  {
+    Build::Shape shape{&data, Triangles(data)};
+    shape.scene = b.ShapeScene(data, shape.triangles);
+    b.shapes.push_back(std::move(shape));
+  }
+  for (size_t i = 0; i < meshes.size(); ++i)
+  {
+    const Mesh& m = meshes[i];
+    b.placements.push_back(Build::Placement{m.shape, m.mg, !m.mg});
+    if (m.shape >= 0 && (size_t)m.shape < b.shapes.size())
+      b.Place(b.shapes[(size_t)m.shape].scene, m.mg, (unsigned)i);
+  }
+  rtcCommitScene(b.scene);
+  b.ready = rtcGetDeviceError(b.device) == RTC_ERROR_NONE;
+}
+
+MeshTracer::~MeshTracer() {}
+
+bool MeshTracer::Ready() const
+{
+  return build_->ready;
+}
+
+bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
+{
+  const Build& b = *build_;
+  if (!b.scene || !(maxDist > 0.0))
+    return false;
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  RTCRayHit rh;
+  rh.ray.org_x = (float)ray.p.x;
+  rh.ray.org_y = (float)ray.p.y;
+  rh.ray.org_z = (float)ray.p.z;
+  rh.ray.dir_x = (float)ray.v.x;
+  rh.ray.dir_y = (float)ray.v.y;
+  rh.ray.dir_z = (float)ray.v.z;
+  rh.ray.tnear = (float)(kNearRelative * (1.0 + Len(ray.p)));
+  rh.ray.tfar = maxDist < FLT_MAX ? (float)maxDist : FLT_MAX;
+  rh.ray.time = 0.0f;
+  rh.ray.mask = 0xFFFFFFFF;
+  rh.ray.id = 0;
+  rh.ray.flags = 0;
+  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+  rtcIntersect1(b.scene, &context, &rh);
+  if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID || rh.hit.instID[0] >= b.placements.size())
+    return false;
+  const Build::Placement& placement = b.placements[rh.hit.instID[0]];
+  const Build::Shape& shape = b.shapes[(size_t)placement.shape];
+  const Triangle& triangle = shape.triangles[rh.hit.primID];
+  const MeshShape& data = *shape.data;
+  const CPolygon& polygon = data.polygons[(size_t)triangle.polygon];
+  const Vector p0 = data.points[(size_t)Corner(polygon, triangle.corner[0])];
+  const Vector e1 = data.points[(size_t)Corner(polygon, triangle.corner[1])] - p0;
+  const Vector e2 = data.points[(size_t)Corner(polygon, triangle.corner[2])] - p0;
+
+  // The same ray in the object's space (same parameter t), solved on the triangle in double precision.
+  Real t = rh.ray.tfar, u = rh.hit.u, v = rh.hit.v;
+  const Vector origin = placement.img * ray.p, dir = ray.v ^ placement.img;
+  const Vector pv = dir % e2;
+  const Real det = e1 * pv;
+  if (std::fabs(det) > kParallel)
+  {
+    const Vector tv = origin - p0, qv = tv % e1;
+    const Real tt = (e2 * qv) / det;
+    if (tt > 0.0 && tt < maxDist)
+    {
+      t = tt;
+      u = (tv * pv) / det;
+      v = (dir * qv) / det;
+    }
+  }
+  const Real w[3] = {1.0 - u - v, u, v};
+  hit.dist = t;
+  hit.p = ray.p + ray.v * t;
+  Vector n = !NormalToWorld(placement.img, e1 % e2);
+  const bool flip = n * ray.v > 0.0;
+  hit.n = flip ? -n : n;
+  hit.phong = hit.n;
+  if (!data.normals.empty())
+  {
+    Vector phong = !NormalToWorld(placement.img, Interpolate(data.normals, triangle, w));
+    if (Len(phong) > 0.0)
+      hit.phong = flip ? -phong : phong;
+  }
+  hit.uvw = Vector();
+  hit.dpdu = hit.dpdv = Vector();
+  if (!data.uvw.empty())
+  {
+    hit.uvw = Interpolate(data.uvw, triangle, w);
+    // Surface change per unit of u and v from the triangle's edges in world space and in texture space.
+    const size_t base = (size_t)triangle.polygon * 4;
+    const Vector t0 = data.uvw[base + triangle.corner[0]];
+    const Vector d1 = data.uvw[base + triangle.corner[1]] - t0, d2 = data.uvw[base + triangle.corner[2]] - t0;
+    const Vector w1 = e1 ^ placement.mg, w2 = e2 ^ placement.mg;
+    const Real uvDet = d1.x * d2.y - d2.x * d1.y;
+    if (std::fabs(uvDet) > kParallel)
+    {
+      hit.dpdu = (w1 * d2.y - w2 * d1.y) / uvDet;
+      hit.dpdv = (w2 * d1.x - w1 * d2.x) / uvDet;
+    }
+  }
+  hit.object = (LONG)rh.hit.instID[0];
+  hit.polygon = triangle.polygon;
+  return true;
+}
+} // namespace render
+} // namespace host

@@ -1,0 +1,193 @@
+// Polygon meshes in the ray-traced scene: hits on quads and triangles carry the point, the normal, the polygon and
+// the texture coordinates interpolated on the traced triangle; Phong normals smooth across edges unless a break
+// edge or the angle limit stops them; a document's polygon object is textured through its UVW tag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "api.h"
+#include "host_renderer.h"
+#include "host_scene.h"
+#include "render/phong_normals.h"
+#include "render/raytrace.h"
+#include "temp_folder.h"
+
+namespace
+{
+using host::render::MeshShape;
+
+void ExpectNear(const Vector& got, const Vector& want, Real tolerance, const char* what)
+{
+  EXPECT_NEAR(got.x, want.x, tolerance) << what;
+  EXPECT_NEAR(got.y, want.y, tolerance) << what;
+  EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+// A rotated, scaled and moved frame, so that the test sees the object's matrix at work.
+Matrix Placement()
+{
+  const Real c = std::cos(0.4), s = std::sin(0.4);
+  return Matrix(Vector(30.0, -20.0, 50.0), Vector(c, s, 0.0) * 40.0, Vector(-s, c, 0.0) * 40.0, Vector(0, 0, 40.0));
+}
+
+// A quad 2 × 1 in the object's XY plane whose UVs are not affine over it (c is at (1, 2)), so each of its two
+// triangles (a b c and a c d) gives other UVs; and a triangle with a W coordinate.
+MeshShape QuadAndTriangle()
+{
+  MeshShape shape;
+  shape.points = {Vector(0, 0, 0), Vector(2, 0, 0), Vector(2, 1, 0), Vector(0, 1, 0),
+                  Vector(3, 0, 0), Vector(4, 0, 0), Vector(3, 1, 0)};
+  shape.polygons = {CPolygon(0, 1, 2, 3), CPolygon(4, 5, 6)};
+  shape.uvw = {Vector(0, 0, 0),     Vector(1, 0, 0),     Vector(1, 2, 0),       Vector(0, 1, 0),
+               Vector(0.1, 0.2, 0), Vector(0.9, 0.2, 0), Vector(0.1, 0.7, 0.5), Vector(0.1, 0.7, 0.5)};
+  return shape;
+}
+
+struct HitCase
+{
+  const char* name;
+  Vector local; // the point aimed at, in the object's space
+  LONG polygon;
+  Vector uvw; // by hand from the barycentric weights of the point on its triangle
+};
+
+TEST(MeshTrace, HitsCarryTheTextureCoordinatesOfTheirTriangle)
+{
+  host::render::Scene scene;
+  scene.shapes.push_back(QuadAndTriangle());
+  host::render::Mesh mesh;
+  mesh.mg = Placement();
+  scene.meshes.push_back(mesh);
+  host::render::RayScene rays(scene);
+  ASSERT_TRUE(rays.Ready());
+  const HitCase cases[] = {
+    // (1.5, 0.25) = 0.25 a + 0.5 b + 0.25 c
+    {"quad, triangle a b c", Vector(1.5, 0.25, 0), 0, Vector(0.75, 0.5, 0)},
+    // (0.5, 0.75) = 0.25 a + 0.25 c + 0.5 d
+    {"quad, triangle a c d", Vector(0.5, 0.75, 0), 0, Vector(0.25, 1.0, 0)},
+    // (3.25, 0.5) = 0.25 a + 0.25 b + 0.5 c
+    {"triangle", Vector(3.25, 0.5, 0), 1, Vector(0.3, 0.45, 0.25)},
+  };
+  const Matrix mg = Placement();
+  const Vector facing = !(mg.v3 * -1.0 + mg.v1 * 0.3); // towards the front, slanted
+  for (const HitCase& c : cases)
+  {
+    const Vector target = mg * c.local;
+    const Ray ray{target - facing * 500.0, facing};
+    host::render::SurfaceHit hit;
+    ASSERT_TRUE(rays.Intersect(ray, 1e30, hit)) << c.name;
+    EXPECT_EQ(hit.object, 0) << c.name;
+    EXPECT_EQ(hit.polygon, c.polygon) << c.name;
+    EXPECT_NEAR(hit.dist, 500.0, 1e-9) << c.name;
+    ExpectNear(hit.p, target, 1e-9, c.name);
+    ExpectNear(hit.uvw, c.uvw, 1e-10, c.name);
+    ExpectNear(hit.n, !mg.v3, 1e-12, c.name); // the face's normal, on the ray's side
+    ExpectNear(hit.phong, hit.n, 0.0, c.name);
+  }
+  // Beside the quad and past the far end nothing is hit.
+  host::render::SurfaceHit hit;
+  EXPECT_FALSE(rays.Intersect(Ray{mg * Vector(2.5, 0.5, 0) - facing * 500.0, facing}, 1e30, hit));
+  EXPECT_FALSE(rays.Intersect(Ray{mg * Vector(1, 0.5, 0) - facing * 500.0, facing}, 499.0, hit));
+}
+
+// Two quads folded at a right angle along the edge from point 1 to point 2: the first faces +Y, the second +X.
+MeshShape Fold()
+{
+  MeshShape shape;
+  shape.points = {Vector(-1, 0, 0), Vector(0, 0, 0),  Vector(0, 0, 1),
+                  Vector(-1, 0, 1), Vector(0, -1, 0), Vector(0, -1, 1)};
+  shape.polygons = {CPolygon(0, 3, 2, 1), CPolygon(1, 2, 5, 4)};
+  return shape;
+}
+
+TEST(MeshTrace, PhongNormalsSmoothAcrossEdgesThatDoNotBreak)
+{
+  MeshShape fold = Fold();
+  BaseSelect shared; // side 2 of polygon 0 (c-d: points 2 and 1) is the shared edge
+  shared.Select(4 * 0 + 2);
+  BaseSelect elsewhere;
+  elsewhere.Select(4 * 0 + 0);
+  const Vector up(0, 1, 0), side(1, 0, 0), mean = !(up + side);
+  struct Case
+  {
+    const char* name;
+    const BaseSelect* breaks;
+    bool limit;
+    Real degrees;
+    Vector onEdge; // corner normal of the first quad at point 1
+  } cases[] = {
+    {"no break", nullptr, false, 0.0, mean},
+    {"break on another edge", &elsewhere, false, 0.0, mean},
+    {"break on the shared edge", &shared, false, 0.0, up},
+    {"angle limit below the fold", nullptr, true, 80.0, up},
+    {"angle limit above the fold", nullptr, true, 100.0, mean},
+  };
+  for (const Case& c : cases)
+  {
+    host::render::PhongSettings settings;
+    settings.breaks = c.breaks;
+    settings.limitAngle = c.limit;
+    settings.angle = Rad(c.degrees);
+    std::vector<Vector> normals = host::render::PhongNormals(fold.points, fold.polygons, settings);
+    ASSERT_EQ(normals.size(), 8u);
+    ExpectNear(normals[3], c.onEdge, 1e-12, c.name);                     // polygon 0, corner d = point 1
+    ExpectNear(normals[0], up, 1e-12, c.name);                           // polygon 0, corner a: its own face only
+    ExpectNear(normals[4], c.onEdge == up ? side : mean, 1e-12, c.name); // polygon 1, corner a = point 1
+  }
+
+  // Traced: a hit near the fold on the first quad is shaded towards the second, its geometric normal stays flat.
+  fold.normals = host::render::PhongNormals(fold.points, fold.polygons, host::render::PhongSettings());
+  host::render::Scene scene;
+  scene.shapes.push_back(fold);
+  scene.meshes.push_back(host::render::Mesh());
+  host::render::RayScene rays(scene);
+  host::render::SurfaceHit hit;
+  ASSERT_TRUE(rays.Intersect(Ray{Vector(-0.1, 5, 0.5), Vector(0, -1, 0)}, 1e30, hit));
+  ExpectNear(hit.n, up, 1e-12, "geometric");
+  // Corners at x = 0 carry the mean, at x = -1 the face's own normal: 0.9 of the way to the mean.
+  ExpectNear(hit.phong, !(up * 0.1 + mean * 0.9), 1e-12, "interpolated");
+}
+
+// A quad facing the camera whose UVW tag runs u from left to right, with a material whose gradient follows u.
+std::string RampScene(bool reversed)
+{
+  const char* u = reversed ? "[[1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0]]" : "[[0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0]]";
+  return std::string(R"({"format": "plughost-scene", "version": 1,
+    "materials": [{"type": "material", "name": "ramp", "id": 1, "data": [{"id": 1003, "type": "link", "value": 2}],
+                   "shaders": [{"type": 5950, "id": 2, "name": "along u"}]}],
+    "objects": [
+      {"type": "polygon", "name": "quad", "points": [[-100, -100, 0], [100, -100, 0], [100, 100, 0], [-100, 100, 0]],
+       "polygons": [[0, 1, 2, 3]],
+       "tags": [{"type": "uvw", "uvw": )") +
+         u + R"(}, {"type": "texture", "data": [{"id": 1010, "type": "link", "value": 1}]}]},
+      {"type": "camera", "name": "cam", "matrix": [[0, 0, -400], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}]})";
+}
+
+TEST(MeshTrace, ADocumentsPolygonObjectIsTexturedThroughItsUvwTag)
+{
+  host::render::Settings s;
+  s.width = 64;
+  s.height = 16;
+  s.mode = host::render::Mode::RayTraced;
+  host::render::Frame frames[2];
+  for (int reversed = 0; reversed < 2; ++reversed)
+  {
+    TempFolder temp;
+    BaseDocument* doc = BaseDocument::Alloc();
+    host::Error loadError;
+    ASSERT_TRUE(host::scene::Load(temp.Write("scene.json", RampScene(reversed)), doc, &loadError)) << loadError;
+    std::string error;
+    EXPECT_EQ(host::render::RenderDocument(s, host::render::DocumentView(), doc, frames[reversed], nullptr, &error), 0)
+      << error;
+    BaseDocument::Free(doc);
+  }
+  // Across the quad the gradient rises with u; with u reversed the picture is its mirror image.
+  const LONG row = s.height / 2;
+  for (LONG x = 24; x < 40; ++x)
+  {
+    EXPECT_LT(frames[0].At(x, row).x, frames[0].At(x + 1, row).x) << x;
+    EXPECT_NEAR(frames[0].At(x, row).x, frames[1].At(s.width - 1 - x, row).x, 1e-9) << x;
+  }
+}
+} // namespace
