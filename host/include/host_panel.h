@@ -51,6 +51,7 @@ struct ClampedValue
   LONG id;
   GeData before;
   GeData after;
+  std::string name; // the parameter's DESC_NAME
 };
 
 // Brings the values of node's container within the [min, max] of their parameters in node's description, as
@@ -66,7 +67,41 @@ bool IsFiniteValue(const GeData& value);
 // zoom): no range holds NaN or an infinity, and such a value spreads through every result made from it.
 std::vector<LONG> NonFiniteParameters(BaseList2D* node);
 
-// "parameter 2000: 1000000000 lies outside its range, 20 is used": a clamped value for messages.
+// "parameter 2000 (Iterations): 1000000000 lies outside its range, 20 is used": a clamped value for messages.
 std::string DescribeClamp(const ClampedValue& clamped);
+
+// The shortest text that reads back as the same number ("20", "0.1").
+std::string NumberText(Real value);
+// A long, real or vector for messages ("3", "2.5", "(1, 0, 0)"); "?" for other types.
+std::string ValueText(const GeData& value);
+
+// One parameter of a description, in description order.
+struct ParameterInfo
+{
+  LONG id = 0;
+  LONG dtype = 0;            // the description data type (DTYPE_BOOL, DA_REAL, ...)
+  LONG group = 0;            // the ID of the group it lies in, 0 at the top
+  LONG depth = 0;            // group nesting, 0 at the top
+  std::string name;          // DESC_NAME
+  BaseContainer description; // the whole description container: default, range, step, unit, cycle
+};
+
+// Fills description as the node's panel gets it: the plug-in's GetDDescription, and the registered description
+// when the plug-in does not mark it loaded. False when the plug-in refuses.
+bool FillNodeDescription(BaseList2D* node, Description& description);
+// The parameters of the node's description; false when the plug-in refuses it or memory runs out. A node
+// without a description gives an empty list.
+bool NodeParameters(BaseList2D* node, std::vector<ParameterInfo>& parameters);
+// The parameters of the description registered under a plug-in ID; false when there is none.
+bool RegisteredParameters(LONG id, std::vector<ParameterInfo>& parameters);
+// The parameter with this ID, or null.
+const ParameterInfo* FindParameter(const std::vector<ParameterInfo>& parameters, LONG id);
+// "parameter 2000 (Iterations)", or "parameter 2000" without a name: how messages name a parameter.
+std::string ParameterLabel(LONG id, const std::string& name);
+// The type's name in description files ("bool", "color", "real"), or null.
+const char* DescriptionTypeName(LONG dtype);
+// The DA_ type a parameter of this description data type holds (bools as DA_LONG, colours as DA_VECTOR); DA_NIL
+// for groups, separators and buttons.
+LONG ValueTypeOfParameter(LONG dtype);
 } // namespace resources
 } // namespace host

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "api.h"
 #include "host_scene.h"
 #include "run_plughost.h"
@@ -34,24 +36,204 @@ TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
 {
   Result r = RunPlughost("plugins " + kTestPlugins);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "ID       kind         name             plug-in library\n"
-                   "1999021  shader       Test Constant    testplugin\n"
-                   "1999022  shader       Test Gradient    testplugin\n"
-                   "1999023  shader       Test Checker     testplugin\n"
-                   "1999024  shader       Test Stripe      testplugin\n"
-                   "1999025  shader       Test Disc        testplugin\n"
-                   "1999026  shader       Test Failing     testplugin\n"
-                   "1999031  material     Test Fog         testplugin\n"
-                   "1999032  material     Test Probe       testplugin\n"
-                   "1999033  post effect  Test Gain        testplugin\n"
-                   "1999001  object       Test Object      testplugin\n"
-                   "1999010  object       Test Generator   testplugin\n"
-                   "1999011  object       Test Input       testplugin\n"
-                   "1999012  object       Test Line Shift  testplugin\n"
-                   "1999101  tool         Test Tool        testplugin\n"
-                   "1999002  object       Test Object      testplugin2\n"
-                   "1999102  tool         Test Tool        testplugin2\n");
+  EXPECT_EQ(
+    r.out, "ID       kind         name             description  plug-in library\n"
+           "1999021  shader       Test Constant                 testplugin\n"
+           "1999022  shader       Test Gradient                 testplugin\n"
+           "1999023  shader       Test Checker                  testplugin\n"
+           "1999024  shader       Test Stripe                   testplugin\n"
+           "1999025  shader       Test Disc                     testplugin\n"
+           "1999026  shader       Test Failing                  testplugin\n"
+           "1999031  material     Test Fog                      testplugin\n"
+           "1999032  material     Test Probe                    testplugin\n"
+           "1999033  post effect  Test Gain                     testplugin\n"
+           "1999001  object       Test Object      Otestplugin  testplugin\n"
+           "1999010  object       Test Generator                testplugin\n"
+           "1999011  object       Test Input                    testplugin\n"
+           "1999012  object       Test Line Shift               testplugin\n"
+           "1999101  tool         Test Tool        tooltest     testplugin\n"
+           "1999002  object       Test Object      Otestplugin  testplugin2\n"
+           "1999102  tool         Test Tool        tooltest     testplugin2\n"
+           "\n"
+           "object: made in a scene's \"objects\" as {\"type\": ID}; generators make geometry, deformers change the "
+           "object they lie under.\n"
+           "shader: made in a material's or shader's \"shaders\" as {\"type\": ID, \"id\": scene ID} and linked from a "
+           "parameter by that scene ID.\n"
+           "material: made in a scene's \"materials\" as {\"type\": ID}; a texture tag gives it to an object.\n"
+           "post effect: runs on a render's finished picture, listed in the render's \"effects\" as {\"type\": ID}.\n"
+           "tool: taken up by a scene action {\"tool\": ID, \"settings\": [...]} and used by \"drag\", \"key\" and "
+           "\"hover\" actions.\n"
+           "plughost describe ID lists a registration's parameters.\n");
   EXPECT_EQ(r.err, "");
+}
+
+// Every kind of parameter of the test object: groups indent their members, a menu lists its choices in menu
+// order, bools and colours say what a scene writes, units say how the value is stored.
+TEST(PlughostCli, DescribeListsEveryParameterWithItsSceneTypeRangeAndChoices)
+{
+  Result r = RunPlughost("describe 1999001 " + kTestPlugins);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "1999001 object \"Test Object\" (plug-in library testplugin, description \"Otestplugin\")\n"
+            "object: made in a scene's \"objects\" as {\"type\": ID}; generators make geometry, deformers change the "
+            "object they lie under.\n"
+            "\n"
+            "ID    name               scene type  default      range or choices  step  unit\n"
+            "1000  Strength           real        100          0 to 1000         1     fraction\n"
+            "1001  Mode               long        3            1 First\n"
+            "                                                  3 Third\n"
+            "                                                  2 Second\n"
+            "2000  Placement (group)\n"
+            "1002    Offset           vector      (1, 2, 3)\n"
+            "2100    Inner (group)\n"
+            "1004      Flip           long        0            0 or 1\n"
+            "1005      Target         link\n"
+            "1006    Tint             vector      (1, 0.5, 0)  colour (r, g, b)\n"
+            "1003  Label              string      \"fresh\"\n"
+            "1007  Delay (hidden)     time        0.5 s\n"
+            "1008  Rebuild (button)\n"
+            "\n"
+            "Write a value in a node's \"data\" as {\"id\": ID, \"type\": scene type, \"value\": ...}.\n"
+            "Percentages are stored as fractions: 1 is 100%.\n"
+            "Booleans are written as long 0 (off) or 1 (on); colours as vector (r, g, b).\n");
+
+  Result json = RunPlughost("describe 1999001 --json " + kTestPlugins);
+  ASSERT_EQ(json.status, 0) << json.err;
+  nlohmann::json d = nlohmann::json::parse(json.out);
+  EXPECT_EQ(d["kind"], "object");
+  EXPECT_EQ(d["description"], "Otestplugin");
+  ASSERT_EQ(d["parameters"].size(), 11u);
+  const nlohmann::json& mode = d["parameters"][1];
+  EXPECT_EQ(mode["choices"], nlohmann::json::parse(R"([{"value": 1, "label": "First"}, {"value": 3, "label": "Third"},
+                                                       {"value": 2, "label": "Second"}])"));
+  const nlohmann::json& flip = d["parameters"][5];
+  EXPECT_EQ(flip["name"], "Flip");
+  EXPECT_EQ(flip["type"], "bool");
+  EXPECT_EQ(flip["sceneType"], "long");
+  EXPECT_EQ(flip["group"], 2100);
+  EXPECT_EQ(d["parameters"][0]["max"], 1000.0);
+  EXPECT_EQ(d["parameters"][0]["unit"], "fraction");
+  EXPECT_EQ(d["parameters"][9]["hidden"], true);
+}
+
+// The smoothing deformer as a new user meets it: its iterations by name, ID, type and range, its menu, and the
+// falloff parameters the deformer adds to its description.
+TEST(PlughostCli, DescribeShowsThePluginsOwnDescription)
+{
+  Result r = RunPlughost(std::string("describe 1021149 --plugins ") + PLUGHOST_PLUGIN_DIR);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n2000  Iterations         long            1                1 to 20"), std::string::npos)
+    << r.out;
+  EXPECT_NE(r.out.find("3002             3001 Uniform\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1021329 Cone"), std::string::npos) << "the falloff's shapes, built by the plug-in";
+
+  Result angle = RunPlughost(std::string("describe 1015653 --plugins ") + PLUGHOST_PLUGIN_DIR);
+  EXPECT_NE(angle.out.find("0.08726646259971647 (5 degrees)"), std::string::npos) << angle.out;
+  EXPECT_NE(angle.out.find("Angles are stored, and written in scenes, in radians"), std::string::npos);
+
+  for (const char* id : {"12345", "abc", "0"})
+  {
+    Result bad = RunPlughost(std::string("describe ") + id + " " + kTestPlugins);
+    EXPECT_EQ(bad.status, 1) << id;
+    EXPECT_NE(bad.err.find("plughost plugins lists"), std::string::npos) << bad.err;
+  }
+}
+
+// Values a scene gives are read against the node's description: each message names the parameter and its place.
+TEST(PlughostCli, SceneValuesAreCheckedAgainstTheNodesDescription)
+{
+  TempFolder folder;
+  struct Case
+  {
+    std::string entry;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+    {R"({"id": 1500, "type": "real", "value": 1})", 0,
+     "warning: s.json: at /objects/0/data/0/id: parameter 1500 is not one of the parameters of Test Object, which does "
+     "not read it; its parameters are 1000 Strength, 1001 Mode, 1002 Offset, 1004 Flip, 1005 Target, 1006 Tint, 1003 "
+     "Label, 1007 Delay (plughost describe 1999001 lists them)\n"},
+    {R"({"id": 1001, "type": "long", "value": 4})", 1,
+     "error: s.json: at /objects/0/data/0/value: parameter 1001 (Mode): 4 is not one of its choices: 1 \"First\", 3 "
+     "\"Third\", 2 \"Second\"\n"},
+    {R"({"id": 1001, "type": "real", "value": 2.7})", 0,
+     "warning: s.json: at /objects/0/data/0/value: parameter 1001 (Mode) is a long: the real 2.7 is taken as 2\n"},
+    {R"({"id": 1004, "type": "real", "value": 1.0})", 0,
+     "warning: s.json: at /objects/0/data/0/value: parameter 1004 (Flip) is a long (booleans are long 0 or 1): the "
+     "real 1 is taken as 1\n"},
+    {R"({"id": 1000, "type": "long", "value": 50})", 0,
+     "warning: s.json: at /objects/0/data/0/value: parameter 1000 (Strength) is a real: the long 50 is taken as a "
+     "real\n"},
+    {R"({"id": 1003, "type": "long", "value": 1})", 0,
+     "warning: s.json: at /objects/0/data/0/type: parameter 1003 (Label) holds a string, so the long given is not read "
+     "by the node\n"},
+    {R"({"id": 1000, "type": "real", "value": 5000})", 0,
+     "warning: s.json: at /objects/0/data/0/value: parameter 1000 (Strength): 5000 lies outside its range, 1000 is "
+     "used\n"},
+    {R"({"id": 1004, "type": "bool", "value": 1})", 1,
+     "error: s.json: at /objects/0/data/0/type: unknown value type \"bool\"; the types are long, llong, real, time, "
+     "vector, matrix, string, filename, container, link, custom; booleans are long 0 or 1, colours are vector\n"},
+    {R"({"id": 1004, "type": "long", "value": true})", 1,
+     "error: s.json: at /objects/0/data/0/value: expected a whole number within 32 bits (booleans are long 0 or 1)\n"},
+    {R"({"id": 1000, "type": "real", "value": 12.5})", 0, ""},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.entry);
+    folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type": 1999001, "data": [)" +
+                             c.entry + "]}]}");
+    Result r = RunPlughost("run s.json --out out " + kTestPlugins, folder.path);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.message);
+  }
+}
+
+// A real given for a long is stored as the long the node reads, and a written scene reads back without a word.
+TEST(PlughostCli, ANumberOfTheWrongKindIsStoredAsTheParametersTypeAndAWrittenSceneReadsBackQuietly)
+{
+  TempFolder folder;
+  folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type": 1999001, "data": [
+    {"id": 1001, "type": "real", "value": 2.7}, {"id": 1000, "type": "long", "value": 50}]}]})");
+  Result r = RunPlughost("run s.json --out out " + kTestPlugins, folder.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string saved = ReadFile(folder.path + "/out/scene.json");
+  EXPECT_NE(saved.find(R"({"id": 1001, "type": "long", "value": 2})"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"({"id": 1000, "type": "real", "value": 50.0})"), std::string::npos) << saved;
+  Result again = RunPlughost("run out/scene.json --out again " + kTestPlugins, folder.path);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+}
+
+// Usage mistakes get the nearest valid name, and the program says its version.
+TEST(PlughostCli, MistypedNamesGetTheNearestValidOne)
+{
+  TempFolder folder;
+  folder.Write("k.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "null", "childs": []}]})");
+  struct Case
+  {
+    std::string arguments;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+    {"rn k.json --out o", 1,
+     "error: unknown subcommand \"rn\" (did you mean \"run\"?); the subcommands are plugins, describe and run (see "
+     "plughost --help)\n"},
+    {"describ 1", 1, "did you mean \"describe\"?"},
+    {"run k.json --out o " + kTestPlugins, 1,
+     "error: k.json: at /objects/0/childs: unknown key \"childs\" (did you mean \"children\"?)\n"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.arguments);
+    Result r = RunPlughost(c.arguments, folder.path);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  Result version = RunPlughost("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "plughost 1.0 (scene format \"plughost-scene\" version 1)\n");
 }
 
 TEST(PlughostCli, BadInputGivesAMessageAndANonZeroStatus)
@@ -210,4 +392,20 @@ TEST(PlughostCli, UVIslandsActionExportsMeshesWithSliversAndClosedComponents)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(folder.path + "/out/Mesh-comp0.obj"));
   }
+}
+
+// A tag that copied its generator's settings keeps entries its own description does not name; the scene written
+// from it reads back without warnings.
+TEST(PlughostCli, EntriesAPluginKeepsOutsideTheNodesDescriptionReadBackQuietly)
+{
+  TempFolder folder;
+  std::string plugins = std::string(" --plugins ") + PLUGHOST_PLUGIN_DIR;
+  Result r = RunPlughost("run " + std::string(PLUGHOST_SOURCE_DIR) + "/examples/morvane_layout.json --out " +
+                         folder.path + "/first" + plugins);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string saved = ReadFile(folder.path + "/first/scene.json");
+  ASSERT_NE(saved.find(R"("type": 1018800)"), std::string::npos);
+  Result again = RunPlughost("run " + folder.path + "/first/scene.json --out " + folder.path + "/again" + plugins);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
 }

@@ -178,9 +178,10 @@ TEST(PlughostHostile, OutOfRangeValuesAreClampedWithAWarning)
     {"type": 1999001, "name": "Probe", "data": [{"id": 1000, "type": "real", "value": -100}]}]})");
   Result r = RunPlughost("run " + scene + " --out " + folder.path + "/out " + kTestPlugins);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("warning: " + scene +
-                       ": at /objects/0/data/0/value: parameter 1000: -100 lies outside its range, 0 is used"),
-            std::string::npos)
+  EXPECT_NE(
+    r.err.find("warning: " + scene +
+               ": at /objects/0/data/0/value: parameter 1000 (Strength): -100 lies outside its range, 0 is used"),
+    std::string::npos)
     << r.err;
   EXPECT_NE(ReadFile(folder.path + "/out/scene.json").find(R"({"id": 1000, "type": "real", "value": 0.0})"),
             std::string::npos);

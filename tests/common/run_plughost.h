@@ -27,11 +27,12 @@ inline std::string ReadFile(const std::string& path)
 // Needs PLUGHOST_PROGRAM (the program's path) and PLUGHOST_TEST_PLUGIN_DIR, defined by the test's build.
 const std::string kTestPlugins = std::string("--plugins ") + PLUGHOST_TEST_PLUGIN_DIR;
 
-inline PlughostResult RunPlughost(const std::string& arguments)
+// Runs plughost with the arguments, in folder when one is given (so messages name files as a user typed them).
+inline PlughostResult RunPlughost(const std::string& arguments, const std::string& folder = "")
 {
   TempFolder capture;
-  std::string command =
-    std::string(PLUGHOST_PROGRAM) + " " + arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
+  std::string command = (folder.empty() ? "" : "cd " + folder + " && ") + std::string(PLUGHOST_PROGRAM) + " " +
+                        arguments + " >" + capture.path + "/out 2>" + capture.path + "/err";
   int raw = std::system(command.c_str());
   return PlughostResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(capture.path + "/out"),
                         ReadFile(capture.path + "/err")};

@@ -4,6 +4,7 @@
 
 #include "api_description.h"
 #include "files/json_file.h"
+#include "host_panel.h"
 #include "resources/library_resources.h"
 
 namespace host
@@ -251,6 +252,14 @@ struct Reader
   }
 };
 } // namespace
+
+const char* DescriptionTypeName(LONG dtype)
+{
+  for (const TypeInfo& type : kTypes)
+    if (type.dtype == dtype)
+      return type.name;
+  return nullptr;
+}
 
 bool ReadDescriptionFile(const std::string& path, std::vector<std::unique_ptr<DescEntry>>& entries, Error* error)
 {

@@ -16,17 +16,6 @@ bool HasValue(LONG dtype)
   return dtype != DTYPE_GROUP && dtype != DTYPE_SEPARATOR && dtype != DTYPE_BUTTON;
 }
 
-bool FillDescription(BaseList2D* node, Description& description)
-{
-  DESCFLAGS_DESC flags = DESCFLAGS_DESC_0;
-  if (NodeData* data = node->GetNodeData())
-    if (!data->GetDDescription(node, &description, flags))
-      return false;
-  if (!(flags & DESCFLAGS_DESC_LOADED))
-    description.LoadDescription(node->GetType());
-  return true;
-}
-
 // An edit in the panel that changed the container is announced as the plug-ins' own buttons announce theirs.
 void AnnounceChange(BaseList2D* node, const BaseContainer& before)
 {
@@ -43,7 +32,7 @@ bool BuildPanel(BaseList2D* node, std::vector<PanelItem>& items)
   Description* description = Description::Alloc();
   if (!description)
     return false;
-  if (!FillDescription(node, *description))
+  if (!FillNodeDescription(node, *description))
   {
     Description::Free(description);
     return false;

@@ -15,17 +15,6 @@ namespace resources
 {
 namespace
 {
-bool FillDescription(BaseList2D* node, Description& description)
-{
-  DESCFLAGS_DESC flags = DESCFLAGS_DESC_0;
-  if (NodeData* data = node->GetNodeData())
-    if (!data->GetDDescription(node, &description, flags))
-      return false;
-  if (!(flags & DESCFLAGS_DESC_LOADED))
-    description.LoadDescription(node->GetType());
-  return true;
-}
-
 Real ClampReal(Real value, const BaseContainer& bc, Real fallback)
 {
   if (std::isnan(value))
@@ -81,6 +70,8 @@ bool SameValue(const GeData& a, const GeData& b)
   }
 }
 
+} // namespace
+
 // The shortest text that reads back as the same number.
 std::string NumberText(Real value)
 {
@@ -116,15 +107,13 @@ std::string ValueText(const GeData& value)
     default: return "?";
   }
 }
-} // namespace
-
 std::vector<ClampedValue> ClampToDescription(BaseList2D* node)
 {
   std::vector<ClampedValue> changed;
   Description* description = node ? Description::Alloc() : nullptr;
   if (!description)
     return changed;
-  if (FillDescription(node, *description))
+  if (FillNodeDescription(node, *description))
   {
     BaseContainer* data = node->GetDataInstance();
     void* handle = description->BrowseInit();
@@ -138,7 +127,7 @@ std::vector<ClampedValue> ClampToDescription(BaseList2D* node)
       GeData within = Clamped(*value, *bc);
       if (SameValue(*value, within))
         continue;
-      changed.push_back(ClampedValue{id[0].id, *value, within});
+      changed.push_back(ClampedValue{id[0].id, *value, within, bc->GetString(DESC_NAME).Std()});
       data->SetData(id[0].id, within);
     }
     description->BrowseFree(handle);
@@ -195,7 +184,7 @@ std::vector<LONG> NonFiniteParameters(BaseList2D* node)
 
 std::string DescribeClamp(const ClampedValue& clamped)
 {
-  return "parameter " + std::to_string(clamped.id) + ": " + ValueText(clamped.before) + " lies outside its range, " +
+  return ParameterLabel(clamped.id, clamped.name) + ": " + ValueText(clamped.before) + " lies outside its range, " +
          ValueText(clamped.after) + " is used";
 }
 } // namespace resources

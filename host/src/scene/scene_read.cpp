@@ -18,6 +18,7 @@
 #include "host_panel.h"
 #include "host_scene.h"
 #include "nodes/spline_limits.h"
+#include "scene/description_checks.h"
 #include "scene/scene_json.h"
 #include "scene/scene_types.h"
 
@@ -68,7 +69,10 @@ std::string ConfinedPath(const std::string& sceneFolder, const std::string& rela
     throw FormatError{place, "the OBJ file " + joined + " does not exist"};
   std::string inside = std::string(folder) + "/";
   if (std::string(file).compare(0, inside.size(), inside) != 0)
-    throw FormatError{place, "the OBJ file " + relative + " lies outside the scene's folder"};
+    throw FormatError{place, "the OBJ file " + relative +
+                               " lies outside the scene's folder; copy it into the scene's folder (a scene reads "
+                               "files from its own folder only, so that a scene from elsewhere cannot read your "
+                               "other files)"};
   return file;
 }
 
@@ -299,10 +303,18 @@ private:
     BaseList2D* node = p.node;
     if (json.contains("name"))
       node->SetName(String(TextFromJson(json["name"], Place(p.place, "name"))));
+    std::vector<host::resources::ParameterInfo> parameters;
     if (json.contains("data"))
     {
+      std::set<LONG> initIds = EntryIds(*node->GetDataInstance());
       MergeContainerFromJson(json["data"], Place(p.place, "data"), links_, *node->GetDataInstance());
       RefuseNonFiniteParameters(node, json["data"], Place(p.place, "data"));
+      // A node whose plug-in gives no description is read as before, unchecked.
+      host::resources::NodeParameters(node, parameters);
+      std::vector<std::pair<std::string, std::string>> found;
+      CheckEntriesAgainstDescription(node, parameters, json["data"], Place(p.place, "data"), initIds, found);
+      for (const auto& w : found)
+        warnings_.push_back(Error{path_, w.first, w.second});
       ClampStoredValues(node, json["data"], Place(p.place, "data"));
     }
     LONG level = json.contains("level") ? LongFromJson(json["level"], Place(p.place, "level")) : 0;
@@ -338,6 +350,9 @@ private:
         throw FormatError{p.place, "the plug-in refused to read this node at level " + std::to_string(level)};
     // Derived read-only values follow the stored ones, as after an edit.
     node->Message(MSG_DESCRIPTION_VALIDATE, nullptr);
+    // Menus are checked after Read, which may bring an old level's values to the current choices.
+    if (json.contains("data"))
+      CheckMenuValues(node, parameters, json["data"], Place(p.place, "data"));
   }
 
   // A link entry of a node's data (in nested containers too) to another node of the scene, with its place.

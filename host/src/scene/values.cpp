@@ -33,6 +33,28 @@ const char* NameOfType(LONG type)
   return nullptr;
 }
 
+bool IsValueType(const std::string& name)
+{
+  for (const TypeName& t : kValueTypes)
+    if (name == t.name)
+      return true;
+  return false;
+}
+
+// Descriptions name types a scene does not: their values are written as the types that hold them.
+std::string UnknownTypeText(const std::string& type)
+{
+  std::vector<std::string> names;
+  std::string list;
+  for (const TypeName& t : kValueTypes)
+  {
+    names.push_back(t.name);
+    list += (list.empty() ? "" : ", ") + std::string(t.name);
+  }
+  return "unknown value type \"" + type + "\"" + DidYouMean(type, names) + "; the types are " + list +
+         "; booleans are long 0 or 1, colours are vector";
+}
+
 } // namespace
 
 namespace
@@ -153,6 +175,8 @@ Matrix FiniteMatrixFromJson(const Json& value, const std::string& place)
 
 LONG LongFromJson(const Json& value, const std::string& place)
 {
+  if (value.is_boolean())
+    throw FormatError{place, "expected a whole number within 32 bits (booleans are long 0 or 1)"};
   if (!value.is_number_integer() || value.get<long long>() < MINLONGl || value.get<long long>() > MAXLONGl)
     throw FormatError{place, "expected a whole number within 32 bits"};
   return (LONG)value.get<long long>();
@@ -179,7 +203,7 @@ void CheckObject(const Json& object, const std::string& place, const std::vector
     throw FormatError{place, "expected an object"};
   for (auto it = object.begin(); it != object.end(); ++it)
     if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end())
-      throw FormatError{Place(place, it.key()), "unknown key \"" + it.key() + "\""};
+      throw FormatError{Place(place, it.key()), "unknown key \"" + it.key() + "\"" + DidYouMean(it.key(), allowed)};
   for (const std::string& key : required)
     if (!object.contains(key))
       throw FormatError{place, "\"" + key + "\" is missing"};
@@ -287,7 +311,7 @@ GeData ValueFromJson(const std::string& type, const Json& value, const std::stri
     data.SetCustomDataTypeOwned(custom);
   }
   else
-    throw FormatError{place, "unknown value type \"" + type + "\""};
+    throw FormatError{place, UnknownTypeText(type)};
   return data;
 }
 } // namespace
@@ -320,6 +344,8 @@ void MergeContainerFromJson(const Json& entries, const std::string& place, const
     CheckObject(entries[i], at, {"id", "type", "value"}, {"id", "type", "value"});
     LONG id = LongFromJson(entries[i]["id"], Place(at, "id"));
     std::string type = TextFromJson(entries[i]["type"], Place(at, "type"));
+    if (!IsValueType(type))
+      throw FormatError{Place(at, "type"), UnknownTypeText(type)};
     GeData value = ValueFromJson(type, entries[i]["value"], Place(at, "value"), links);
     // A custom value is cloned into the container; a clone that runs out of memory leaves nil behind.
     const GeData* stored = bc.SetData(id, value);

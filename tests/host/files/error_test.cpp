@@ -30,3 +30,31 @@ TEST(Error, FailFillsTheRecordWhenGivenAndAlwaysGivesFalse)
   EXPECT_EQ(error.reason, "why");
   EXPECT_FALSE(host::Fail(nullptr, "f.json", "/x", "why"));
 }
+
+// "Did you mean": a near miss finds its name, swapped letters count once, and a word unlike every name gets no guess.
+TEST(Error, NearestNameFindsANearMissAndGuessesNothingForAStrangeWord)
+{
+  const std::vector<std::string> keys = {"type", "name", "children", "tags", "points", "polygons"};
+  const std::vector<std::string> commands = {"plugins", "describe", "run"};
+  struct Case
+  {
+    std::string typed;
+    const std::vector<std::string>& names;
+    std::string nearest;
+  };
+  const Case cases[] = {
+    {"childs", keys, "children"},
+    {"poitns", keys, "points"},
+    {"polygon", keys, "polygons"},
+    {"rn", commands, "run"},
+    {"plugin", commands, "plugins"},
+    {"descibe", commands, "describe"},
+    {"frobnicate", commands, ""},
+    {"x", keys, ""},
+    {"matrix", keys, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(host::NearestName(c.typed, c.names), c.nearest) << c.typed;
+  EXPECT_EQ(host::DidYouMean("childs", keys), " (did you mean \"children\"?)");
+  EXPECT_EQ(host::DidYouMean("frobnicate", commands), "");
+}

@@ -27,12 +27,12 @@ TEST(Ranges, StoredValuesOutsideTheRangeAreClampedWithAWarningAtTheirPlace)
   TempFolder folder;
   for (const Case& c : cases)
   {
-    // The offset (no range) and the mode (a long without a range) are left alone.
+    // The offset (no range) and the mode (a menu: a long without a range) are left alone.
     std::string path = folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
       {"type": 1999001, "data": [{"id": 1002, "type": "vector", "value": [1e9, -1e9, 0]},
                                  {"id": 1000, "type": "real", "value": )" +
                                                 c.value + R"(},
-                                 {"id": 1001, "type": "long", "value": 99}]}]})");
+                                 {"id": 1001, "type": "long", "value": 2}]}]})");
     BaseDocument* doc = BaseDocument::Alloc();
     host::Error error;
     std::vector<host::Error> warnings;
@@ -40,7 +40,7 @@ TEST(Ranges, StoredValuesOutsideTheRangeAreClampedWithAWarningAtTheirPlace)
     BaseContainer* data = doc->GetFirstObject()->GetDataInstance();
     EXPECT_EQ(data->GetReal(1000), c.expected) << c.value;
     EXPECT_EQ(data->GetVector(1002), Vector(1e9, -1e9, 0));
-    EXPECT_EQ(data->GetLong(1001), 99);
+    EXPECT_EQ(data->GetLong(1001), 2);
     ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u) << c.value;
     if (c.warned)
     {

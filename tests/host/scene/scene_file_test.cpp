@@ -362,7 +362,7 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
     {Scene(R"({"type": "null", "data": [{"id": 1, "type": "long", "value": 1.5}]})"),
      ": at /objects/0/data/0/value: expected a whole number"},
     {Scene(R"({"type": "null", "data": [{"id": 1, "type": "float", "value": 1}]})"),
-     ": at /objects/0/data/0/value: unknown value type \"float\""},
+     ": at /objects/0/data/0/type: unknown value type \"float\""},
     {Scene(
        R"({"type": "null", "data": [{"id": 1, "type": "custom", "value": {"type": 1009290, "entries": [{"id": 1, "type": "long", "value": 5}]}}]})"),
      ": at /objects/0/data/0/value: no value of custom data type 1009290 can be made"},
@@ -393,10 +393,12 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
     {Scene(R"({"type": "null", "points": [[0, 0, 0]]})"),
      ": at /objects/0/points: an object of type 5140 has no points"},
     {Scene(R"({"type": "polygon", "tags": [{"type": 5600}]})"), ": at /objects/0/tags/0/type: geometry is written as"},
-    {Scene(R"({"type": "polygon", "pionts": []})"), ": at /objects/0/pionts: unknown key \"pionts\""},
+    {Scene(R"({"type": "polygon", "pionts": []})"),
+     ": at /objects/0/pionts: unknown key \"pionts\" (did you mean \"points\"?)"},
     {Scene(tri, R"("document": {"mode": 3}, )"), ": at /document/mode: the mode is one of"},
     {Scene(R"({"type": "polygon", "obj": "../outside.obj"})"),
-     ": at /objects/0/obj: the OBJ file ../outside.obj lies outside"},
+     ": at /objects/0/obj: the OBJ file ../outside.obj lies outside the scene's folder; copy it into the scene's "
+     "folder"},
     {Scene(R"({"type": "polygon", "obj": "/tmp/x.obj"})"),
      ": at /objects/0/obj: an OBJ file is named by a path relative"},
     {Scene(R"({"type": "polygon", "obj": "missing.obj"})"), ": at /objects/0/obj: the OBJ file "},

@@ -1,0 +1,165 @@
+// A scene's stored values checked against the description of the node that holds them: unknown IDs, types
+// and menu choices, each message naming the parameter.
+#include "scene/description_checks.h"
+
+#include "api_registry.h"
+
+namespace host
+{
+namespace scene
+{
+namespace
+{
+using host::resources::ParameterInfo;
+using host::resources::ParameterLabel;
+
+const char* TypeWord(LONG type)
+{
+  switch (type)
+  {
+    case DA_LONG: return "long";
+    case DA_LLONG: return "llong";
+    case DA_REAL: return "real";
+    case DA_TIME: return "time";
+    case DA_VECTOR: return "vector";
+    case DA_MATRIX: return "matrix";
+    case DA_STRING: return "string";
+    case DA_FILENAME: return "filename";
+    case DA_CONTAINER: return "container";
+    case DA_ALIASLINK: return "link";
+    default: return "custom";
+  }
+}
+
+// The place of the last entry with this ID (the one that stays in the container), or the list's place.
+std::string EntryPlace(const Json& entries, LONG id, const std::string& place)
+{
+  for (size_t i = entries.size(); i-- > 0;)
+    if (entries[i].contains("id") && entries[i]["id"] == id)
+      return Place(place, i);
+  return place;
+}
+
+std::string NodeName(BaseList2D* node)
+{
+  const host::plugins::Registration* registration = host::plugins::Find(node->GetType());
+  return registration ? registration->name.Std() : "type " + std::to_string(node->GetType());
+}
+
+// "1000 Strength, 2000 Iterations": the parameters that hold values.
+std::string ParameterList(const std::vector<ParameterInfo>& parameters)
+{
+  std::string list;
+  for (const ParameterInfo& p : parameters)
+    if (host::resources::ValueTypeOfParameter(p.dtype) != DA_NIL)
+      list += (list.empty() ? "" : ", ") + std::to_string(p.id) + " " + p.name;
+  return list;
+}
+
+// Whether another description of the node's plug-in names the ID: a node may keep such entries (a tag that copies
+// its generator's settings), and a scene written from it holds them.
+bool KnownToItsPlugin(BaseList2D* node, LONG id)
+{
+  const host::plugins::Registration* own = host::plugins::Find(node->GetType());
+  if (!own)
+    return false;
+  std::vector<ParameterInfo> other;
+  for (const host::plugins::Registration& r : host::plugins::All())
+    if (r.library == own->library && r.id != own->id && !r.description.Std().empty() &&
+        host::resources::RegisteredParameters(r.id, other) && host::resources::FindParameter(other, id))
+      return true;
+  return false;
+}
+
+std::string UnknownIdText(BaseList2D* node, const std::vector<ParameterInfo>& parameters, LONG id)
+{
+  return "parameter " + std::to_string(id) + " is not one of the parameters of " + NodeName(node) +
+         ", which does not read it; its parameters are " + ParameterList(parameters) + " (plughost describe " +
+         std::to_string(node->GetType()) + " lists them)";
+}
+
+// A real given for a long parameter, or a long for a real, stored as the parameter's type; the warning text.
+// The value is taken as the node would read it (a real's whole part), so results do not change.
+std::string ConvertNumber(BaseContainer& bc, const ParameterInfo& parameter, GeData value)
+{
+  std::string label = ParameterLabel(parameter.id, parameter.name);
+  std::string given = host::resources::ValueText(value);
+  if (value.GetType() == DA_REAL)
+  {
+    LONG whole = value.GetLong();
+    bc.SetLong(parameter.id, whole);
+    std::string what = parameter.dtype == DTYPE_BOOL ? "a long (booleans are long 0 or 1)" : "a long";
+    return label + " is " + what + ": the real " + given + " is taken as " + std::to_string(whole);
+  }
+  bc.SetReal(parameter.id, value.GetReal());
+  return label + " is a real: the long " + given + " is taken as a real";
+}
+} // namespace
+
+std::set<LONG> EntryIds(const BaseContainer& bc)
+{
+  std::set<LONG> ids;
+  for (LONG i = 0; bc.GetIndexId(i) != NOTOK; ++i)
+    ids.insert(bc.GetIndexId(i));
+  return ids;
+}
+
+void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<ParameterInfo>& parameters, const Json& entries,
+                                    const std::string& place, const std::set<LONG>& initIds,
+                                    std::vector<std::pair<std::string, std::string>>& warnings)
+{
+  if (parameters.empty())
+    return;
+  BaseContainer& bc = *node->GetDataInstance();
+  std::set<LONG> seen;
+  for (const Json& entry : entries)
+  {
+    LONG id = entry["id"].get<LONG>();
+    if (!seen.insert(id).second)
+      continue;
+    std::string at = EntryPlace(entries, id, place);
+    const ParameterInfo* parameter = host::resources::FindParameter(parameters, id);
+    if (!parameter)
+    {
+      if (!initIds.count(id) && !KnownToItsPlugin(node, id))
+        warnings.push_back({Place(at, "id"), UnknownIdText(node, parameters, id)});
+      continue;
+    }
+    const GeData* value = bc.GetDataPointer(id);
+    LONG expected = host::resources::ValueTypeOfParameter(parameter->dtype);
+    if (!value || expected == DA_NIL || value->GetType() == expected)
+      continue;
+    bool number = value->GetType() == DA_LONG || value->GetType() == DA_REAL;
+    if (number && (expected == DA_LONG || expected == DA_REAL))
+      warnings.push_back({Place(at, "value"), ConvertNumber(bc, *parameter, *value)});
+    else
+      warnings.push_back({Place(at, "type"), ParameterLabel(id, parameter->name) + " holds a " + TypeWord(expected) +
+                                               ", so the " + TypeWord(value->GetType()) +
+                                               " given is not read by the node"});
+  }
+}
+
+void CheckMenuValues(BaseList2D* node, const std::vector<ParameterInfo>& parameters, const Json& entries,
+                     const std::string& place)
+{
+  const BaseContainer& bc = *node->GetDataInstance();
+  for (const ParameterInfo& parameter : parameters)
+  {
+    const BaseContainer* cycle = parameter.description.GetContainerInstance(DESC_CYCLE);
+    const GeData* value = bc.GetDataPointer(parameter.id);
+    if (!cycle || !value || value->GetType() != DA_LONG || cycle->HasEntry(value->GetLong()))
+      continue;
+    std::string at = EntryPlace(entries, parameter.id, place);
+    if (at == place)
+      continue; // not a value the scene gave
+    std::string choices;
+    for (LONG i = 0; cycle->GetIndexId(i) != NOTOK; ++i)
+      choices += (i ? ", " : "") + std::to_string(cycle->GetIndexId(i)) + " \"" +
+                 cycle->GetString(cycle->GetIndexId(i)).Std() + "\"";
+    throw FormatError{Place(at, "value"), ParameterLabel(parameter.id, parameter.name) + ": " +
+                                            std::to_string(value->GetLong()) +
+                                            " is not one of its choices: " + choices};
+  }
+}
+} // namespace scene
+} // namespace host

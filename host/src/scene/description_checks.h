@@ -1,0 +1,33 @@
+// A scene's stored values checked against the description of the node that holds them.
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_error.h"
+#include "host_panel.h"
+#include "scene/scene_json.h"
+
+namespace host
+{
+namespace scene
+{
+// The IDs a container holds: taken before a node's scene entries are merged, they are the entries its Init
+// stored, which a written scene holds without its description naming them.
+std::set<LONG> EntryIds(const BaseContainer& bc);
+
+// After the scene's entries are merged into the node's container: an entry whose ID the description does not
+// name (and neither Init stored nor another description of the node's plug-in names) is warned about with the
+// node's parameters listed; a real given for a long
+// parameter, or a long for a real, is stored as the parameter's type with a warning; another type than the
+// parameter's is warned about. Warnings are {place, reason}. Nodes without a description are left alone.
+void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<host::resources::ParameterInfo>& parameters,
+                                    const Json& entries, const std::string& place, const std::set<LONG>& initIds,
+                                    std::vector<std::pair<std::string, std::string>>& warnings);
+
+// After the node has read its data: a menu parameter stored by the scene holds one of its choices; otherwise
+// throws a FormatError at the entry's value listing the choices.
+void CheckMenuValues(BaseList2D* node, const std::vector<host::resources::ParameterInfo>& parameters,
+                     const Json& entries, const std::string& place);
+} // namespace scene
+} // namespace host
