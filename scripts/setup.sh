@@ -2,7 +2,8 @@
 # Installs the Debian packages the project builds with, when any is missing.
 set -euo pipefail
 # libopenblas0-serial: an optimised single-threaded BLAS for SuperLU (in place of the reference one), so
-# the smoothing solves run faster and stay deterministic on a machine.
+# the smoothing solves run faster and stay deterministic on a machine. jq: scripts/plugins_doc.sh reads
+# plughost describe --json.
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -11,6 +12,7 @@ packages=(
   libstb-dev fonts-dejavu-core
   libtiff-dev
   libembree-dev
+  jq
   clang libclang-rt-14-dev
 )
 missing=()

@@ -15,6 +15,8 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   fi
 fi
 "$root/scripts/build.sh" "$root/build"
+# docs/plugins.md is made from the built plug-ins' descriptions; it must be current.
+"$root/scripts/plugins_doc.sh" --check
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 if [ "${CI:-}" = "true" ] || [ "${SANITIZE:-}" = "1" ]; then
   "$root/scripts/build.sh" "$root/build-asan" -DPLUGHOST_SANITIZE=ON -DPLUGHOST_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
