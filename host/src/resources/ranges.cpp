@@ -158,7 +158,7 @@ std::vector<LONG> NonFiniteParameters(BaseList2D* node)
   if (!description)
     return found;
   bool described = false;
-  if (FillDescription(node, *description))
+  if (FillNodeDescription(node, *description))
   {
     const BaseContainer* data = node->GetDataInstance();
     void* handle = description->BrowseInit();

@@ -32,7 +32,7 @@ const char* TypeWord(LONG type)
 }
 
 // The place of the last entry with this ID (the one that stays in the container), or the list's place.
-std::string EntryPlace(const Json& entries, LONG id, const std::string& place)
+std::string LastEntryPlace(const Json& entries, LONG id, const std::string& place)
 {
   for (size_t i = entries.size(); i-- > 0;)
     if (entries[i].contains("id") && entries[i]["id"] == id)
@@ -117,7 +117,7 @@ void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<Paramete
     LONG id = entry["id"].get<LONG>();
     if (!seen.insert(id).second)
       continue;
-    std::string at = EntryPlace(entries, id, place);
+    std::string at = LastEntryPlace(entries, id, place);
     const ParameterInfo* parameter = host::resources::FindParameter(parameters, id);
     if (!parameter)
     {
@@ -149,7 +149,7 @@ void CheckMenuValues(BaseList2D* node, const std::vector<ParameterInfo>& paramet
     const GeData* value = bc.GetDataPointer(parameter.id);
     if (!cycle || !value || value->GetType() != DA_LONG || cycle->HasEntry(value->GetLong()))
       continue;
-    std::string at = EntryPlace(entries, parameter.id, place);
+    std::string at = LastEntryPlace(entries, parameter.id, place);
     if (at == place)
       continue; // not a value the scene gave
     std::string choices;

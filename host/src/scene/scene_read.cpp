@@ -483,7 +483,8 @@ private:
     BaseContainer* bc = node->GetDataInstance();
     if (!node->IsInstanceOf(Ospline) || bc->GetLong(SPLINEOBJECT_SUB) <= host::nodes::kMaxSplineSub)
       return;
-    clamped.push_back({SPLINEOBJECT_SUB, *bc->GetDataPointer(SPLINEOBJECT_SUB), GeData(host::nodes::kMaxSplineSub)});
+    clamped.push_back({SPLINEOBJECT_SUB, *bc->GetDataPointer(SPLINEOBJECT_SUB), GeData(host::nodes::kMaxSplineSub),
+                       "Intermediate Points"});
     bc->SetLong(SPLINEOBJECT_SUB, host::nodes::kMaxSplineSub);
   }
 
