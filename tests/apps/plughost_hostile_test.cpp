@@ -477,10 +477,11 @@ TEST(PlughostHostile, ClampedRenderValuesWarnAndNonFiniteCamerasAreRefused)
   TempFolder folder;
   Result clamped = RunScene(folder, withExposure("-5"));
   EXPECT_EQ(clamped.status, 0) << clamped.err;
-  EXPECT_NE(clamped.err.find("warning: " + folder.path +
-                             "/s.json: at /render/0/effects/0/data/0/value: parameter 1000: -5 lies outside its "
-                             "range, 0 is used"),
-            std::string::npos)
+  EXPECT_NE(
+    clamped.err.find("warning: " + folder.path +
+                     "/s.json: at /render/0/effects/0/data/0/value: parameter 1000 (Exposure): -5 lies outside its "
+                     "range, 0 is used"),
+    std::string::npos)
     << clamped.err;
 
   ExpectRefusedWithNothingWritten({
@@ -553,7 +554,8 @@ TEST(PlughostHostile, ASplineAskingForEndlessIntermediatePointsIsBoundedWithAWar
     "data": [{"id": 1000, "type": "long", "value": 1}, {"id": 1001, "type": "long", "value": 1},
       {"id": 1003, "type": "long", "value": 1000000000}]})"));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("at /objects/0/data/2/value: parameter 1003: 1000000000 lies outside its range, 1000 is used"),
+  EXPECT_NE(r.err.find("at /objects/0/data/2/value: parameter 1003 (Intermediate Points): 1000000000 lies outside its "
+                       "range, 1000 is used"),
             std::string::npos)
     << r.err;
   std::istringstream obj(ReadFile(folder.path + "/out/S.obj"));
