@@ -40,3 +40,15 @@ function(add_plugin_library NAME)
   endif()
   set_property(GLOBAL APPEND PROPERTY PLUGHOST_PLUGINS ${NAME})
 endfunction()
+
+# add_plugin_code_library(NAME [LIBS ...] [INCLUDES ...])
+# Code that several plug-ins compile in, as the static library NAME: its source/*.cpp, with include/ on the path
+# of whoever links it. Plug-ins link it by name (add_plugin_library's LIBS), its tests by name too.
+function(add_plugin_code_library NAME)
+  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES" ${ARGN})
+  file(GLOB SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp)
+  add_library(${NAME} STATIC ${SOURCES})
+  target_include_directories(${NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include ${ARG_INCLUDES})
+  target_link_libraries(${NAME} PUBLIC plughost ${ARG_LIBS})
+  set_target_properties(${NAME} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

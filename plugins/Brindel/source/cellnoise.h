@@ -1,10 +1,7 @@
 // Cellular (Worley) noise: distances to the nearest feature points of a periodic grid of cells.
 #pragma once
+#include "cellpermutation.h"
 #include "ge_math.h"
-
-const LONG kCellPermutationSize = 1024;
-// A permutation of 0..1023; hashes wrapped cell coordinates into generator seeds and point identities.
-extern const LONG cellPermutation[kCellPermutationSize];
 
 // Distance metrics of CellDomain::metric (the description's metric values are CELL_METRIC_* in cellparams.h);
 // any other value acts as Euclidean.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "api_basematerial.h"
-#include "cellnoise.h"
+#include "cellpermutation.h"
 #include "thingsparams.h"
 
 namespace

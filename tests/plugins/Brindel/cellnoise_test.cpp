@@ -1,4 +1,4 @@
-// The cellular noise core: the permutation, the neighbour tables, the metrics, wrapping, and both searches
+// The cellular noise core: the neighbour tables, the metrics, wrapping, and both searches
 // against a brute-force search over every metric and period.
 #include <gtest/gtest.h>
 
@@ -142,17 +142,6 @@ void ExpectSame(const WorleyFeatures& got, const WorleyFeatures& want, const cha
   EXPECT_EQ(got.id1, want.id1) << what;
 }
 } // namespace
-
-TEST(CellPermutation, IsAPermutationWithTheFixedStart)
-{
-  const LONG start[16] = {828, 298, 455, 262, 245, 482, 86, 212, 922, 54, 57, 136, 19, 532, 305, 127};
-  for (int i = 0; i < 16; ++i)
-    EXPECT_EQ(cellPermutation[i], start[i]);
-  std::set<LONG> seen(cellPermutation, cellPermutation + kCellPermutationSize);
-  EXPECT_EQ(seen.size(), 1024u);
-  EXPECT_EQ(*seen.begin(), 0);
-  EXPECT_EQ(*seen.rbegin(), 1023);
-}
 
 TEST(CellNeighbours, CentreFacesEdgesCornersThenTimeLayers)
 {

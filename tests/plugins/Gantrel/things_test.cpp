@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api.h"
-#include "cellnoise.h"
+#include "cellpermutation.h"
 #include "host_loader.h"
 #include "host_shaders.h"
 #include "things.h"

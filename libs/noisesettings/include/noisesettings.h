@@ -1,7 +1,7 @@
 // The noise settings shared by the spline noise deformer and the noise deformer: their parameters, the record
 // read from a node's container with its host noise object, the field evaluation, the enabling of the noise
-// parameters per type and the noise-type drop-down. Compiled into both plug-ins; only the ID of the noise
-// type parameter differs, and the callers pass it in.
+// parameters per type and the noise-type drop-down. Both plug-ins link it; only the ID of the noise type
+// parameter differs, and the callers pass it in.
 #pragma once
 #include "api.h"
 

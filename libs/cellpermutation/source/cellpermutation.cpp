@@ -1,5 +1,5 @@
 // The fixed permutation of 0..1023 that hashes grid cells into seeds and identities.
-#include "cellnoise.h"
+#include "cellpermutation.h"
 
 // clang-format off
 const LONG cellPermutation[kCellPermutationSize] = {
