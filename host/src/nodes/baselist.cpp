@@ -453,7 +453,7 @@ LONG BaseList2D::DirtySlot(LONG flag)
 
 LONG BaseList2D::GetDirty(LONG flags) const
 {
-  ULONG sum = 0; // unsigned: wrapping is defined, and the Parts only compare counts
+  ULONG sum = 0; // unsigned: wrapping is defined, and callers only compare counts for change
   for (LONG flag = 1; flag <= DIRTYFLAGS_CHILDREN; flag <<= 1)
   {
     LONG slot = DirtySlot(flag);
