@@ -1,5 +1,5 @@
 // Displayed meshes and their projection into a view: shared by picking and snapping.
-#include "services/displayed_mesh.h"
+#include "picking/displayed_mesh.h"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 #include "api_basedraw.h"
 #include "api_baselist.h"
 #include "api_evaluation.h"
-#include "services/displayed_mesh.h"
+#include "picking/displayed_mesh.h"
 
 using host::services::Covers;
 using host::services::CoverTest;

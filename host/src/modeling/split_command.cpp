@@ -1,5 +1,5 @@
 // The split modelling command: a detached copy of each polygon object restricted to its selected polygons.
-#include "services/split_command.h"
+#include "modeling/split_command.h"
 
 #include <algorithm>
 #include <vector>

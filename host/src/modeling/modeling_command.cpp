@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "api_modeling.h"
-#include "services/split_command.h"
+#include "modeling/split_command.h"
 
 namespace
 {
