@@ -3,7 +3,8 @@
 set -euo pipefail
 # libopenblas0-serial: an optimised single-threaded BLAS for SuperLU (in place of the reference one), so
 # the smoothing solves run faster and stay deterministic on a machine. jq: scripts/plugins_doc.sh reads
-# plughost describe --json.
+# plughost describe --json. python3: scripts/format-examples.sh lays out the example scenes keeping each number's
+# text, which jq does not.
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -12,7 +13,7 @@ packages=(
   libstb-dev fonts-dejavu-core
   libtiff-dev
   libembree-dev
-  jq
+  jq python3
   clang libclang-rt-14-dev
 )
 missing=()

@@ -14,6 +14,8 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     exit 1
   fi
 fi
+# The example scenes are laid out for reading, as scripts/format-examples.sh writes them.
+"$root/scripts/format-examples.sh" --check
 "$root/scripts/build.sh" "$root/build"
 # docs/plugins.md is made from the built plug-ins' descriptions; it must be current.
 "$root/scripts/plugins_doc.sh" --check
