@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<host::actions::Action> actions;
     host::actions::LoadActions(path, actions, &error);
     host::render::RenderJobs jobs;
-    host::render::LoadRenderJobs(path, jobs, &error, doc);
+    host::scene::LoadRenderJobs(path, jobs, &error, doc);
     // What was read must also be writable.
     host::scene::Save(doc, path + ".out", &error);
   }

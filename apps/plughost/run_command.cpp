@@ -125,7 +125,7 @@ bool LoadScene(const std::string& scene, BaseDocument* doc, SceneParts& parts, h
   std::vector<host::Error> warnings;
   bool loaded =
     host::scene::Load(scene, doc, error, &warnings) && host::actions::LoadActions(scene, parts.actions, error) &&
-    host::render::LoadRenderJobs(scene, parts.jobs, error, doc) &&
+    host::scene::LoadRenderJobs(scene, parts.jobs, error, doc) &&
     CheckOutputNames(scene, parts.actions, parts.jobs, error) && CheckActionObjects(scene, parts.actions, doc, error);
   warnings.insert(warnings.end(), parts.jobs.warnings.begin(), parts.jobs.warnings.end());
   for (const host::Error& w : warnings)

@@ -1,4 +1,5 @@
-// Renders named in a scene file: render settings per picture, rendered through the scene's document.
+// Renders named in a scene file: render settings per picture, rendered through the scene's document. The scene
+// reader makes the jobs (host::scene::LoadRenderJobs in host_scene.h); the renderer only takes them.
 //
 //   "render": [{"output": "cells.png", "size": [256, 256], "mode": "uv" | "raytrace", "material": "cells" (uv),
 //               "camera": "name" (raytrace), "ambient": [r, g, b] (raytrace), "view": "color" | "bump" | "alpha",
@@ -33,11 +34,6 @@ struct RenderJobs
   std::vector<RenderJob> jobs;
   std::vector<Error> warnings; // values clamped to their description's ranges, each at its place
 };
-
-// Reads the "render" section of a scene file (a file without one gives no jobs). With a document the material
-// and camera names are checked against it. On a bad section nothing is kept and error names the file and the
-// place.
-bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error, const BaseDocument* doc = nullptr);
 
 // Called with the job, rows done and rows in all.
 typedef std::function<void(const RenderJob& job, LONG done, LONG total)> JobProgress;

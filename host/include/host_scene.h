@@ -9,6 +9,11 @@
 
 namespace host
 {
+namespace render
+{
+struct RenderJobs;
+}
+
 namespace scene
 {
 // Loads a scene file into doc: its settings and container, and its objects appended after doc's own.
@@ -18,6 +23,11 @@ namespace scene
 // their parameters' description ranges are brought within them, each with a warning naming its place: into
 // warnings when given, else on the console.
 bool Load(const std::string& path, BaseDocument* doc, Error* error, std::vector<Error>* warnings = nullptr);
+
+// Reads the "render" section of a scene file into jobs (a file without one gives no jobs; host_renderjobs.h): each
+// post effect is made and its values checked as every node's are. With a document the material and camera names
+// are checked against it. On a bad section nothing is kept and error names the file and the place.
+bool LoadRenderJobs(const std::string& path, render::RenderJobs& jobs, Error* error, const BaseDocument* doc = nullptr);
 
 // The files a scene reads, resolved: the scene file and the OBJ files it names (those that exist inside its
 // folder), so that a caller can keep its outputs away from them.

@@ -156,7 +156,7 @@ TEST_F(DocumentRenderTest, AFailingSubShadersCodeReachesTheRenderJobsError)
   host::render::RenderJobs jobs;
   host::Error error;
   std::string path = temp.path + "/scene.json";
-  ASSERT_TRUE(host::render::LoadRenderJobs(path, jobs, &error, doc)) << error;
+  ASSERT_TRUE(host::scene::LoadRenderJobs(path, jobs, &error, doc)) << error;
   EXPECT_FALSE(host::render::RunRenderJobs(path, jobs, doc, temp.path, nullptr, &error));
   EXPECT_EQ(error.place, "/render/0");
   EXPECT_NE(error.reason.find("\"chain\""), std::string::npos) << error;

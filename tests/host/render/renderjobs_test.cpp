@@ -78,7 +78,7 @@ TEST_F(RenderJobsTest, ReadsSettingsAndRendersTheDocument)
     host::Error error;
     ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
     host::render::RenderJobs jobs;
-    ASSERT_TRUE(host::render::LoadRenderJobs(path, jobs, &error, doc)) << error;
+    ASSERT_TRUE(host::scene::LoadRenderJobs(path, jobs, &error, doc)) << error;
     ASSERT_EQ(jobs.jobs.size(), 3u);
     const host::render::Settings& s = jobs.jobs[0].settings;
     EXPECT_EQ(s.width, 20);
@@ -167,11 +167,11 @@ TEST_F(RenderJobsTest, BadSectionsAreRefusedWithTheirPlace)
     if (std::string(c.place).empty())
     {
       // Keys the render jobs do not know are left to the scene reader.
-      EXPECT_TRUE(host::render::LoadRenderJobs(path, jobs, &error, doc)) << c.sections;
+      EXPECT_TRUE(host::scene::LoadRenderJobs(path, jobs, &error, doc)) << c.sections;
     }
     else
     {
-      EXPECT_FALSE(host::render::LoadRenderJobs(path, jobs, &error, doc)) << c.sections;
+      EXPECT_FALSE(host::scene::LoadRenderJobs(path, jobs, &error, doc)) << c.sections;
       EXPECT_NE(error.Text().find(path), std::string::npos) << error;
       EXPECT_NE(error.Text().find(std::string("at ") + c.place + ":"), std::string::npos) << error;
       EXPECT_TRUE(jobs.jobs.empty());

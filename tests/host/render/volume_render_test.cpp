@@ -228,7 +228,7 @@ TEST_F(VolumeRenderTest, RenderJobsReadTheirPostEffects)
     std::string text = R"({"format": "plughost-scene", "version": 1, "objects": [],
       "render": [{"output": "a.png", "mode": "raytrace", "effects": )" +
                        effects + "}]}";
-    return host::render::LoadRenderJobs(temp.Write("jobs.json", text), out, &error, doc);
+    return host::scene::LoadRenderJobs(temp.Write("jobs.json", text), out, &error, doc);
   };
   host::render::RenderJobs out;
   host::Error error;

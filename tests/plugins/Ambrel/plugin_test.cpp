@@ -29,7 +29,7 @@ TEST(AmbrelPlugin, ARenderJobMapsEveryPixelThroughTheCurve)
   ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
   {
     host::render::RenderJobs jobs;
-    ASSERT_TRUE(host::render::LoadRenderJobs(path, jobs, &error, doc)) << error;
+    ASSERT_TRUE(host::scene::LoadRenderJobs(path, jobs, &error, doc)) << error;
     ASSERT_EQ(jobs.jobs.size(), 2u);
     // The preview was brought up to date when the job was read.
     EXPECT_NEAR(jobs.jobs[1].effects[0]->GetDataInstance()->GetReal(1006), 1.0 - std::exp(-300.0), 1e-15);
