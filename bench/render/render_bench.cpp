@@ -1,9 +1,12 @@
 // 1920 x 1080 renders of a cellular shader in both render modes on 1 and 8 threads, and the machine's own limit
 // in the same run: 8 independent single-thread renders at once. Prints the speed-up of 8 threads over one
-// against that limit, and whether the 8-thread picture equals the single-thread one bit for bit.
+// against that limit (the fastest of --benchmark_repetitions runs each), whether the 8-thread picture equals the
+// single-thread one bit for bit, and the machine's load average, since other work on the machine skews both.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -58,6 +61,19 @@ double RenderSeconds(BaseShader* shader, host::render::Mode mode, LONG threads, 
 std::map<std::string, double> seconds;
 std::map<std::string, bool> identical;
 
+// The fastest run of each measurement: the one the rest of the machine disturbed least.
+void KeepFastest(const std::string& key, double t)
+{
+  auto it = seconds.find(key);
+  seconds[key] = it == seconds.end() ? t : std::min(it->second, t);
+}
+
+double OneMinuteLoad()
+{
+  double load[1] = {-1.0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
 const char* ModeName(host::render::Mode mode)
 {
   return mode == host::render::Mode::UvPlane ? "uv" : "raytraced";
@@ -81,8 +97,7 @@ void BM_Render(benchmark::State& state)
     t = RenderSeconds(shader, mode, threads, frame);
     state.SetIterationTime(t);
   }
-  std::string key = std::string(ModeName(mode)) + "/" + std::to_string(threads);
-  seconds[key] = t;
+  KeepFastest(std::string(ModeName(mode)) + "/" + std::to_string(threads), t);
   if (threads > 1)
   {
     RenderSeconds(shader, mode, 1, single);
@@ -114,7 +129,7 @@ void BM_IndependentRenders(benchmark::State& state)
     t = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(t);
   }
-  seconds[std::string(ModeName(mode)) + "/independent"] = t;
+  KeepFastest(std::string(ModeName(mode)) + "/independent", t);
   for (BaseShader* shader : shaders)
     BaseShader::Free(shader);
 }
@@ -149,7 +164,9 @@ int main(int argc, char** argv)
   host::plugins::FolderContext context("Brindel", PLUGHOST_SOURCE_DIR "/plugins/Brindel");
   if (!PluginMessage(PLUGIN_INIT_SYS_MESSAGE, nullptr) || !PluginStart())
     std::fprintf(stderr, "the cellular shaders did not register; the render benchmarks are skipped\n");
+  const double loadBefore = OneMinuteLoad();
   benchmark::RunSpecifiedBenchmarks();
+  const double loadAfter = OneMinuteLoad();
   for (const char* mode : {"uv", "raytraced"})
   {
     std::string m = mode;
@@ -157,10 +174,11 @@ int main(int argc, char** argv)
       continue;
     double one = seconds[m + "/1"], eight = seconds[m + "/8"], limit = kThreads * one / seconds[m + "/independent"];
     std::printf("%s %dx%d: 1 thread %.0f ms, %d threads %.0f ms, speed-up %.2f; %d independent single-thread "
-                "renders reach %.2f; picture %s\n",
+                "renders reach %.2f; ratio %.2f; picture %s\n",
                 mode, (int)kWidth, (int)kHeight, one * 1e3, (int)kThreads, eight * 1e3, one / eight, (int)kThreads,
-                limit, identical[m] ? "bit-identical" : "DIFFERENT");
+                limit, one / eight / limit, identical[m] ? "bit-identical" : "DIFFERENT");
   }
+  std::printf("load average (1 minute) %.2f before the runs, %.2f after\n", loadBefore, loadAfter);
   host::plugins::Clear();
   benchmark::Shutdown();
   return 0;

@@ -3,7 +3,9 @@
 // whatever the thread count.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api_baseobject.h"
@@ -144,12 +146,41 @@ Matrix LookAt(const Vector& eye, const Vector& target);
 // (u = 0) faces the camera, so seams show.
 Scene DefaultScene();
 
+// std::allocator whose elements made without a value are left as the memory holds them: a frame's pixels are
+// first written by the render threads, each on its own rows, so no single thread touches the whole fresh frame
+// (page by page) before they start.
+template <class T>
+struct UnsetElementAllocator : std::allocator<T>
+{
+  template <class U>
+  struct rebind
+  {
+    typedef UnsetElementAllocator<U> other;
+  };
+  UnsetElementAllocator() = default;
+  template <class U>
+  UnsetElementAllocator(const UnsetElementAllocator<U>&) noexcept
+  {
+  }
+  template <class U>
+  void construct(U*) noexcept
+  {
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args)
+  {
+    ::new ((void*)p) U(std::forward<Args>(args)...);
+  }
+};
+
+typedef std::vector<Vector, UnsetElementAllocator<Vector>> FramePixels;
+
 // Linear float picture, top row first.
 struct Frame
 {
   LONG width = 0;
   LONG height = 0;
-  std::vector<Vector> pixels;
+  FramePixels pixels;
   const Vector& At(LONG x, LONG y) const { return pixels[(size_t)y * width + x]; }
 };
 

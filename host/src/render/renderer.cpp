@@ -435,6 +435,15 @@ Scene DefaultScene()
   return scene;
 }
 
+namespace
+{
+// A stopped frame's rows that no thread took read black.
+void ClearRowsFrom(Frame& frame, LONG firstRow)
+{
+  std::fill(frame.pixels.begin() + (size_t)firstRow * frame.width, frame.pixels.end(), Vector());
+}
+} // namespace
+
 LONG ThreadCount(const Settings& settings)
 {
   if (settings.threads > 0)
@@ -470,7 +479,9 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   frame.height = settings.height;
   try
   {
-    frame.pixels.assign((size_t)settings.width * settings.height, Vector());
+    // Sized without values: every row is written by the thread that renders it.
+    frame.pixels.clear();
+    frame.pixels.resize((size_t)settings.width * settings.height);
   }
   catch (const std::bad_alloc&)
   {
@@ -487,9 +498,13 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   auto work = [&](LONG index) {
     ThreadContext ctx;
     renderer.PrepareThread(ctx, index, threadCount);
-    // A stop request ends the frame at the next row; the caller learns it from the result.
-    for (LONG y = nextRow++; y < settings.height && !host::StopRequested(); y = nextRow++)
+    // A stop request ends the frame before the next row is taken, so every row taken is finished; the caller
+    // learns it from the result.
+    while (!host::StopRequested())
     {
+      const LONG y = nextRow++;
+      if (y >= settings.height)
+        break;
       Vector* row = &frame.pixels[(size_t)y * settings.width];
       for (LONG x = 0; x < settings.width; ++x)
         row[x] = renderer.ShadePixel(x, y, ctx);
@@ -523,7 +538,10 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   for (std::thread& t : threads)
     t.join();
   if (doneRows < settings.height)
+  {
+    ClearRowsFrom(frame, std::min((LONG)nextRow, settings.height));
     return INITRENDERRESULT_USERBREAK;
+  }
   if (progress)
     progress(settings.height, settings.height);
   return INITRENDERRESULT_OK;

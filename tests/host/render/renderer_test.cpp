@@ -1,14 +1,19 @@
 // The renderer: pictures independent of threads, channel samples, ray hit surface data, bump views, bad settings.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "api_basebitmap.h"
+#include "api_shader.h"
 #include "host_renderer.h"
+#include "host_stop.h"
 
 using namespace host::render;
 
@@ -87,6 +92,7 @@ bool SameFrame(const Frame& a, const Frame& b)
 }
 } // namespace
 
+// Also into a frame that still holds another picture of the same size: every pixel is written again.
 TEST(Renderer, PictureIsBitIdenticalWhateverTheThreadCount)
 {
   for (Mode mode : {Mode::UvPlane, Mode::RayTraced})
@@ -103,10 +109,59 @@ TEST(Renderer, PictureIsBitIdenticalWhateverTheThreadCount)
         {
           s.threads = threads;
           Frame frame;
+          frame.pixels.assign(reference.pixels.size(), Vector(-1.0));
           ASSERT_TRUE(Render(s, DefaultScene(), channel, frame));
           EXPECT_TRUE(SameFrame(frame, reference)) << "threads " << threads;
         }
       }
+}
+
+namespace
+{
+// Asks the process to stop once it has given a number of samples.
+class StoppingChannel : public Channel
+{
+public:
+  explicit StoppingChannel(LONG samplesBeforeStop) : left_(samplesBeforeStop) {}
+  LONG GetRenderInfo() override { return 0; }
+  Vector Sample(ChannelData*) override
+  {
+    if (--left_ == 0)
+      host::RequestStop();
+    return Vector(1.0);
+  }
+
+private:
+  std::atomic<LONG> left_;
+};
+
+// Rows rendered whole, then only black rows: what a stop request leaves, even in a frame that held another
+// picture. In a child process, since the request cannot be taken back.
+bool StoppedFrameIsWholeRowsThenBlack()
+{
+  Settings s = SmallSettings(Mode::UvPlane, 4);
+  StoppingChannel channel(10 * s.width);
+  Frame frame;
+  frame.pixels.assign((size_t)(s.width * s.height), Vector(-1.0));
+  if (RenderPrepared(s, Scene(), channel, frame, Progress(), Prepare()) != INITRENDERRESULT_USERBREAK)
+    return false;
+  LONG whole = 0;
+  while (whole < s.height && frame.At(0, whole) == Vector(1.0))
+    ++whole;
+  std::fprintf(stderr, "%d whole rows\n", (int)whole);
+  for (LONG y = 0; y < s.height; ++y)
+    for (LONG x = 0; x < s.width; ++x)
+      if (!(frame.At(x, y) == (y < whole ? Vector(1.0) : Vector())))
+        return std::fprintf(stderr, "pixel %d, %d\n", (int)x, (int)y), false;
+  return whole >= 10 && whole < s.height;
+}
+
+} // namespace
+
+TEST(RendererStop, AStoppedFrameKeepsWholeRowsAndClearsTheRest)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(StoppedFrameIsWholeRowsThenBlack() ? 0 : 1), testing::ExitedWithCode(0), "whole rows");
 }
 
 TEST(Renderer, UvPlaneGivesOneChannelSamplePerPixel)
