@@ -2,7 +2,7 @@
 // other host generators), exactly as it evaluates a plug-in's objects.
 #pragma once
 #include <string>
-#include "api_nodedata.h"
+#include "host_nodetypes.h"
 
 namespace host
 {
@@ -17,9 +17,11 @@ struct BuiltinObject
 };
 
 // Makes BaseObject::Alloc(type) give an object with the allocator's ObjectData (Init called), GetInfo answer
-// info, and scene files know the type by sceneName. FALSE when the type or the name is taken or the allocator
-// is missing. Host code registers its types once, before documents use them (a static initialiser will do).
-Bool RegisterBuiltinObject(LONG type, const std::string& sceneName, LONG info, DataAllocator* allocator);
+// info, the bounds come from bounds when given, and scene files know the type by sceneName (a node type,
+// host_nodetypes.h). FALSE when the type or the name is taken or the allocator is missing. Host code registers
+// its types once, before documents use them (a static initialiser will do).
+Bool RegisterBuiltinObject(LONG type, const std::string& sceneName, LONG info, DataAllocator* allocator,
+                           BoundsFunction bounds = nullptr);
 // The built-in type's record, or null.
 const BuiltinObject* FindBuiltinObject(LONG type);
 const BuiltinObject* FindBuiltinObjectByName(const std::string& sceneName);

@@ -6,8 +6,6 @@ namespace host
 {
 namespace evaluation
 {
-// Drops what the host kept about op (dependence list, what it saw of its inputs); op is being freed.
-void ForgetObject(const BaseObject* op);
 // After GetVirtualObjects: closes op's dependence list and remembers its dirty counts for CheckCache and IsDirty.
 void EndGeneratorCall(BaseObject* op);
 // A detached clone of op as evaluated (hierarchy clone rules), or null.

@@ -8,6 +8,7 @@
 #include "api_basedocument.h"
 #include "api_evaluation.h"
 #include "evaluation/generator_state.h"
+#include "host_nodetypes.h"
 #include "nodes/node_access.h"
 
 namespace
@@ -204,6 +205,9 @@ namespace host
 {
 namespace evaluation
 {
+namespace
+{
+// Drops what the host kept about op (dependence list, what it saw of its inputs); op is being freed.
 void ForgetObject(const BaseObject* op)
 {
   Dependences().erase(op);
@@ -215,6 +219,9 @@ void ForgetObject(const BaseObject* op)
     ++to;
   seen.erase(from, to);
 }
+
+const bool kForgetsFreedObjects = (nodes::SetObjectFreedHook(ForgetObject), true);
+} // namespace
 
 void EndGeneratorCall(BaseObject* op)
 {

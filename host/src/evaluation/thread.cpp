@@ -1,27 +1,7 @@
 // The break test of host threads.
 #include "api_thread.h"
 
-#include <csignal>
-
 #include "host_stop.h"
-
-namespace
-{
-volatile std::sig_atomic_t gStopRequested = 0;
-} // namespace
-
-namespace host
-{
-void RequestStop()
-{
-  gStopRequested = 1;
-}
-
-bool StopRequested()
-{
-  return gStopRequested != 0;
-}
-} // namespace host
 
 Bool BaseThread::TestBreak()
 {

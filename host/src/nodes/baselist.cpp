@@ -336,8 +336,9 @@ BaseDocument* GeListNode::GetDocument() const
     if (!head || !head->GetOwner())
       return nullptr;
     Atom* owner = head->GetOwner();
-    if (BaseDocument* doc = dynamic_cast<BaseDocument*>(owner))
-      return doc;
+    // By type, so that the node code needs nothing of the document's.
+    if (owner->GetType() == Tbasedocument)
+      return static_cast<BaseDocument*>(owner);
     node = dynamic_cast<GeListNode*>(owner);
   }
   return nullptr;

@@ -6,10 +6,8 @@
 #include <vector>
 #include "api_nodedata.h"
 #include "api_basematerial.h"
-#include "evaluation/generator_state.h"
-#include "host_builtins.h"
+#include "host_nodetypes.h"
 #include "node_access.h"
-#include "host_primitives.h"
 
 // ---- BaseObject
 
@@ -28,7 +26,7 @@ void NodeAccess::ReleaseObjectContents(BaseObject* op)
   op->cacheHead_.FlushAll();
   op->deformHead_.FlushAll();
   op->isoHead_.FlushAll();
-  host::evaluation::ForgetObject(op);
+  host::nodes::ObjectFreed(op);
 }
 
 namespace
@@ -68,10 +66,7 @@ BaseObject* BaseObject::Alloc(LONG type)
     case Oinstance: return NodeAccess::New<BaseObject>(type);
     case Ocamera: return AllocCamera();
     case Olight: return AllocLight();
-    default:
-      if (host::nodes::FindBuiltinObject(type))
-        return NodeAccess::AllocBuiltinObject(type);
-      return NodeAccess::AllocPluginObject(type);
+    default: return NodeAccess::NewOfTableType<BaseObject>(type, Obase);
   }
 }
 
@@ -129,15 +124,16 @@ void BoundsOf(const Vector* points, LONG count, Vector* mp, Vector* rad)
   *rad = (hi - lo) * 0.5;
 }
 
-// Bounding box of op in op's space: a primitive's from its parameters (right also before its cache is
-// rebuilt), else its points, else its cache, else the plug-in's dimension.
+// Bounding box of op in op's space: from its parameters when its type has a bounds function (right also
+// before its cache is rebuilt), else its points, else its cache, else the plug-in's dimension.
 void Dimension(const BaseObject* op, Vector* mp, Vector* rad)
 {
   *mp = Vector();
   *rad = Vector();
-  if (host::primitives::IsPrimitive(op->GetType()))
+  std::optional<host::nodes::NodeType> nodeType = host::nodes::FindNodeType(op->GetType());
+  if (nodeType && nodeType->bounds)
   {
-    host::primitives::Bounds(op->GetType(), *op->GetDataInstance(), mp, rad);
+    nodeType->bounds(op->GetType(), *op->GetDataInstance(), mp, rad);
     return;
   }
   if (const PointObject* po = dynamic_cast<const PointObject*>(op))
@@ -262,9 +258,10 @@ LONG BaseObject::GetInfo() const
     case Ocamera:
     case Olight: return 0;
     default:
-      if (const host::nodes::BuiltinObject* b = host::nodes::FindBuiltinObject(GetType()))
-        return b->info;
-      return NodeAccess::PluginInfo(GetType());
+    {
+      std::optional<host::nodes::NodeType> nodeType = host::nodes::FindNodeType(GetType());
+      return nodeType ? nodeType->info : 0;
+    }
   }
 }
 

@@ -52,7 +52,7 @@ BaseTag* BaseTag::Alloc(LONG type)
     bc->SetVector(TEXTURETAG_SIZE, Vector(100.0));
     return tag;
   }
-  return NodeAccess::AllocPluginTag(type);
+  return NodeAccess::NewOfTableType<BaseTag>(type, Tbase);
 }
 
 void BaseTag::Free(BaseTag*& tag)
@@ -69,7 +69,8 @@ BaseObject* BaseTag::GetObject() const
 
 LONG BaseTag::GetInfo() const
 {
-  return NodeAccess::PluginInfo(GetType());
+  std::optional<host::nodes::NodeType> nodeType = host::nodes::FindNodeType(GetType());
+  return nodeType ? nodeType->info : 0;
 }
 
 Atom* BaseTag::AllocEmpty() const

@@ -1,8 +1,8 @@
-// Built-in object types with host ObjectData: a table consulted by allocation, info flags and scene files.
+// Built-in object types with host ObjectData: node types of the host's own, with the names scene files give them.
 #include "host_builtins.h"
 
 #include <map>
-#include "node_access.h"
+#include "host_nodetypes.h"
 
 namespace host
 {
@@ -18,9 +18,18 @@ std::map<LONG, BuiltinObject>& Table()
 }
 } // namespace
 
-Bool RegisterBuiltinObject(LONG type, const std::string& sceneName, LONG info, DataAllocator* allocator)
+Bool RegisterBuiltinObject(LONG type, const std::string& sceneName, LONG info, DataAllocator* allocator,
+                           BoundsFunction bounds)
 {
   if (!allocator || Table().count(type) || (!sceneName.empty() && FindBuiltinObjectByName(sceneName)))
+    return FALSE;
+  NodeType nodeType;
+  nodeType.type = type;
+  nodeType.base = Obase;
+  nodeType.info = info;
+  nodeType.allocator = allocator;
+  nodeType.bounds = bounds;
+  if (!AddNodeType(nodeType))
     return FALSE;
   BuiltinObject b;
   b.type = type;
@@ -47,26 +56,3 @@ const BuiltinObject* FindBuiltinObjectByName(const std::string& sceneName)
 }
 } // namespace nodes
 } // namespace host
-
-BaseObject* NodeAccess::AllocBuiltinObject(LONG type)
-{
-  const host::nodes::BuiltinObject* b = host::nodes::FindBuiltinObject(type);
-  if (!b)
-    return nullptr;
-  BaseObject* op = New<BaseObject>(type);
-  if (!op)
-    return nullptr;
-  NodeData* data = b->allocator();
-  if (!data)
-  {
-    Destroy(op);
-    return nullptr;
-  }
-  AttachNodeData(op, data);
-  if (!data->Init(op))
-  {
-    Destroy(op);
-    return nullptr;
-  }
-  return op;
-}

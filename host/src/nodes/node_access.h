@@ -2,6 +2,7 @@
 #pragma once
 #include "api_baselist.h"
 #include "api_nodedata.h"
+#include "host_nodetypes.h"
 
 struct NodeAccess
 {
@@ -21,20 +22,26 @@ struct NodeAccess
   // Two-phase resize of a variable tag's records, so several tags change together or not at all.
   static Bool PrepareRecords(const VariableTag* tag, LONG count, void*& block);
   static void CommitRecords(VariableTag* tag, LONG count, void* block);
-  // Nodes of registered plug-in types (null when the type is not registered as that kind).
-  static BaseTag* AllocPluginTag(LONG type);
-  static BaseObject* AllocPluginObject(LONG type);
-  // Objects of built-in types with host ObjectData (host_builtins.h), or null for other types.
-  static BaseObject* AllocBuiltinObject(LONG type);
   // Gives node the identity marker of a node that no longer lives (undo puts restored tags back under the
   // markers that links and later undo steps know); false when another live node holds it.
   static bool TakeOverMarker(BaseList2D* node, const GeMarker& marker);
-  // The registered info flags of a plug-in type, 0 for others.
-  static LONG PluginInfo(LONG type);
   // Node construction for the built-in classes (their constructors are protected).
   template <class T, class... A>
   static T* New(A... args)
   {
     return new T(args...);
+  }
+  // A node of a type in the node-type table that base's Alloc makes, with its data; null when the type is not
+  // there as that kind or its data cannot be made.
+  template <class T>
+  static T* NewOfTableType(LONG type, LONG base)
+  {
+    std::optional<host::nodes::NodeType> nodeType = host::nodes::FindNodeType(type);
+    if (!nodeType || nodeType->base != base)
+      return nullptr;
+    T* node = New<T>(type);
+    if (node && !host::nodes::InstantiateNodeData(node, *nodeType))
+      Destroy(node), node = nullptr;
+    return node;
   }
 };

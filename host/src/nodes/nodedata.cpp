@@ -2,7 +2,7 @@
 #include "api_nodedata.h"
 
 #include "api_basedraw.h"
-#include "api_handle.h"
+#include "host_nodetypes.h"
 
 Bool NodeData::Init(GeListNode*)
 {
@@ -51,21 +51,11 @@ Bool NodeData::GetDEnabling(GeListNode*, const DescID&, const GeData&, DESCFLAGS
   return TRUE;
 }
 
+// The handle drawing belongs to the drawing code, which sets it as a hook.
 DRAWRESULT ObjectData::Draw(BaseObject* op, DRAWPASS drawpass, BaseDraw* bd, BaseDrawHelp* bh)
 {
-  if (drawpass != DRAWPASS_HANDLES || !op || !bd)
-    return DRAWRESULT_SKIP;
-  LONG count = GetHandleCount(op);
-  if (count <= 0)
-    return DRAWRESULT_SKIP;
-  bd->SetMatrix_Matrix(op, bh ? bh->GetMg() : op->GetMg());
-  for (LONG i = 0; i < count; ++i)
-  {
-    HandleInfo info;
-    GetHandle(op, i, info);
-    bd->DrawHandle(info.position, DRAWHANDLE_BIG);
-  }
-  return DRAWRESULT_OK;
+  host::nodes::HandleDrawer drawer = host::nodes::DefaultHandleDrawer();
+  return drawer ? drawer(this, op, drawpass, bd, bh) : DRAWRESULT_SKIP;
 }
 
 Bool ObjectData::AddToExecution(BaseObject*, PriorityList*)

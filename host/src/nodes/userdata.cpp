@@ -1,9 +1,7 @@
-// User data of nodes: named values kept in the node's container, listed in its description after its own
-// parameters.
+// User data of nodes: named values kept in the node's container (the description lists them after the node's
+// own parameters).
 #include "api_baselist.h"
 #include "api_description.h"
-#include "api_nodedata.h"
-#include "node_access.h"
 
 namespace
 {
@@ -93,36 +91,3 @@ Bool SetUserDataValue(BaseList2D* node, LONG index, const GeData& value)
 }
 } // namespace nodes
 } // namespace host
-
-Bool BaseList2D::GetDescription(Description* description, DESCFLAGS_DESC flags)
-{
-  if (!description)
-    return FALSE;
-  DESCFLAGS_DESC f = flags;
-  if (NodeData* data = GetNodeData())
-    if (!data->GetDDescription(this, description, f))
-      return FALSE;
-  if (!(f & DESCFLAGS_DESC_LOADED))
-    description->LoadDescription(GetType());
-  LONG count = host::nodes::UserDataCount(this);
-  if (count == 0)
-    return TRUE;
-  BaseContainer group;
-  group.SetString(DESC_NAME, String("User Data"));
-  DescID groupId(DescLevel(ID_USERDATA, DTYPE_GROUP, 0));
-  if (!description->SetParameter(groupId, group, DescID()))
-    return FALSE;
-  for (LONG i = 1; i <= count; ++i)
-  {
-    String name;
-    GeData value;
-    host::nodes::GetUserData(this, i, name, value);
-    BaseContainer entry;
-    entry.SetString(DESC_NAME, name);
-    entry.SetString(DESC_SHORT_NAME, name);
-    DescID id(DescLevel(ID_USERDATA, DTYPE_GROUP, 0), DescLevel(i, value.GetType(), 0));
-    if (!description->SetParameter(id, entry, groupId))
-      return FALSE;
-  }
-  return TRUE;
-}

@@ -10,7 +10,7 @@
 #include "api_output.h"
 #include "api_tooldata.h"
 #include "host_loader.h"
-#include "nodes/node_access.h"
+#include "host_nodetypes.h"
 
 namespace host
 {
@@ -59,6 +59,7 @@ void ForgetLibrary(const Library& library)
         instances.push_back(reg.instance);
       if (reg.iconBitmap)
         icons.push_back(reg.iconBitmap);
+      nodes::RemoveNodeType(id, reg.allocator);
       s.byId.erase(id);
     }
     s.order = kept;
@@ -80,6 +81,18 @@ LONG BaseTypeOf(Kind kind)
     case Kind::VideoPost: return VPbase;
     default: return 0;
   }
+}
+
+// What Alloc and GetInfo need of a node kind's registration.
+nodes::NodeType NodeTypeOf(const Registration& reg)
+{
+  nodes::NodeType nodeType;
+  nodeType.type = reg.id;
+  nodeType.base = BaseTypeOf(reg.kind);
+  nodeType.info = reg.info;
+  nodeType.allocator = reg.allocator;
+  nodeType.descriptionDefaults = true;
+  return nodeType;
 }
 
 Bool Add(Registration reg)
@@ -119,7 +132,10 @@ Bool Add(Registration reg)
     return FALSE;
   }
   if (BaseTypeOf(reg.kind) != 0)
+  {
     nodes::RegisterBaseType(reg.id, BaseTypeOf(reg.kind));
+    nodes::AddNodeType(NodeTypeOf(reg));
+  }
   return TRUE;
 }
 
@@ -184,6 +200,7 @@ void Clear()
         instances.push_back(entry.second.instance);
       if (entry.second.iconBitmap)
         icons.push_back(entry.second.iconBitmap);
+      nodes::RemoveNodeType(entry.first, entry.second.allocator);
     }
     s.byId.clear();
     s.order.clear();
@@ -221,22 +238,7 @@ Bool InstantiateNodeData(GeListNode* node)
   if (!node || node->GetNodeData())
     return FALSE;
   const Registration* reg = Find(node->GetType());
-  if (!reg || !reg->allocator)
-    return FALSE;
-  NodeData* data = reg->allocator();
-  if (!data)
-    return FALSE;
-  NodeAccess::AttachNodeData(node, data);
-  // The description's defaults come first, so that Init can override them.
-  host::resources::WriteDescriptionDefaults(node);
-  if (!data->Init(node))
-  {
-    data->Free(node);
-    NodeAccess::AttachNodeData(node, nullptr);
-    delete data;
-    return FALSE;
-  }
-  return TRUE;
+  return reg ? nodes::InstantiateNodeData(node, NodeTypeOf(*reg)) : FALSE;
 }
 } // namespace plugins
 } // namespace host
@@ -333,34 +335,4 @@ Bool RegisterDescription(LONG id, const String& description)
   Registration reg = host::plugins::Make(id, Kind::Description, String(), 0);
   reg.description = description;
   return host::plugins::Add(reg);
-}
-
-// ---- plug-in nodes
-
-BaseObject* NodeAccess::AllocPluginObject(LONG type)
-{
-  const Registration* reg = host::plugins::Find(type);
-  if (!reg || reg->kind != Kind::Object)
-    return nullptr;
-  BaseObject* op = New<BaseObject>(type);
-  if (op && !host::plugins::InstantiateNodeData(op))
-    Destroy(op), op = nullptr;
-  return op;
-}
-
-BaseTag* NodeAccess::AllocPluginTag(LONG type)
-{
-  const Registration* reg = host::plugins::Find(type);
-  if (!reg || reg->kind != Kind::Tag)
-    return nullptr;
-  BaseTag* tag = New<BaseTag>(type);
-  if (tag && !host::plugins::InstantiateNodeData(tag))
-    Destroy(tag), tag = nullptr;
-  return tag;
-}
-
-LONG NodeAccess::PluginInfo(LONG type)
-{
-  const Registration* reg = host::plugins::Find(type);
-  return reg ? reg->info : 0;
 }

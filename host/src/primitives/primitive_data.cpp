@@ -65,7 +65,7 @@ bool RegisterPrimitives()
 {
   bool all = true;
   for (LONG type : Types())
-    all = host::nodes::RegisterBuiltinObject(type, NameOf(type), OBJECT_GENERATOR, PrimitiveData::Alloc) && all;
+    all = host::nodes::RegisterBuiltinObject(type, NameOf(type), OBJECT_GENERATOR, PrimitiveData::Alloc, Bounds) && all;
   return all;
 }
 

@@ -3,6 +3,7 @@
 
 #include "api_output.h"
 #include "host_loader.h"
+#include "host_nodetypes.h"
 #include "resources/library_resources.h"
 
 namespace host
@@ -38,6 +39,12 @@ bool WriteDescriptionDefaults(GeListNode* node)
   Description::Free(description);
   return loaded;
 }
+
+namespace
+{
+// Plug-in nodes get their description's defaults before Init.
+const bool kWritesNodeDefaults = (nodes::SetDescriptionDefaultsWriter(WriteDescriptionDefaults), true);
+} // namespace
 
 void WriteDefaults(const Description& description, BaseContainer& data)
 {
