@@ -102,14 +102,14 @@ std::vector<std::pair<std::string, std::string>> NamedObjects(const Action& a)
     case Action::Kind::MoveObject: add(a.object, "move"); break;
     case Action::Kind::MenuPrepare: add(a.object, "menuprepare"); break;
     case Action::Kind::UVIslands: add(a.object, "uvislands"); break;
-    case Action::Kind::Preview: add(a.frame, "object"); break;
+    case Action::Kind::Preview: add(a.object, "object"); break;
     case Action::Kind::Snapshot:
-      add(a.frame, "frame");
+      add(a.setup.frame, "frame");
       add(a.highlightObject, "highlight/object");
       break;
     case Action::Kind::View:
-      add(a.frame, "frame");
-      add(a.cameraObject, "camera");
+      add(a.setup.frame, "frame");
+      add(a.setup.cameraObject, "camera");
       break;
     case Action::Kind::Hover:
       if (!a.hover.pixel)

@@ -38,6 +38,7 @@
 #include "api_basecontainer.h"
 #include "api_basetag.h"
 #include "host_error.h"
+#include "host_scene.h"
 
 class BaseDocument;
 
@@ -96,22 +97,15 @@ struct Action
   std::vector<std::string> active; // objects made active before the command (none for an empty list)
   bool setsActive = false;         // "active" was given: without it the selection stays as it is
 
-  std::string object;                           // the edited object, or the owner of the button
+  std::string object;                           // the edited object, the button's owner, the previewed object
   std::vector<std::pair<LONG, Vector>> points;  // point index, new position
   std::vector<std::pair<LONG, UVWStruct>> uvws; // polygon index, new UVW record
   LONG button = 0;
   LONG tagType = 0; // the button lies on the object's first tag of this type; 0 for the object itself
 
-  std::string output; // a plain file name inside the output folder
-  LONG width = 640;
-  LONG height = 480;
-  std::string frame;  // object to frame (snapshot) or to ask (preview); empty for everything
-  LONG parameter = 0; // the bitmap button of a preview
-  Vector direction = Vector(1.0, -1.0, 2.0);
-  bool hasCamera = false;
-  Matrix camera;
-  LONG projection = 1; // CAMERA_PARALLEL
-  Real zoom = 100.0;
+  std::string output;          // a plain file name inside the output folder
+  scene::ViewSetup setup;      // snapshots and views: size, camera and the objects framed
+  LONG parameter = 0;          // the bitmap button of a preview
   std::string highlightObject; // the snapshot shows this object's handle highlightHandle as under the cursor
   LONG highlightHandle = -1;
 
@@ -127,9 +121,6 @@ struct Action
   LONG tool = 0;           // tool to activate
   BaseContainer settings;  // merged into the tool's settings
   LONG view = 0;           // view to make active
-  bool hasSize = false;
-  bool framed = false;      // view: "frame" or "direction" given
-  std::string cameraObject; // a camera object of the document for the view
   LONG key = 0;
   ScreenPlace hover;  // where the cursor moves
   bool leave = false; // hover: the cursor leaves the view

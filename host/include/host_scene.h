@@ -29,6 +29,24 @@ bool Load(const std::string& path, BaseDocument* doc, Error* error, std::vector<
 // are checked against it. On a bad section nothing is kept and error names the file and the place.
 bool LoadRenderJobs(const std::string& path, render::RenderJobs& jobs, Error* error, const BaseDocument* doc = nullptr);
 
+// How a picture of the document is set up, as snapshots, views and renders give it in a scene file: "size"
+// [w, h], "camera" (a matrix with projection and zoom, or a camera object's name), and "frame" (an object's name)
+// seen from "direction". Which of these an entry may give is up to its reader.
+struct ViewSetup
+{
+  bool hasSize = false; // width and height were given; else the caller's defaults stand
+  LONG width = 640;
+  LONG height = 480;
+  bool hasCamera = false; // camera, projection and zoom were given
+  Matrix camera;
+  LONG projection = 1; // CAMERA_PARALLEL
+  Real zoom = 100.0;
+  std::string cameraObject; // a camera object of the document, by name
+  bool framed = false;      // "frame" or "direction" was given
+  std::string frame;        // the object to frame; empty for everything
+  Vector direction = Vector(1.0, -1.0, 2.0);
+};
+
 // The files a scene reads, resolved: the scene file and the OBJ files it names (those that exist inside its
 // folder), so that a caller can keep its outputs away from them.
 std::vector<std::string> InputFiles(const std::string& path);

@@ -131,6 +131,12 @@ TEST(PlughostHostile, ARefusedSceneWritesNothing)
   const Case cases[] = {
     {R"(, "render": [{"material": "none", "output": "a.png"}])", "at /render/0/material: no material is named"},
     {R"(, "render": [{"material": "none", "output": "a.png", "size": [0, 0]}])", "at /render/0/size/0: a picture side"},
+    // Snapshots, views and renders read their size through one reader with one limit.
+    {R"(, "render": [{"mode": "raytrace", "output": "a.png", "size": [8193, 1]}])",
+     "at /render/0/size/0: a picture side lies in 1..8192"},
+    {R"(, "actions": [{"snapshot": "v.png", "size": [8193, 1]}])",
+     "at /actions/0/size/0: a picture side lies in 1..8192"},
+    {R"(, "actions": [{"view": 0, "size": [64, 0]}])", "at /actions/0/size/1: a picture side lies in 1..8192"},
     {R"(, "actions": [{"snapshot": "scene.json"}])", "at /actions/0/snapshot: the output name \"scene.json\" is kept"},
     {R"(, "actions": [{"snapshot": "Cube.OBJ"}])", "at /actions/0/snapshot: the output name \"Cube.OBJ\" is kept"},
     {R"(, "actions": [{"snapshot": "v.png"}, {"snapshot": "v.png"}])",

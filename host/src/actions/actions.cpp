@@ -17,6 +17,7 @@
 #include "host_stop.h"
 #include "host_tools.h"
 #include "scene/scene_json.h"
+#include "scene/view_setup.h"
 
 namespace host
 {
@@ -30,14 +31,6 @@ using scene::CheckObject;
 using scene::Json;
 using scene::LongFromJson;
 using scene::TextFromJson;
-
-LONG ReadSide(const Json& v, const std::string& place)
-{
-  LONG side = LongFromJson(v, place);
-  if (side < 1 || side > kMaxPictureSide)
-    throw FormatError{place, "a picture side lies in 1.." + std::to_string(kMaxPictureSide)};
-  return side;
-}
 
 void ReadCommand(const Json& a, const std::string& place, Action& action)
 {
@@ -139,26 +132,6 @@ void ReadButton(const Json& a, const std::string& place, Action& action)
     action.tagType = LongFromJson(a["tag"], Place(place, "tag"));
 }
 
-void ReadCamera(const Json& c, const std::string& place, Action& action)
-{
-  CheckObject(c, place, {"matrix", "projection", "zoom"}, {"matrix"});
-  action.hasCamera = true;
-  action.camera = scene::FiniteMatrixFromJson(c["matrix"], Place(place, "matrix"));
-  if (c.contains("projection"))
-  {
-    std::string p = TextFromJson(c["projection"], Place(place, "projection"));
-    if (p != "parallel" && p != "perspective")
-      throw FormatError{Place(place, "projection"), "expected \"parallel\" or \"perspective\""};
-    action.projection = p == "parallel" ? CAMERA_PARALLEL : CAMERA_PERSPECTIVE;
-  }
-  if (c.contains("zoom"))
-  {
-    action.zoom = scene::FiniteRealFromJson(c["zoom"], Place(place, "zoom"));
-    if (!(action.zoom > 0.0))
-      throw FormatError{Place(place, "zoom"), "the zoom is above 0"};
-  }
-}
-
 void ReadSnapshot(const Json& a, const std::string& place, Action& action)
 {
   CheckObject(a, place, {"snapshot", "size", "frame", "direction", "camera", "highlight", "view"}, {"snapshot"});
@@ -166,24 +139,10 @@ void ReadSnapshot(const Json& a, const std::string& place, Action& action)
   action.output = TextFromJson(a["snapshot"], Place(place, "snapshot"));
   if (!files::IsPlainFileName(action.output))
     throw FormatError{Place(place, "snapshot"), "the snapshot is a plain file name"};
-  if (a.contains("size"))
-  {
-    const Json& size = a["size"];
-    if (!size.is_array() || size.size() != 2)
-      throw FormatError{Place(place, "size"), "expected [width, height]"};
-    action.width = ReadSide(size[0], Place(Place(place, "size"), 0));
-    action.height = ReadSide(size[1], Place(Place(place, "size"), 1));
-  }
-  if (a.contains("frame"))
-    action.frame = TextFromJson(a["frame"], Place(place, "frame"));
-  if (a.contains("direction"))
-  {
-    action.direction = scene::FiniteVectorFromJson(a["direction"], Place(place, "direction"));
-    if (Len(action.direction) == 0.0)
-      throw FormatError{Place(place, "direction"), "the direction has a length"};
-  }
-  if (a.contains("camera"))
-    ReadCamera(a["camera"], Place(place, "camera"), action);
+  scene::ViewSetupParts parts;
+  parts.cameraMatrix = true;
+  parts.framing = true;
+  scene::ReadViewSetup(a, place, parts, action.setup);
   if (a.contains("highlight"))
   {
     const Json& h = a["highlight"];
@@ -208,7 +167,7 @@ void ReadPreview(const Json& a, const std::string& place, Action& action)
   action.output = TextFromJson(a["preview"], Place(place, "preview"));
   if (!files::IsPlainFileName(action.output))
     throw FormatError{Place(place, "preview"), "the preview is a plain file name"};
-  action.frame = TextFromJson(a["object"], Place(place, "object"));
+  action.object = TextFromJson(a["object"], Place(place, "object"));
   action.parameter = LongFromJson(a["parameter"], Place(place, "parameter"));
 }
 
@@ -357,19 +316,20 @@ bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, 
     *error = "snapshot " + a.output + ": the picture cannot be written to " + outDir;
     return false;
   }
+  const scene::ViewSetup& setup = a.setup;
   BaseDraw bd;
-  bd.SetFrame(a.width, a.height);
-  if (a.hasCamera)
-    bd.SetCamera(a.camera, a.projection, a.zoom);
+  bd.SetFrame(setup.width, setup.height);
+  if (setup.hasCamera)
+    bd.SetCamera(setup.camera, setup.projection, setup.zoom);
   else
   {
-    BaseObject* target = a.frame.empty() ? nullptr : doc->SearchObject(String(a.frame.c_str()));
-    if (!a.frame.empty() && !target)
+    BaseObject* target = setup.frame.empty() ? nullptr : doc->SearchObject(String(setup.frame.c_str()));
+    if (!setup.frame.empty() && !target)
     {
-      *error = "snapshot " + a.output + ": no object is named \"" + a.frame + "\"";
+      *error = "snapshot " + a.output + ": no object is named \"" + setup.frame + "\"";
       return false;
     }
-    host::draw::FrameObjects(bd, doc, target, a.direction);
+    host::draw::FrameObjects(bd, doc, target, setup.direction);
   }
   if (!a.highlightObject.empty())
   {
@@ -391,17 +351,17 @@ bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, 
 }
 bool RunPreview(const Action& a, BaseDocument* doc, const std::string& outDir, std::string* error)
 {
-  BaseObject* op = doc->SearchObject(String(a.frame.c_str()));
+  BaseObject* op = doc->SearchObject(String(a.object.c_str()));
   if (!op)
   {
-    *error = "preview " + a.output + ": no object is named \"" + a.frame + "\"";
+    *error = "preview " + a.output + ": no object is named \"" + a.object + "\"";
     return false;
   }
   BaseBitmap* bitmap = host::resources::RequestParameterBitmap(op, DescID(a.parameter));
   if (!bitmap)
   {
     *error =
-      "preview " + a.output + ": \"" + a.frame + "\" draws no bitmap for parameter " + std::to_string(a.parameter);
+      "preview " + a.output + ": \"" + a.object + "\" draws no bitmap for parameter " + std::to_string(a.parameter);
     return false;
   }
   bool ok = bitmap->SavePng(outDir + "/" + a.output) == IMAGERESULT_OK;

@@ -9,6 +9,7 @@
 #include "files/file_io.h"
 #include "files/json_file.h"
 #include "host_tools.h"
+#include "scene/view_setup.h"
 
 namespace host
 {
@@ -63,53 +64,12 @@ void ReadView(const Json& a, const std::string& place, Action& action)
   action.view = LongFromJson(a["view"], Place(place, "view"));
   if (action.view < 0 || action.view >= views::kMaxViews)
     throw FormatError{Place(place, "view"), "a view number lies in 0.." + std::to_string(views::kMaxViews - 1)};
-  if (a.contains("size"))
-  {
-    const Json& size = a["size"];
-    if (!size.is_array() || size.size() != 2)
-      throw FormatError{Place(place, "size"), "expected [width, height]"};
-    action.width = LongFromJson(size[0], Place(Place(place, "size"), 0));
-    action.height = LongFromJson(size[1], Place(Place(place, "size"), 1));
-    if (action.width < 1 || action.width > kMaxPictureSide || action.height < 1 || action.height > kMaxPictureSide)
-      throw FormatError{Place(place, "size"), "a view side lies in 1.." + std::to_string(kMaxPictureSide)};
-    action.hasSize = true;
-  }
-  if (a.contains("camera"))
-  {
-    const Json& c = a["camera"];
-    if (c.is_string())
-      action.cameraObject = TextFromJson(c, Place(place, "camera"));
-    else
-    {
-      std::string cp = Place(place, "camera");
-      CheckObject(c, cp, {"matrix", "projection", "zoom"}, {"matrix"});
-      action.hasCamera = true;
-      action.camera = scene::FiniteMatrixFromJson(c["matrix"], Place(cp, "matrix"));
-      if (c.contains("projection"))
-      {
-        std::string p = TextFromJson(c["projection"], Place(cp, "projection"));
-        if (p != "parallel" && p != "perspective")
-          throw FormatError{Place(cp, "projection"), "expected \"parallel\" or \"perspective\""};
-        action.projection = p == "parallel" ? CAMERA_PARALLEL : CAMERA_PERSPECTIVE;
-      }
-      if (c.contains("zoom"))
-      {
-        action.zoom = scene::FiniteRealFromJson(c["zoom"], Place(cp, "zoom"));
-        if (!(action.zoom > 0.0))
-          throw FormatError{Place(cp, "zoom"), "the zoom is above 0"};
-      }
-    }
-  }
-  if (a.contains("frame"))
-    action.frame = TextFromJson(a["frame"], Place(place, "frame"));
-  if (a.contains("direction"))
-  {
-    action.direction = scene::FiniteVectorFromJson(a["direction"], Place(place, "direction"));
-    if (Len(action.direction) == 0.0)
-      throw FormatError{Place(place, "direction"), "the direction has a length"};
-  }
-  action.framed = a.contains("frame") || a.contains("direction");
-  if (action.framed && a.contains("camera"))
+  scene::ViewSetupParts parts;
+  parts.cameraMatrix = true;
+  parts.cameraObject = true;
+  parts.framing = true;
+  scene::ReadViewSetup(a, place, parts, action.setup);
+  if (action.setup.framed && a.contains("camera"))
     throw FormatError{place, "a view takes a camera or a framing, not both"};
 }
 
@@ -257,24 +217,25 @@ bool RunView(const Action& a, BaseDocument* doc, std::string* error)
   if (!views::SetActiveView(doc, a.view))
     return Fail(error, "view " + std::to_string(a.view) + " cannot be made");
   BaseDraw* bd = doc->GetActiveBaseDraw();
-  if (a.hasSize)
-    bd->SetFrame(a.width, a.height);
-  if (a.hasCamera)
-    bd->SetCamera(a.camera, a.projection, a.zoom);
-  if (!a.cameraObject.empty())
+  const scene::ViewSetup& setup = a.setup;
+  if (setup.hasSize)
+    bd->SetFrame(setup.width, setup.height);
+  if (setup.hasCamera)
+    bd->SetCamera(setup.camera, setup.projection, setup.zoom);
+  if (!setup.cameraObject.empty())
   {
-    BaseObject* camera = doc->SearchObject(String(a.cameraObject.c_str()));
+    BaseObject* camera = doc->SearchObject(String(setup.cameraObject.c_str()));
     if (!camera)
-      return Fail(error, "no camera object is named \"" + a.cameraObject + "\"");
+      return Fail(error, "no camera object is named \"" + setup.cameraObject + "\"");
     if (!bd->SetSceneCamera(camera))
-      return Fail(error, "\"" + a.cameraObject + "\" is not a camera object");
+      return Fail(error, "\"" + setup.cameraObject + "\" is not a camera object");
   }
-  if (a.framed)
+  if (setup.framed)
   {
-    BaseObject* target = a.frame.empty() ? nullptr : doc->SearchObject(String(a.frame.c_str()));
-    if (!a.frame.empty() && !target)
-      return Fail(error, "no object is named \"" + a.frame + "\"");
-    host::draw::FrameObjects(*bd, doc, target, a.direction);
+    BaseObject* target = setup.frame.empty() ? nullptr : doc->SearchObject(String(setup.frame.c_str()));
+    if (!setup.frame.empty() && !target)
+      return Fail(error, "no object is named \"" + setup.frame + "\"");
+    host::draw::FrameObjects(*bd, doc, target, setup.direction);
   }
   return true;
 }

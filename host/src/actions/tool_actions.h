@@ -10,9 +10,6 @@ namespace host
 {
 namespace actions
 {
-// Largest side of a snapshot or a view, in pixels.
-const LONG kMaxPictureSide = 8192;
-
 // The keys that start a tool action.
 bool IsToolAction(const scene::Json& a);
 // Reads a tool action; throws files::FormatError.

@@ -6,6 +6,7 @@
 #include "host_panel.h"
 #include "host_renderjobs.h"
 #include "scene/scene_json.h"
+#include "scene/view_setup.h"
 
 namespace host
 {
@@ -22,16 +23,6 @@ using render::RenderJobs;
 using render::Settings;
 using render::View;
 
-const LONG kMaxRenderSide = 8192;
-
-LONG ReadSide(const Json& v, const std::string& place)
-{
-  LONG side = LongFromJson(v, place);
-  if (side < 1 || side > kMaxRenderSide)
-    throw FormatError{place, "a picture side lies in 1.." + std::to_string(kMaxRenderSide)};
-  return side;
-}
-
 bool HasCamera(const BaseObject* op, const std::string& name)
 {
   for (; op; op = op->GetNext())
@@ -41,7 +32,8 @@ bool HasCamera(const BaseObject* op, const std::string& name)
 }
 
 // What the picture shows: a material over the UV plane, or the document through a camera.
-void ReadView(const Json& r, const std::string& place, Mode mode, const BaseDocument* doc, DocumentView& view)
+void ReadView(const Json& r, const std::string& place, Mode mode, const ViewSetup& setup, const BaseDocument* doc,
+              DocumentView& view)
 {
   if (mode == Mode::UvPlane)
   {
@@ -60,7 +52,7 @@ void ReadView(const Json& r, const std::string& place, Mode mode, const BaseDocu
                       "a ray-traced render shows the scene's objects with the materials of their texture tags"};
   if (r.contains("camera"))
   {
-    view.camera = TextFromJson(r["camera"], Place(place, "camera"));
+    view.camera = setup.cameraObject;
     if (doc && !HasCamera(doc->GetFirstObject(), view.camera))
       throw FormatError{Place(place, "camera"), "no camera object is named \"" + view.camera + "\""};
   }
@@ -131,14 +123,6 @@ RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* d
   if (!files::IsPlainFileName(job.output))
     throw FormatError{Place(place, "output"), "the output is a plain file name"};
   Settings& s = job.settings;
-  if (r.contains("size"))
-  {
-    const Json& size = r["size"];
-    if (!size.is_array() || size.size() != 2)
-      throw FormatError{Place(place, "size"), "expected [width, height]"};
-    s.width = ReadSide(size[0], Place(Place(place, "size"), 0));
-    s.height = ReadSide(size[1], Place(Place(place, "size"), 1));
-  }
   if (r.contains("mode"))
   {
     std::string mode = TextFromJson(r["mode"], Place(place, "mode"));
@@ -146,7 +130,17 @@ RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* d
       throw FormatError{Place(place, "mode"), "the mode is \"uv\" or \"raytrace\""};
     s.mode = mode == "uv" ? Mode::UvPlane : Mode::RayTraced;
   }
-  ReadView(r, place, s.mode, doc, job.view);
+  // A render's "frame" is a time, not an object to frame; a UV-plane render has no camera.
+  ViewSetup setup;
+  ViewSetupParts parts;
+  parts.cameraObject = s.mode == Mode::RayTraced;
+  ReadViewSetup(r, place, parts, setup);
+  if (setup.hasSize)
+  {
+    s.width = setup.width;
+    s.height = setup.height;
+  }
+  ReadView(r, place, s.mode, setup, doc, job.view);
   if (r.contains("view"))
   {
     std::string view = TextFromJson(r["view"], Place(place, "view"));

@@ -143,10 +143,10 @@ TEST(SmoothScene, FailingActionsStopWithAReason)
   host::actions::Action snapshot;
   snapshot.kind = host::actions::Action::Kind::Snapshot;
   snapshot.output = "x.png";
-  snapshot.frame = "Nobody";
+  snapshot.setup.frame = "Nobody";
   EXPECT_FALSE(host::actions::RunActions("scene.json", {snapshot}, plugin.doc, out.path, nullptr, &error));
   EXPECT_NE(error.Text().find("Nobody"), std::string::npos);
-  snapshot.frame.clear();
+  snapshot.setup.frame.clear();
   EXPECT_FALSE(host::actions::RunActions("scene.json", {snapshot}, plugin.doc, out.path + "/missing", nullptr, &error));
   EXPECT_TRUE(host::actions::RunActions("scene.json", {snapshot}, plugin.doc, out.path, nullptr, &error)) << error;
 }
