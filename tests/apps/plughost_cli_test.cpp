@@ -46,7 +46,7 @@ TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
            "1999026  shader       Test Failing                  testplugin\n"
            "1999031  material     Test Fog                      testplugin\n"
            "1999032  material     Test Probe                    testplugin\n"
-           "1999033  post effect  Test Gain                     testplugin\n"
+           "1999033  post effect  Test Gain        VPtestgain   testplugin\n"
            "1999001  object       Test Object      Otestplugin  testplugin\n"
            "1999010  object       Test Generator                testplugin\n"
            "1999011  object       Test Input                    testplugin\n"
@@ -139,7 +139,8 @@ TEST(PlughostCli, DescribeShowsThePluginsOwnDescription)
   }
 }
 
-// Values a scene gives are read against the node's description: each message names the parameter and its place.
+// Values a scene gives are read against the node's description, a render's post effects included: each message
+// names the parameter and its place.
 TEST(PlughostCli, SceneValuesAreCheckedAgainstTheNodesDescription)
 {
   TempFolder folder;
@@ -148,6 +149,7 @@ TEST(PlughostCli, SceneValuesAreCheckedAgainstTheNodesDescription)
     std::string entry;
     int status;
     std::string message;
+    bool postEffect = false; // the entry is a render's post effect's, else the test object's
   };
   const Case cases[] = {
     {R"({"id": 1500, "type": "real", "value": 1})", 0,
@@ -177,12 +179,34 @@ TEST(PlughostCli, SceneValuesAreCheckedAgainstTheNodesDescription)
     {R"({"id": 1004, "type": "long", "value": true})", 1,
      "error: s.json: at /objects/0/data/0/value: expected a whole number within 32 bits (booleans are long 0 or 1)\n"},
     {R"({"id": 1000, "type": "real", "value": 12.5})", 0, ""},
+    // A render's post effects are checked against their description as every node is.
+    {R"({"id": 1500, "type": "real", "value": 1})", 0,
+     "warning: s.json: at /render/0/effects/0/data/0/id: parameter 1500 is not one of the parameters of Test Gain, "
+     "which does not read it; its parameters are 1000 Factor, 1001 Result (plughost describe 1999033 lists them)\n",
+     true},
+    {R"({"id": 1001, "type": "long", "value": 4})", 1,
+     "error: s.json: at /render/0/effects/0/data/0/value: parameter 1001 (Result): 4 is not one of its choices: 0 "
+     "\"Succeed\", 1 \"Fail\"\n",
+     true},
+    {R"({"id": 1001, "type": "real", "value": 0.5})", 0,
+     "warning: s.json: at /render/0/effects/0/data/0/value: parameter 1001 (Result) is a long: the real 0.5 is taken "
+     "as 0\n",
+     true},
+    {R"({"id": 1000, "type": "long", "value": 2})", 0,
+     "warning: s.json: at /render/0/effects/0/data/0/value: parameter 1000 (Factor) is a real: the long 2 is taken as "
+     "a real\n",
+     true},
+    {R"({"id": 1000, "type": "real", "value": 2})", 0, "", true},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.entry);
-    folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type": 1999001, "data": [)" +
-                             c.entry + "]}]}");
+    std::string node = R"({"type": 1999001, "data": [)" + c.entry + "]}";
+    std::string render = R"({"mode": "raytrace", "output": "r.png", "size": [2, 2], "effects": [{"type": 1999033, )"
+                         R"("data": [)" +
+                         c.entry + "]}]}";
+    folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, )" +
+                             (c.postEffect ? R"("render": [)" + render + "]}" : R"("objects": [)" + node + "]}"));
     Result r = RunPlughost("run s.json --out out " + kTestPlugins, folder.path);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.message);

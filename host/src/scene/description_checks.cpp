@@ -3,6 +3,7 @@
 #include "scene/description_checks.h"
 
 #include "api_registry.h"
+#include "nodes/spline_limits.h"
 
 namespace host
 {
@@ -94,7 +95,47 @@ std::string ConvertNumber(BaseContainer& bc, const ParameterInfo& parameter, GeD
   bc.SetReal(parameter.id, value.GetReal());
   return label + " is a real: the long " + given + " is taken as a real";
 }
+
+// The host's splines have no description; their line objects use at most kMaxSplineSub intermediate points per
+// span, and a stored number beyond it is brought to it as a range would.
+void ClampSplineLimits(BaseList2D* node, std::vector<host::resources::ClampedValue>& clamped)
+{
+  BaseContainer* bc = node->GetDataInstance();
+  if (!node->IsInstanceOf(Ospline) || bc->GetLong(SPLINEOBJECT_SUB) <= host::nodes::kMaxSplineSub)
+    return;
+  clamped.push_back({SPLINEOBJECT_SUB, *bc->GetDataPointer(SPLINEOBJECT_SUB), GeData(host::nodes::kMaxSplineSub),
+                     "Intermediate Points"});
+  bc->SetLong(SPLINEOBJECT_SUB, host::nodes::kMaxSplineSub);
+}
+
+// Stored values outside their parameters' ranges are brought within them, with a warning at their place.
+void ClampStoredValues(BaseList2D* node, const Json& entries, const std::string& place, const std::string& path,
+                       std::vector<Error>& warnings)
+{
+  std::vector<host::resources::ClampedValue> clamped = host::resources::ClampToDescription(node);
+  ClampSplineLimits(node, clamped);
+  for (const host::resources::ClampedValue& c : clamped)
+    warnings.push_back(Error{path, EntryPlace(entries, c.id, place), host::resources::DescribeClamp(c)});
+}
 } // namespace
+
+std::vector<ParameterInfo> MergeCheckedEntries(BaseList2D* node, const Json& entries, const std::string& place,
+                                               const LinkReader& links, const std::string& path,
+                                               std::vector<Error>& warnings)
+{
+  std::set<LONG> initIds = EntryIds(*node->GetDataInstance());
+  MergeContainerFromJson(entries, place, links, *node->GetDataInstance());
+  RefuseNonFiniteParameters(node, entries, place);
+  // A node whose plug-in gives no description is read as before, unchecked.
+  std::vector<ParameterInfo> parameters;
+  host::resources::NodeParameters(node, parameters);
+  std::vector<std::pair<std::string, std::string>> found;
+  CheckEntriesAgainstDescription(node, parameters, entries, place, initIds, found);
+  for (const auto& w : found)
+    warnings.push_back(Error{path, w.first, w.second});
+  ClampStoredValues(node, entries, place, path, warnings);
+  return parameters;
+}
 
 std::set<LONG> EntryIds(const BaseContainer& bc)
 {

@@ -25,6 +25,15 @@ void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<host::re
                                     const Json& entries, const std::string& place, const std::set<LONG>& initIds,
                                     std::vector<std::pair<std::string, std::string>>& warnings);
 
+// A node's "data" entries from a scene file merged into its container and checked as every node's are, object,
+// tag, material, shader or post effect: a value that is not finite is refused (FormatError); then the entries are
+// checked against the node's description (CheckEntriesAgainstDescription) and stored values outside their ranges
+// brought within them. Each warning names the file path and the entry's place. Returns the description's
+// parameters (empty for a node without one), which CheckMenuValues takes once the node has read its data.
+std::vector<host::resources::ParameterInfo> MergeCheckedEntries(BaseList2D* node, const Json& entries,
+                                                                const std::string& place, const LinkReader& links,
+                                                                const std::string& path, std::vector<Error>& warnings);
+
 // After the node has read its data: a menu parameter stored by the scene holds one of its choices; otherwise
 // throws a FormatError at the entry's value listing the choices.
 void CheckMenuValues(BaseList2D* node, const std::vector<host::resources::ParameterInfo>& parameters,

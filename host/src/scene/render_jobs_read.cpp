@@ -5,6 +5,7 @@
 #include "files/json_file.h"
 #include "host_panel.h"
 #include "host_renderjobs.h"
+#include "scene/description_checks.h"
 #include "scene/scene_json.h"
 #include "scene/view_setup.h"
 
@@ -76,8 +77,8 @@ View ViewFromName(const std::string& name, const std::string& place)
   throw FormatError{place, "the view is \"color\", \"bump\" or \"alpha\""};
 }
 
-// Post effect nodes of a job, each a registered post effect with its container entries; like every node read from
-// a scene file, its values are clamped to its description and it is validated.
+// Post effect nodes of a job, each a registered post effect with its container entries, checked against its
+// description and validated as every node read from a scene file is.
 void ReadEffects(const Json& list, const std::string& place, RenderJob& job, std::vector<Error>& warnings,
                  const std::string& path)
 {
@@ -96,15 +97,12 @@ void ReadEffects(const Json& list, const std::string& place, RenderJob& job, std
       throw FormatError{Place(at, "type"), std::to_string(type) + " is not a registered post effect"};
     if (json.contains("name"))
       effect->SetName(String(TextFromJson(json["name"], Place(at, "name"))));
+    std::vector<host::resources::ParameterInfo> parameters;
     if (json.contains("data"))
-    {
-      std::string data = Place(at, "data");
-      MergeContainerFromJson(json["data"], data, noLinks, *effect->GetDataInstance());
-      RefuseNonFiniteParameters(effect.get(), json["data"], data);
-      for (const host::resources::ClampedValue& c : host::resources::ClampToDescription(effect.get()))
-        warnings.push_back(Error{path, EntryPlace(json["data"], c.id, data), host::resources::DescribeClamp(c)});
-    }
+      parameters = MergeCheckedEntries(effect.get(), json["data"], Place(at, "data"), noLinks, path, warnings);
     effect->Message(MSG_DESCRIPTION_VALIDATE, nullptr);
+    if (json.contains("data"))
+      CheckMenuValues(effect.get(), parameters, json["data"], Place(at, "data"));
     job.view.effects.push_back(effect.get());
     job.effects.push_back(effect);
   }

@@ -13,7 +13,6 @@
 #include "api_registry.h"
 #include "host_panel.h"
 #include "host_scene.h"
-#include "nodes/spline_limits.h"
 #include "scene/description_checks.h"
 #include "scene/geometry_read.h"
 #include "scene/scene_json.h"
@@ -282,18 +281,7 @@ private:
       node->SetName(String(TextFromJson(json["name"], Place(p.place, "name"))));
     std::vector<host::resources::ParameterInfo> parameters;
     if (json.contains("data"))
-    {
-      std::set<LONG> initIds = EntryIds(*node->GetDataInstance());
-      MergeContainerFromJson(json["data"], Place(p.place, "data"), links_, *node->GetDataInstance());
-      RefuseNonFiniteParameters(node, json["data"], Place(p.place, "data"));
-      // A node whose plug-in gives no description is read as before, unchecked.
-      host::resources::NodeParameters(node, parameters);
-      std::vector<std::pair<std::string, std::string>> found;
-      CheckEntriesAgainstDescription(node, parameters, json["data"], Place(p.place, "data"), initIds, found);
-      for (const auto& w : found)
-        warnings_.push_back(Error{path_, w.first, w.second});
-      ClampStoredValues(node, json["data"], Place(p.place, "data"));
-    }
+      parameters = MergeCheckedEntries(node, json["data"], Place(p.place, "data"), links_, path_, warnings_);
     LONG level = json.contains("level") ? LongFromJson(json["level"], Place(p.place, "level")) : 0;
     bool active = json.contains("active") && BoolFromJson(json["active"], Place(p.place, "active"));
 
@@ -442,27 +430,6 @@ private:
       if (host::nodes::AddUserData(node, String(name), value) == 0)
         throw FormatError{at, "out of memory for the user data"};
     }
-  }
-
-  // Stored values outside their parameters' ranges are brought within them, with a warning at their place.
-  void ClampStoredValues(BaseList2D* node, const Json& entries, const std::string& place)
-  {
-    std::vector<host::resources::ClampedValue> clamped = host::resources::ClampToDescription(node);
-    ClampSplineLimits(node, clamped);
-    for (const host::resources::ClampedValue& c : clamped)
-      warnings_.push_back(Error{path_, EntryPlace(entries, c.id, place), host::resources::DescribeClamp(c)});
-  }
-
-  // The host's splines have no description; their line objects use at most kMaxSplineSub intermediate points
-  // per span, and a stored number beyond it is brought to it as a range would.
-  static void ClampSplineLimits(BaseList2D* node, std::vector<host::resources::ClampedValue>& clamped)
-  {
-    BaseContainer* bc = node->GetDataInstance();
-    if (!node->IsInstanceOf(Ospline) || bc->GetLong(SPLINEOBJECT_SUB) <= host::nodes::kMaxSplineSub)
-      return;
-    clamped.push_back({SPLINEOBJECT_SUB, *bc->GetDataPointer(SPLINEOBJECT_SUB), GeData(host::nodes::kMaxSplineSub),
-                       "Intermediate Points"});
-    bc->SetLong(SPLINEOBJECT_SUB, host::nodes::kMaxSplineSub);
   }
 
   Settings ReadSettings(const Json& json, const std::string& place)

@@ -97,5 +97,5 @@ Bool RegisterTestMaterials()
   return RegisterMaterialPlugin(TESTMATERIAL_FOG, String("Test Fog"), 0, FogMaterial::Alloc, String(), 0) &&
          RegisterMaterialPlugin(TESTMATERIAL_PROBE, String("Test Probe"), 0, ProbeMaterial::Alloc, String(), 0) &&
          RegisterVideoPostPlugin(TESTPOSTEFFECT_GAIN, String("Test Gain"), VIDEOPOSTINFO_EXECUTEPIXEL,
-                                 GainEffect::Alloc, String(), 0, 0);
+                                 GainEffect::Alloc, String("VPtestgain"), 0, 0);
 }
