@@ -79,6 +79,7 @@ std::string ValueText(const GeData& value);
 struct ParameterInfo
 {
   LONG id = 0;
+  DescID descId;             // the ID as the description gives it, its data type and creator included
   LONG dtype = 0;            // the description data type (DTYPE_BOOL, DA_REAL, ...)
   LONG group = 0;            // the ID of the group it lies in, 0 at the top
   LONG depth = 0;            // group nesting, 0 at the top
@@ -89,8 +90,9 @@ struct ParameterInfo
 // Fills description as the node's panel gets it: the plug-in's GetDDescription, and the registered description
 // when the plug-in does not mark it loaded. False when the plug-in refuses.
 bool FillNodeDescription(BaseList2D* node, Description& description);
-// The parameters of the node's description; false when the plug-in refuses it or memory runs out. A node
-// without a description gives an empty list.
+// The parameters of the node's description, filled as FillNodeDescription does: what the panel, the range clamps
+// and the scene checks all read. False when the plug-in refuses it or memory runs out. A node without a
+// description gives an empty list.
 bool NodeParameters(BaseList2D* node, std::vector<ParameterInfo>& parameters);
 // The parameters of the description registered under a plug-in ID; false when there is none.
 bool RegisteredParameters(LONG id, std::vector<ParameterInfo>& parameters);

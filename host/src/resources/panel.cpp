@@ -27,51 +27,38 @@ void AnnounceChange(BaseList2D* node, const BaseContainer& before)
 bool BuildPanel(BaseList2D* node, std::vector<PanelItem>& items)
 {
   items.clear();
-  if (!node)
+  std::vector<ParameterInfo> parameters;
+  if (!node || !NodeParameters(node, parameters))
     return false;
-  Description* description = Description::Alloc();
-  if (!description)
-    return false;
-  if (!FillNodeDescription(node, *description))
-  {
-    Description::Free(description);
-    return false;
-  }
   // What a group passes on to its members.
   struct GroupState
   {
-    LONG depth;
     bool hidden;
     bool enabled;
   };
   std::map<LONG, GroupState> groups;
-  void* handle = description->BrowseInit();
-  const BaseContainer* bc = nullptr;
-  DescID id, group;
-  while (description->GetNext(handle, &bc, id, group))
+  for (const ParameterInfo& p : parameters)
   {
     PanelItem item;
-    item.id = id;
-    item.dtype = id[0].dtype;
-    item.description = *bc;
-    item.name = bc->GetString(DESC_NAME);
-    GroupState outer{-1, false, true};
-    if (group.GetDepth() > 0 && groups.count(group[0].id))
-      outer = groups[group[0].id];
-    item.depth = outer.depth + 1;
-    item.hidden = outer.hidden || bc->GetBool(DESC_HIDE);
-    item.enabled = outer.enabled && !bc->GetBool(DESC_DISABLED);
+    item.id = p.descId;
+    item.dtype = p.dtype;
+    item.description = p.description;
+    item.name = String(p.name);
+    item.depth = p.depth;
+    GroupState outer{false, true};
+    if (p.group != 0 && groups.count(p.group))
+      outer = groups[p.group];
+    item.hidden = outer.hidden || p.description.GetBool(DESC_HIDE);
+    item.enabled = outer.enabled && !p.description.GetBool(DESC_DISABLED);
     if (HasValue(item.dtype))
-      node->GetParameter(id, item.value, DESCFLAGS_GET_0);
+      node->GetParameter(p.descId, item.value, DESCFLAGS_GET_0);
     if (item.enabled)
       if (NodeData* data = node->GetNodeData())
-        item.enabled = data->GetDEnabling(node, id, item.value, DESCFLAGS_ENABLE_0, bc) != FALSE;
+        item.enabled = data->GetDEnabling(node, p.descId, item.value, DESCFLAGS_ENABLE_0, &p.description) != FALSE;
     if (item.dtype == DTYPE_GROUP)
-      groups[id[0].id] = GroupState{item.depth, item.hidden, item.enabled};
+      groups[p.id] = GroupState{item.hidden, item.enabled};
     items.push_back(item);
   }
-  description->BrowseFree(handle);
-  Description::Free(description);
   return true;
 }
 

@@ -21,6 +21,7 @@ void ListParameters(Description& description, std::vector<ParameterInfo>& out)
   {
     ParameterInfo info;
     info.id = id[0].id;
+    info.descId = id;
     info.dtype = id[0].dtype;
     info.group = group.GetDepth() > 0 ? group[0].id : 0;
     info.depth = info.group != 0 && depthOfGroup.count(info.group) ? depthOfGroup[info.group] + 1 : 0;

@@ -110,29 +110,22 @@ std::string ValueText(const GeData& value)
 std::vector<ClampedValue> ClampToDescription(BaseList2D* node)
 {
   std::vector<ClampedValue> changed;
-  Description* description = node ? Description::Alloc() : nullptr;
-  if (!description)
+  std::vector<ParameterInfo> parameters;
+  if (!node || !NodeParameters(node, parameters))
     return changed;
-  if (FillNodeDescription(node, *description))
+  BaseContainer* data = node->GetDataInstance();
+  for (const ParameterInfo& p : parameters)
   {
-    BaseContainer* data = node->GetDataInstance();
-    void* handle = description->BrowseInit();
-    const BaseContainer* bc = nullptr;
-    DescID id, group;
-    while (description->GetNext(handle, &bc, id, group))
-    {
-      const GeData* value = data->GetDataPointer(id[0].id);
-      if (!value || id[0].dtype == DTYPE_BOOL || (!bc->HasEntry(DESC_MIN) && !bc->HasEntry(DESC_MAX)))
-        continue;
-      GeData within = Clamped(*value, *bc);
-      if (SameValue(*value, within))
-        continue;
-      changed.push_back(ClampedValue{id[0].id, *value, within, bc->GetString(DESC_NAME).Std()});
-      data->SetData(id[0].id, within);
-    }
-    description->BrowseFree(handle);
+    const GeData* value = data->GetDataPointer(p.id);
+    const BaseContainer& bc = p.description;
+    if (!value || p.dtype == DTYPE_BOOL || (!bc.HasEntry(DESC_MIN) && !bc.HasEntry(DESC_MAX)))
+      continue;
+    GeData within = Clamped(*value, bc);
+    if (SameValue(*value, within))
+      continue;
+    changed.push_back(ClampedValue{p.id, *value, within, p.name});
+    data->SetData(p.id, within);
   }
-  Description::Free(description);
   return changed;
 }
 
@@ -154,29 +147,17 @@ bool IsFiniteValue(const GeData& value)
 std::vector<LONG> NonFiniteParameters(BaseList2D* node)
 {
   std::vector<LONG> found;
-  Description* description = node ? Description::Alloc() : nullptr;
-  if (!description)
+  std::vector<ParameterInfo> parameters;
+  if (!node || !NodeParameters(node, parameters))
     return found;
-  bool described = false;
-  if (FillNodeDescription(node, *description))
-  {
-    const BaseContainer* data = node->GetDataInstance();
-    void* handle = description->BrowseInit();
-    const BaseContainer* bc = nullptr;
-    DescID id, group;
-    while (description->GetNext(handle, &bc, id, group))
-    {
-      described = true;
-      if (const GeData* value = data->GetDataPointer(id[0].id))
-        if (!IsFiniteValue(*value))
-          found.push_back(id[0].id);
-    }
-    description->BrowseFree(handle);
-  }
-  Description::Free(description);
+  const BaseContainer* data = node->GetDataInstance();
+  for (const ParameterInfo& p : parameters)
+    if (const GeData* value = data->GetDataPointer(p.id))
+      if (!IsFiniteValue(*value))
+        found.push_back(p.id);
   // A camera has no description; what it shows is set by its projection and zoom.
   const GeData* zoom =
-    node && !described && node->GetType() == Ocamera ? node->GetDataInstance()->GetDataPointer(CAMERA_ZOOM) : nullptr;
+    parameters.empty() && node->GetType() == Ocamera ? node->GetDataInstance()->GetDataPointer(CAMERA_ZOOM) : nullptr;
   if (zoom && !IsFiniteValue(*zoom))
     found.push_back(CAMERA_ZOOM);
   return found;
