@@ -346,13 +346,16 @@ private:
 
   // A shader that reaches itself through its links would start itself without end when the scene is rendered:
   // a loop is refused at the link that closes it. Depth first without recursion, since chains of links can be
-  // as long as the file.
+  // as long as the file. The search starts from the shaders in file order, so the link named does not depend
+  // on where the nodes lie in memory.
   void RefuseShaderLoops() const
   {
     std::map<BaseList2D*, std::vector<LinkEntry>> linksOf;
+    std::vector<BaseList2D*> shaders;
     for (const Pending& p : pending_)
       if (p.node->IsInstanceOf(Xbase))
       {
+        shaders.push_back(p.node);
         std::vector<LinkEntry>& links = linksOf[p.node];
         if (p.json->contains("data"))
           CollectLinks((*p.json)["data"], Place(p.place, "data"), links);
@@ -364,12 +367,12 @@ private:
       Done
     };
     std::map<BaseList2D*, Mark> marks;
-    for (const auto& start : linksOf)
+    for (BaseList2D* start : shaders)
     {
-      if (marks[start.first] != Mark::Unseen)
+      if (marks[start] != Mark::Unseen)
         continue;
-      std::vector<std::pair<BaseList2D*, size_t>> path{{start.first, 0}};
-      marks[start.first] = Mark::OnPath;
+      std::vector<std::pair<BaseList2D*, size_t>> path{{start, 0}};
+      marks[start] = Mark::OnPath;
       while (!path.empty())
       {
         auto& top = path.back();
