@@ -28,7 +28,10 @@ namespace ui
 {
 // What the user interface keeps per document: views, the active tool, tool settings (host/src/tools).
 struct DocumentUi;
+// The document frees its UI state through the function that the tools set (they free the active tool first).
 void FreeDocumentUi(DocumentUi* ui);
+using DocumentUiFreer = void (*)(DocumentUi* ui);
+void SetDocumentUiFreer(DocumentUiFreer freer);
 } // namespace ui
 } // namespace host
 

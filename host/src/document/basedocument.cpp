@@ -30,6 +30,28 @@ bool HasActiveAncestor(const BaseObject* op)
 }
 } // namespace
 
+namespace host
+{
+namespace ui
+{
+namespace
+{
+DocumentUiFreer gUiFreer = nullptr;
+} // namespace
+
+void SetDocumentUiFreer(DocumentUiFreer freer)
+{
+  gUiFreer = freer;
+}
+
+void FreeDocumentUi(DocumentUi* ui)
+{
+  if (ui && gUiFreer)
+    gUiFreer(ui);
+}
+} // namespace ui
+} // namespace host
+
 BaseDocument::BaseDocument() : BaseList2D(Tbasedocument), objects_(this), materials_(this) {}
 
 BaseDocument::~BaseDocument()

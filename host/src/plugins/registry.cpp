@@ -8,9 +8,9 @@
 #include "api_basebitmap.h"
 #include "api_description.h"
 #include "api_output.h"
-#include "api_tooldata.h"
 #include "host_loader.h"
 #include "host_nodetypes.h"
+#include "plugins/registration.h"
 
 namespace host
 {
@@ -95,6 +95,8 @@ nodes::NodeType NodeTypeOf(const Registration& reg)
   return nodeType;
 }
 
+} // namespace
+
 Bool Add(Registration reg)
 {
   bool refused = false;
@@ -150,7 +152,6 @@ Registration Make(LONG id, Kind kind, const String& name, LONG info)
   reg.info = info;
   return reg;
 }
-} // namespace
 
 const char* KindName(Kind kind)
 {
@@ -306,23 +307,6 @@ Bool RegisterVideoPostPlugin(LONG id, const String& str, LONG info, DataAllocato
 Bool RegisterFalloffPlugin(LONG id, const String& str, LONG info, DataAllocator* g, const String& description)
 {
   return RegisterNodeKind(Kind::Falloff, id, str, info, g, description, String(), 0, 0);
-}
-
-Bool RegisterToolPlugin(LONG id, const String& str, LONG info, BaseBitmap* icon, const String& help, ToolData* dat)
-{
-  Registration reg = host::plugins::Make(id, Kind::Tool, str, info);
-  reg.help = help;
-  reg.instance = dat;
-  reg.iconBitmap = icon;
-  // A described tool's settings are shown through its description resource, registered under its ID.
-  if (DescriptionToolData* described = dynamic_cast<DescriptionToolData*>(dat))
-    reg.description = described->GetResourceSymbol();
-  if (!dat)
-  {
-    BaseBitmap::Free(reg.iconBitmap);
-    return FALSE;
-  }
-  return host::plugins::Add(reg);
 }
 
 Bool RegisterCommandPlugin(LONG id, const String& str, LONG info, const String& icon, const String& help, BaseData* dat)

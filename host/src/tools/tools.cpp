@@ -13,14 +13,17 @@ namespace host
 {
 namespace ui
 {
-void FreeDocumentUi(DocumentUi* ui)
+namespace
 {
-  if (!ui)
-    return;
+void FreeUiWithItsTool(DocumentUi* ui)
+{
   if (ToolData* tool = tools::FindTool(ui->activeTool))
     tool->FreeTool(ui->doc, ui->toolSettings[ui->activeTool]);
   delete ui;
 }
+
+const bool kFreesDocumentUi = (SetDocumentUiFreer(FreeUiWithItsTool), true);
+} // namespace
 } // namespace ui
 
 namespace tools
