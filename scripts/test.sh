@@ -17,6 +17,8 @@ fi
 # The example scenes are laid out for reading, as scripts/format-examples.sh writes them.
 "$root/scripts/format-examples.sh" --check
 "$root/scripts/build.sh" "$root/build"
+# Each host area calls only the areas below it (the layer table in docs/architecture.md).
+"$root/scripts/check-layers.sh" "$root/build"
 # docs/plugins.md is made from the built plug-ins' descriptions; it must be current.
 "$root/scripts/plugins_doc.sh" --check
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
