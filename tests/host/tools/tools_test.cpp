@@ -68,6 +68,16 @@ TEST(Tools, SettingsOutliveActivationsAndSwitchingFreesThePreviousTool)
   EXPECT_TRUE(Has(debug, "free")) << "activating again frees the active tool first";
 }
 
+TEST(Tools, FreeingTheDocumentFreesItsActiveTool)
+{
+  ToolScene s;
+  ASSERT_TRUE(host::tools::Activate(s.doc, kTool, nullptr, nullptr));
+  Capture debug(Channel::Debug);
+  host::document::SetActiveDocument(nullptr);
+  BaseDocument::Free(s.doc);
+  EXPECT_TRUE(Has(debug, "free"));
+}
+
 TEST(Tools, ADisabledOrUnknownToolIsRefused)
 {
   ToolScene s;
