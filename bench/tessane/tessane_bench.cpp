@@ -1,6 +1,6 @@
 // A cursor move on a 200 x 200 grid with the picker kept against one that is built again for every move (what
 // the fingerprints save), and a collapse (UV step, weld and commit with undo) against cloning the same mesh once
-// (the least a change of every record costs). Prints both ratios.
+// (the least a change of every record costs), on that grid and on a million quads. Prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -84,34 +84,42 @@ void BM_CursorMoveRebuiltPicker(benchmark::State& state)
   CursorMoves(state, true);
 }
 
-// Each collapse works on a fresh copy of the grid, made outside the timing.
-void Collapses(benchmark::State& state, bool collapse)
+// One collapse (or one clone) of a fresh copy of the grid; only that step is timed, when a state is given.
+void CollapseOnce(benchmark::State* timing, Fixture& f, LONG middle, bool collapse)
 {
-  Fixture& f = Shared();
-  LONG middle = (kCells / 2) * (kCells + 1) + kCells / 2;
+  BaseObject* copy = static_cast<BaseObject*>(f.grid->GetClone());
+  f.doc->InsertObject(copy, nullptr, nullptr);
+  if (timing)
+    timing->ResumeTiming();
+  if (collapse)
+  {
+    f.doc->StartUndo();
+    benchmark::DoNotOptimize(CollapsePoint(f.doc, copy, middle, middle + 1, TRUE));
+    f.doc->EndUndo();
+  }
+  else
+  {
+    Atom* again = copy->GetClone();
+    benchmark::DoNotOptimize(again);
+    BaseObject* free = static_cast<BaseObject*>(again);
+    BaseObject::Free(free);
+  }
+  if (timing)
+    timing->PauseTiming();
+  if (collapse)
+    f.doc->DoUndo(); // keeps the undo stack from growing with every run
+  BaseObject::Free(copy);
+}
+
+// A first step untimed, so that each kind is timed with the memory its own earlier steps left behind.
+void Collapses(benchmark::State& state, Fixture& f, int cells, bool collapse)
+{
+  LONG middle = (cells / 2) * (cells + 1) + cells / 2;
+  CollapseOnce(nullptr, f, middle, collapse);
   for (auto _ : state)
   {
     state.PauseTiming();
-    BaseObject* copy = static_cast<BaseObject*>(f.grid->GetClone());
-    f.doc->InsertObject(copy, nullptr, nullptr);
-    state.ResumeTiming();
-    if (collapse)
-    {
-      f.doc->StartUndo();
-      benchmark::DoNotOptimize(CollapsePoint(f.doc, copy, middle, middle + 1, TRUE));
-      f.doc->EndUndo();
-    }
-    else
-    {
-      Atom* again = copy->GetClone();
-      benchmark::DoNotOptimize(again);
-      BaseObject* free = static_cast<BaseObject*>(again);
-      BaseObject::Free(free);
-    }
-    state.PauseTiming();
-    if (collapse)
-      f.doc->DoUndo(); // keeps the undo stack from growing with every run
-    BaseObject::Free(copy);
+    CollapseOnce(&state, f, middle, collapse);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations());
@@ -119,11 +127,11 @@ void Collapses(benchmark::State& state, bool collapse)
 
 void BM_Collapse(benchmark::State& state)
 {
-  Collapses(state, true);
+  Collapses(state, Shared(), kCells, true);
 }
 void BM_CloneOfTheMesh(benchmark::State& state)
 {
-  Collapses(state, false);
+  Collapses(state, Shared(), kCells, false);
 }
 
 // The host's picker with only visible points, built for a 1000 x 1000 grid (a million quads) filling a 600 x 600
@@ -169,12 +177,30 @@ void BM_ProjectEveryPointMillionQuads(benchmark::State& state)
   state.SetItemsProcessed(state.iterations());
 }
 
+// A collapse and a clone at a million quads with UVs: a weld in the middle of a 1000 x 1000 grid.
+Fixture& SharedMillionWithUVs()
+{
+  static Fixture* fixture = new Fixture(kMillionCells, true);
+  return *fixture;
+}
+
+void BM_CollapseMillionQuads(benchmark::State& state)
+{
+  Collapses(state, SharedMillionWithUVs(), kMillionCells, true);
+}
+void BM_CloneMillionQuads(benchmark::State& state)
+{
+  Collapses(state, SharedMillionWithUVs(), kMillionCells, false);
+}
+
 BENCHMARK(BM_PickerBuildMillionQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectEveryPointMillionQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorMoveKeptPicker);
 BENCHMARK(BM_CursorMoveRebuiltPicker);
 BENCHMARK(BM_Collapse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloneOfTheMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollapseMillionQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloneMillionQuads)->Unit(benchmark::kMillisecond);
 
 void PrintRatio(const RatioReporter& reporter, const char* what, const char* a, const char* b)
 {
@@ -192,6 +218,8 @@ int main(int argc, char** argv)
   PrintRatio(reporter, "cursor moves, kept picker against a rebuild per move", "BM_CursorMoveKeptPicker",
              "BM_CursorMoveRebuiltPicker");
   PrintRatio(reporter, "collapses against clones of the mesh", "BM_Collapse", "BM_CloneOfTheMesh");
+  reporter.PrintTimeRatio("a million quads: a collapse against a clone of the mesh", "BM_CollapseMillionQuads",
+                          "BM_CloneMillionQuads");
   PrintRatio(reporter, "a million quads: picker builds against projections of every point",
              "BM_PickerBuildMillionQuads", "BM_ProjectEveryPointMillionQuads");
   benchmark::Shutdown();

@@ -12,7 +12,9 @@ namespace
 const LONG kDrawPressFlags = DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD | DRAWFLAGS_NO_ANIMATION;
 const LONG kDrawTargetFlags = kDrawPressFlags | DRAWFLAGS_ONLY_HIGHLIGHT;
 const LONG kDragPauseMilliseconds = 50;
-const LONG kCommitFlags = MODELING_COMMIT_UPDATE | MODELING_COMMIT_ADDUNDO;
+// The tool records the object's undo step itself, before the UVs change: one snapshot holds the points, polygons
+// and every tag as they were.
+const LONG kCommitFlags = MODELING_COMMIT_UPDATE;
 const LONG kHighlightColor = 47;
 const LONG kHighlightZOffset = 4;
 const LONG kSecondPassTransparency = 128;
@@ -28,9 +30,6 @@ struct TagEdits : public HostAllocated
 // The UV rewrites of every UVW tag of op, in tag order. FALSE when memory runs out.
 Bool PrepareTagEdits(const PolygonObject* op, LONG start, LONG target, DynamicArray<TagEdits*>& all)
 {
-  Neighbor neighbor;
-  if (!neighbor.Init(op->GetPointCount(), op->GetPolygonR(), op->GetPolygonCount(), nullptr))
-    return FALSE;
   for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
   {
     if (!tag->IsInstanceOf(Tuvw))
@@ -44,7 +43,7 @@ Bool PrepareTagEdits(const PolygonObject* op, LONG start, LONG target, DynamicAr
       gDelete(edits);
       return FALSE;
     }
-    if (!PrepareUVCollapse(op, neighbor, edits->tag, start, target, edits->records))
+    if (!PrepareUVCollapse(op, edits->tag, start, target, edits->records))
       return FALSE;
   }
   return TRUE;
@@ -57,13 +56,10 @@ void FreeTagEdits(DynamicArray<TagEdits*>& all)
   all.Free();
 }
 
-// Records an undo step for every tag that changes; FALSE when one cannot be recorded.
-Bool RecordTagUndo(BaseDocument* doc, const DynamicArray<TagEdits*>& all)
+// Records the undo step of the object with its tags; FALSE when it cannot be recorded.
+Bool RecordObjectUndo(BaseDocument* doc, BaseObject* op)
 {
-  for (LONG i = 0; i < all.count; ++i)
-    if (doc && !doc->AddUndo(UNDOTYPE_CHANGE, all[i]->tag))
-      return FALSE;
-  return TRUE;
+  return !doc || doc->AddUndo(UNDOTYPE_CHANGE, op);
 }
 
 void WriteTagEdits(const DynamicArray<TagEdits*>& all, Bool restore)
@@ -109,7 +105,7 @@ Bool CollapsePoint(BaseDocument* doc, BaseObject* op, LONG start, LONG target, B
   if (ok)
   {
     kernel = Modeling::Alloc();
-    ok = GatherWeld(kernel, op, start, target, midpoint) && RecordTagUndo(doc, edits);
+    ok = GatherWeld(kernel, op, start, target, midpoint) && RecordObjectUndo(doc, op);
   }
   if (ok)
   {

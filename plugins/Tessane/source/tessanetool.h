@@ -67,9 +67,10 @@ private:
   PointHit target_;
 };
 
-// Welds start onto target in op: the UVs of every UVW tag are prepared first, the kernel's steps run, the UVs
-// are written (undo steps recorded) and the commit applies the weld with undo and update. With midpoint the
-// welded point lands halfway. FALSE, with op, its tags and their records as they were, when a step fails.
+// Welds start onto target in op: the UVs of every UVW tag are prepared first, the kernel's steps run, the undo
+// step of op with its tags is recorded in doc, the UVs are written and the commit applies the weld with update.
+// With midpoint the welded point lands halfway. FALSE, with op, its tags and their records as they were, when a
+// step fails.
 Bool CollapsePoint(BaseDocument* doc, BaseObject* op, LONG start, LONG target, Bool midpoint);
 
 // PluginStart's registration: nothing (TRUE) without the name string.

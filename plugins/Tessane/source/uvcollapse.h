@@ -12,11 +12,12 @@ struct UVRecordEdit
   UVWStruct after;
 };
 
-// Works out the records of tag to rewrite when start is welded onto target in op, through the UV-split mesh
-// (neighbor initialised over op's points and polygons): corner j of a polygon that uses start takes the UV of the
-// split vertex that the start's split vertex maps to; the map is built from the polygons that hold both points.
+// Works out the records of tag to rewrite when start is welded onto target in op, through the points' split
+// vertices (the corners of a point grouped by agreeing UVs, as in the UV-split mesh): corner j of a polygon that
+// uses start takes the UV of the split vertex that the start's split vertex maps to; the map is built from the
+// polygons that hold both points. Reads only the polygons around the two points (and each polygon's corners once).
 // A tag with fewer records than polygons gives no edits. FALSE (edits empty) when memory runs out.
-Bool PrepareUVCollapse(const PolygonObject* op, const Neighbor& neighbor, const UVWTag* tag, LONG start, LONG target,
+Bool PrepareUVCollapse(const PolygonObject* op, const UVWTag* tag, LONG start, LONG target,
                        DynamicArray<UVRecordEdit>& edits);
 
 // Writes the edits' new records (or, with restore, the old ones back) into tag.

@@ -1,13 +1,17 @@
 // The tool's pieces on their own: the view fingerprint against zlib's CRC-32 of the bytes it is made of, the
-// settings' read defaults, and the UV step on a seam against UVs worked out by hand.
+// settings' read defaults, and the UV step on a seam against UVs worked out by hand and on random seamed meshes
+// against the same step over the whole mesh's split vertices.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <map>
+#include <random>
 #include <vector>
 
 #include "meshes.h"
 #include "pointpicker.h"
 #include "uvcollapse.h"
+#include "uvcomponentsmesh.h"
 
 namespace
 {
@@ -130,11 +134,8 @@ TEST(TessaneUVStep, EachSideOfASeamTakesTheTargetsUVOnItsOwnSide)
   UVWTag* tag = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, 2));
   tag->Set(0, UVWStruct(left(0), left(1), left(4), left(3)));
   tag->Set(1, UVWStruct(right(1), right(2), right(5), right(4)));
-  Neighbor neighbor;
-  ASSERT_TRUE(neighbor.Init(6, op->GetPolygonR(), 2, nullptr));
-
   DynamicArray<UVRecordEdit> edits;
-  ASSERT_TRUE(PrepareUVCollapse(op, neighbor, tag, 1, 4, edits));
+  ASSERT_TRUE(PrepareUVCollapse(op, tag, 1, 4, edits));
   ASSERT_EQ(edits.count, 2);
   EXPECT_EQ(edits[0].polygon, 0);
   EXPECT_EQ(edits[0].after.b, left(4));
@@ -147,15 +148,15 @@ TEST(TessaneUVStep, EachSideOfASeamTakesTheTargetsUVOnItsOwnSide)
   WriteUVEdits(tag, edits, TRUE);
   EXPECT_EQ(tag->GetSlow(1).a, right(1));
 
-  ASSERT_TRUE(PrepareUVCollapse(op, neighbor, tag, 0, 1, edits));
+  ASSERT_TRUE(PrepareUVCollapse(op, tag, 0, 1, edits));
   ASSERT_EQ(edits.count, 1);
   EXPECT_EQ(edits[0].after.a, left(1));
 
-  ASSERT_TRUE(PrepareUVCollapse(op, neighbor, tag, 0, 5, edits));
+  ASSERT_TRUE(PrepareUVCollapse(op, tag, 0, 5, edits));
   EXPECT_EQ(edits.count, 0) << "no polygon holds both points: nothing maps";
 
   UVWTag* shortTag = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, 1));
-  ASSERT_TRUE(PrepareUVCollapse(op, neighbor, shortTag, 1, 4, edits));
+  ASSERT_TRUE(PrepareUVCollapse(op, shortTag, 1, 4, edits));
   EXPECT_EQ(edits.count, 0) << "a tag with fewer records than polygons is left alone";
 
   host::memory::Watch watch;
@@ -163,7 +164,7 @@ TEST(TessaneUVStep, EachSideOfASeamTakesTheTargetsUVOnItsOwnSide)
   for (VLONG n = 1; n < 50; ++n)
   {
     host::memory::FailNthAllocation(n);
-    Bool ok = PrepareUVCollapse(op, neighbor, tag, 1, 4, edits);
+    Bool ok = PrepareUVCollapse(op, tag, 1, 4, edits);
     host::memory::ClearFailures();
     if (!ok)
     {
@@ -176,4 +177,138 @@ TEST(TessaneUVStep, EachSideOfASeamTakesTheTargetsUVOnItsOwnSide)
   EXPECT_TRUE(failed);
   BaseObject* base = op;
   BaseObject::Free(base);
+}
+
+namespace
+{
+// The UV step worked out over the whole mesh: every point's split vertices through BuildUVSplitMesh, the map from
+// the start's split vertices to the target's over every polygon, then every polygon's start corners.
+std::vector<UVRecordEdit> WholeMeshUVCollapse(const PolygonObject* op, const UVWTag* tag, LONG start, LONG target)
+{
+  const CPolygon* polygons = op->GetPolygonR();
+  const LONG polygonCount = op->GetPolygonCount();
+  Neighbor neighbor;
+  EXPECT_TRUE(neighbor.Init(op->GetPointCount(), polygons, polygonCount, nullptr));
+  CPolygon* split = nullptr;
+  Vector* uvs = nullptr;
+  LONG vertexCount = 0;
+  EXPECT_TRUE(
+    BuildUVSplitMesh(polygons, tag, polygonCount, op->GetPointCount(), &neighbor, &split, &uvs, &vertexCount));
+  auto corner = [](const CPolygon& p, LONG k) { return k == 0 ? p.a : k == 1 ? p.b : k == 2 ? p.c : p.d; };
+  std::map<LONG, LONG> map;
+  for (LONG i = 0; i < polygonCount; ++i)
+    for (LONG j = 0; j < 4; ++j)
+      for (LONG k = 0; k < 4; ++k)
+        if (k != j && corner(polygons[i], j) == start && corner(polygons[i], k) == target)
+          map[corner(split[i], j)] = corner(split[i], k);
+  std::vector<UVRecordEdit> edits;
+  for (LONG i = 0; i < polygonCount; ++i)
+  {
+    UVRecordEdit edit{i, tag->GetSlow(i), tag->GetSlow(i)};
+    Vector* after[4] = {&edit.after.a, &edit.after.b, &edit.after.c, &edit.after.d};
+    bool changed = false;
+    for (LONG j = 0; j < 4; ++j)
+    {
+      auto found = map.find(corner(split[i], j));
+      if (corner(polygons[i], j) != start || found == map.end())
+        continue;
+      *after[j] = uvs[found->second];
+      if (polygons[i].IsTriangle() && (j == 2 || j == 3))
+        *after[j == 2 ? 3 : 2] = uvs[found->second];
+      changed = true;
+    }
+    if (changed)
+      edits.push_back(edit);
+  }
+  GeFree(split);
+  GeFree(uvs);
+  return edits;
+}
+
+bool SameEdit(const UVRecordEdit& x, const UVRecordEdit& y)
+{
+  auto same = [](const UVWStruct& u, const UVWStruct& v) {
+    return u.a == v.a && u.b == v.b && u.c == v.c && u.d == v.d;
+  };
+  return x.polygon == y.polygon && same(x.before, y.before) && same(x.after, y.after);
+}
+
+// A grid of quads with seams (each polygon's UVs shifted by one of a few offsets), UVs jittered about the split
+// tolerance so that agreement is not transitive, and extra polygons: triangles, repeated corners, corners outside
+// the points.
+PolygonObject* SeamedMesh(std::mt19937& random, LONG cells)
+{
+  const LONG side = cells + 1, gridPoints = side * side;
+  std::uniform_int_distribution<LONG> anyPoint(0, gridPoints - 1), shift(0, 2), extra(0, 3);
+  std::uniform_real_distribution<Real> jitter(-0.8e-4, 0.8e-4);
+  std::vector<CPolygon> polygons;
+  for (LONG y = 0; y < cells; ++y)
+    for (LONG x = 0; x < cells; ++x)
+    {
+      LONG a = y * side + x;
+      polygons.push_back(extra(random) == 0 ? CPolygon(a, a + 1, a + side + 1)
+                                            : CPolygon(a, a + 1, a + side + 1, a + side));
+    }
+  for (LONG n = 0; n < cells * 2; ++n)
+  {
+    LONG a = anyPoint(random), b = anyPoint(random), c = anyPoint(random);
+    switch (extra(random))
+    {
+      case 0: polygons.push_back(CPolygon(a, b, c)); break;
+      case 1: polygons.push_back(CPolygon(a, b, a, c)); break;
+      case 2: polygons.push_back(CPolygon(a, a, c)); break;
+      default: polygons.push_back(CPolygon(a, b, c, gridPoints + 2)); break;
+    }
+  }
+  PolygonObject* op = PolygonObject::Alloc(gridPoints, (LONG)polygons.size());
+  for (LONG i = 0; i < gridPoints; ++i)
+    op->GetPointW()[i] = Vector((Real)(i % side), (Real)(i / side), 0.0);
+  for (size_t i = 0; i < polygons.size(); ++i)
+    op->GetPolygonW()[i] = polygons[i];
+  UVWTag* tag = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, (LONG)polygons.size()));
+  for (size_t i = 0; i < polygons.size(); ++i)
+  {
+    Vector offset((Real)shift(random) * 0.5, 0.0, 0.0);
+    auto uv = [&](LONG point) {
+      Vector base = point < gridPoints ? op->GetPointR()[point] / (Real)cells : Vector(9.0);
+      return base + offset + Vector(jitter(random), jitter(random), 0.0);
+    };
+    const CPolygon& p = polygons[i];
+    tag->Set((LONG)i, UVWStruct(uv(p.a), uv(p.b), uv(p.c), uv(p.d)));
+  }
+  return op;
+}
+} // namespace
+
+// Only the polygons around the two points are read; the edits are those of the UV step over the whole mesh's split
+// vertices, for pairs that share polygons, pairs that do not, and points outside the mesh.
+TEST(TessaneUVStep, EditsEqualThoseOfTheWholeMeshSplit)
+{
+  std::mt19937 random(35);
+  LONG compared = 0, withEdits = 0;
+  for (LONG round = 0; round < 40; ++round)
+  {
+    PolygonObject* op = SeamedMesh(random, 6);
+    const UVWTag* tag = static_cast<const UVWTag*>(op->GetTag(Tuvw));
+    const LONG points = op->GetPointCount();
+    std::uniform_int_distribution<LONG> anyPoint(-1, points + 2);
+    for (LONG pair = 0; pair < 60; ++pair)
+    {
+      LONG start = anyPoint(random), target = anyPoint(random);
+      if (pair % 2 == 0 && start >= 0 && start < points)
+        target = start + (pair % 4 == 0 ? 1 : 7); // a neighbour along the grid or across it
+      DynamicArray<UVRecordEdit> edits;
+      ASSERT_TRUE(PrepareUVCollapse(op, tag, start, target, edits));
+      std::vector<UVRecordEdit> expected = WholeMeshUVCollapse(op, tag, start, target);
+      ASSERT_EQ((size_t)edits.count, expected.size()) << "round " << round << ", " << start << " onto " << target;
+      for (LONG i = 0; i < edits.count; ++i)
+        ASSERT_TRUE(SameEdit(edits[i], expected[(size_t)i]))
+          << "round " << round << ", " << start << " onto " << target << ", edit " << i;
+      ++compared;
+      withEdits += edits.count > 0 ? 1 : 0;
+    }
+    BaseObject* base = op;
+    BaseObject::Free(base);
+  }
+  EXPECT_GT(withEdits, compared / 4) << "most pairs that share polygons change UVs";
 }
