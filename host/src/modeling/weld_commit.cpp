@@ -1,6 +1,6 @@
-// Applying a weld plan: new records for the point, polygon, UVW, vertex map, tangent and segment tags, new
-// subdivision weights, selections and n-gon outlines, all made before the object changes, so a failure leaves it
-// as it was.
+// Applying a weld plan: new records for the vertex map, tangent and segment tags, new subdivision weights,
+// selections and n-gon outlines, all made before the object changes, so a failure leaves it as it was; the point,
+// polygon and UVW records are then renumbered in their own blocks, which cannot fail.
 #include "host_memory.h"
 #include "modeling/weld_commit.h"
 
@@ -47,6 +47,23 @@ struct PreparedWeights
   PolygonWeight* polygonWeights;
 };
 
+// Records renumbered in the tag's own block when everything else is prepared: the point, polygon and UVW tags
+// whose counts are the object's (the new counts are never larger and an element only moves down, so each is
+// read before it is overwritten).
+enum class InPlace
+{
+  Points,
+  Polygons,
+  UVWs,
+};
+
+struct InPlaceRecords
+{
+  VariableTag* tag;
+  InPlace kind;
+  LONG count;
+};
+
 // A selection's new content, one byte per new element.
 struct PreparedSelection
 {
@@ -54,9 +71,55 @@ struct PreparedSelection
   HostVector<UCHAR> bytes;
 };
 
+void CompactPoints(Vector* points, const WeldPlan& plan, const Vector* positions)
+{
+  for (LONG i = 0; i < plan.oldPointCount; ++i)
+    if (plan.pointMap[(size_t)i] >= 0)
+      points[plan.pointMap[(size_t)i]] = positions[i];
+}
+
+// Polygons given and the result's written in one pass: old polygon source is read before new polygon target
+// (never after it) is written, so both may be the same block.
+void WritePolygons(const CPolygon* old, CPolygon* result, const WeldPlan& plan)
+{
+  plan.ForEachStaying([&](LONG target, LONG source, const ReshapedPolygon* r) {
+    result[target] = r ? r->planned.corners : plan.Renumbered(old[source]);
+  });
+}
+
+const Vector& UVCorner(const UVWStruct& uvw, LONG k)
+{
+  switch (k)
+  {
+    case 0: return uvw.a;
+    case 1: return uvw.b;
+    case 2: return uvw.c;
+    default: return uvw.d;
+  }
+}
+
+// Each kept corner takes the UVW of the old corner it stands for; a triangle's d repeats c.
+UVWStruct PlannedUVW(const UVWStruct& from, const PlannedPolygon& p)
+{
+  return UVWStruct(UVCorner(from, p.from[0]), UVCorner(from, p.from[1]), UVCorner(from, p.from[2]),
+                   UVCorner(from, p.from[3]));
+}
+
+// Records of polygons that stay where they were with their corners are not touched.
+void CompactUVWs(UVWStruct* uvws, const WeldPlan& plan)
+{
+  plan.ForEachStaying([&](LONG target, LONG source, const ReshapedPolygon* r) {
+    if (r)
+      uvws[target] = PlannedUVW(uvws[source], r->planned);
+    else if (target != source)
+      uvws[target] = uvws[source];
+  });
+}
+
 class PreparedChange
 {
 public:
+  PreparedChange(const WeldPlan& plan, const Vector* positions) : plan_(plan), positions_(positions) {}
   ~PreparedChange()
   {
     for (PreparedRecords& r : records_)
@@ -76,25 +139,30 @@ public:
     return records_.back().block;
   }
 
+  // An empty selection stays empty.
   void AddSelection(BaseSelect* select, const WeldPlan& plan, Numbering numbering)
   {
-    if (!select)
+    if (!select || select->GetSegments() == 0)
       return;
     PreparedSelection prepared{select, HostVector<UCHAR>()};
     prepared.bytes.assign((size_t)NewCount(plan, numbering), 0);
-    const HostVector<LONG>& map = MapOf(plan, numbering);
-    LONG oldCount = (LONG)map.size();
+    LONG oldCount = OldCount(plan, numbering);
     for (LONG seg = 0; seg < select->GetSegments(); ++seg)
     {
       LONG a, b;
       if (!select->GetRange(seg, oldCount, &a, &b))
         continue;
       for (LONG i = a; i <= b; ++i)
-        if (map[(size_t)i] >= 0)
-          prepared.bytes[(size_t)map[(size_t)i]] = 1;
+      {
+        LONG to = Map(plan, numbering, i);
+        if (to >= 0)
+          prepared.bytes[(size_t)to] = 1;
+      }
     }
     selections_.push_back(std::move(prepared));
   }
+
+  void AddInPlace(VariableTag* tag, InPlace kind, LONG count) { inPlace_.push_back(InPlaceRecords{tag, kind, count}); }
 
   PreparedWeights& AddWeights(SubdivisionWeightTag* tag)
   {
@@ -113,6 +181,8 @@ public:
       NodeAccess::CommitRecords(r.tag, r.count, r.block);
       r.block = nullptr;
     }
+    for (InPlaceRecords& r : inPlace_)
+      CompactInPlace(r);
     for (PreparedWeights& w : weights_)
       CommitWeights(w);
     for (PreparedSelection& s : selections_)
@@ -127,6 +197,21 @@ public:
   }
 
 private:
+  void CompactInPlace(const InPlaceRecords& r)
+  {
+    void* records = r.tag->GetDataAddressW();
+    switch (r.kind)
+    {
+      case InPlace::Points: CompactPoints(static_cast<Vector*>(records), plan_, positions_); break;
+      case InPlace::Polygons:
+        WritePolygons(static_cast<CPolygon*>(records), static_cast<CPolygon*>(records), plan_);
+        break;
+      default: CompactUVWs(static_cast<UVWStruct*>(records), plan_); break;
+    }
+    NodeAccess::ShrinkRecords(r.tag, r.count);
+    r.tag->SetDirty(DIRTYFLAGS_DATA);
+  }
+
   static void CommitWeights(PreparedWeights& w)
   {
     SubdivisionWeightData* data = w.tag->GetWeightData();
@@ -153,21 +238,33 @@ private:
     switch (numbering)
     {
       case Numbering::Points: return plan.newPointCount;
-      case Numbering::Polygons: return (LONG)plan.polygons.size();
-      default: return 4 * (LONG)plan.polygons.size();
+      case Numbering::Polygons: return plan.newPolygonCount;
+      default: return 4 * plan.newPolygonCount;
     }
   }
-  static const HostVector<LONG>& MapOf(const WeldPlan& plan, Numbering numbering)
+  static LONG OldCount(const WeldPlan& plan, Numbering numbering)
   {
     switch (numbering)
     {
-      case Numbering::Points: return plan.pointMap;
-      case Numbering::Polygons: return plan.polygonMap;
-      default: return plan.edgeMap;
+      case Numbering::Points: return plan.oldPointCount;
+      case Numbering::Polygons: return plan.oldPolygonCount;
+      default: return 4 * plan.oldPolygonCount;
+    }
+  }
+  static LONG Map(const WeldPlan& plan, Numbering numbering, LONG i)
+  {
+    switch (numbering)
+    {
+      case Numbering::Points: return plan.pointMap[(size_t)i];
+      case Numbering::Polygons: return plan.polygonMap[(size_t)i];
+      default: return plan.EdgeMap(i);
     }
   }
 
+  const WeldPlan& plan_;
+  const Vector* positions_;
   std::vector<PreparedRecords> records_;
+  std::vector<InPlaceRecords> inPlace_;
   std::vector<PreparedWeights> weights_;
   std::vector<PreparedSelection> selections_;
   std::vector<Pgon> ngons_;
@@ -189,6 +286,8 @@ void PreparePerPoint(PreparedChange& change, VariableTag* tag, const WeldPlan& p
 
 void PreparePoints(PreparedChange& change, VariableTag* tag, const WeldPlan& plan, const Vector* positions)
 {
+  if (tag->GetDataCount() == plan.oldPointCount)
+    return change.AddInPlace(tag, InPlace::Points, plan.newPointCount);
   Vector* block = static_cast<Vector*>(change.AddRecords(tag, plan.newPointCount));
   for (LONG i = 0; i < plan.oldPointCount; ++i)
     if (plan.pointMap[(size_t)i] >= 0)
@@ -197,36 +296,25 @@ void PreparePoints(PreparedChange& change, VariableTag* tag, const WeldPlan& pla
 
 void PreparePolygons(PreparedChange& change, VariableTag* tag, const WeldPlan& plan)
 {
-  CPolygon* block = static_cast<CPolygon*>(change.AddRecords(tag, (LONG)plan.polygons.size()));
-  for (size_t i = 0; i < plan.polygons.size(); ++i)
-    block[i] = plan.polygons[i].corners;
+  if (tag->GetDataCount() == plan.oldPolygonCount)
+    return change.AddInPlace(tag, InPlace::Polygons, plan.newPolygonCount);
+  CPolygon* block = static_cast<CPolygon*>(change.AddRecords(tag, plan.newPolygonCount));
+  WritePolygons(plan.oldPolygons, block, plan);
 }
 
-const Vector& UVCorner(const UVWStruct& uvw, LONG k)
-{
-  switch (k)
-  {
-    case 0: return uvw.a;
-    case 1: return uvw.b;
-    case 2: return uvw.c;
-    default: return uvw.d;
-  }
-}
-
-// Each kept corner takes the UVW of the old corner it stands for; a triangle's d repeats c.
+// A tag with a record per polygon is renumbered in place; another count gets a new block, where polygons past its
+// records read zero.
 void PrepareUVWs(PreparedChange& change, VariableTag* tag, const WeldPlan& plan)
 {
-  UVWStruct* block = static_cast<UVWStruct*>(change.AddRecords(tag, (LONG)plan.polygons.size()));
+  if (tag->GetDataCount() == plan.oldPolygonCount)
+    return change.AddInPlace(tag, InPlace::UVWs, plan.newPolygonCount);
+  UVWStruct* block = static_cast<UVWStruct*>(change.AddRecords(tag, plan.newPolygonCount));
   const UVWStruct* old = static_cast<const UVWStruct*>(tag->GetDataAddressR());
-  for (size_t i = 0; i < plan.polygons.size(); ++i)
-  {
-    const PlannedPolygon& p = plan.polygons[i];
-    if (p.source >= tag->GetDataCount())
-      continue;
-    const UVWStruct& from = old[p.source];
-    block[i] = UVWStruct(UVCorner(from, p.from[0]), UVCorner(from, p.from[1]), UVCorner(from, p.from[2]),
-                         UVCorner(from, p.from[3]));
-  }
+  const LONG records = tag->GetDataCount();
+  plan.ForEachStaying([&](LONG target, LONG source, const ReshapedPolygon* r) {
+    if (source < records)
+      block[target] = r ? PlannedUVW(old[source], r->planned) : old[source];
+  });
 }
 
 // A segment keeps its points that stay; a segment left without points goes. Points past the records belong to
@@ -296,11 +384,11 @@ void PrepareWeights(PreparedChange& change, SubdivisionWeightTag* tag, const Wel
   if (data->polygonWeights && data->polygonCount == plan.oldPolygonCount)
   {
     w.polygons = true;
-    w.polygonCount = (LONG)plan.polygons.size();
+    w.polygonCount = plan.newPolygonCount;
     w.polygonWeights = ZeroedBlock<PolygonWeight>(w.polygonCount);
     for (LONG edge = 0; edge < 4 * plan.oldPolygonCount; ++edge)
     {
-      LONG to = plan.edgeMap[(size_t)edge];
+      LONG to = plan.EdgeMap(edge);
       // Sides of removed polygons would land on a kept neighbour's side, which has its own weight.
       if (to >= 0 && plan.polygonMap[(size_t)(edge / 4)] >= 0)
         SideWeight(w.polygonWeights[to / 4], to % 4) = SideWeight(data->polygonWeights[edge / 4], edge % 4);
@@ -324,7 +412,7 @@ void PrepareNgons(PreparedChange& change, const NgonBase* base, const WeldPlan& 
       if (i > 0 && (entry & PGONEDGE_REPEAT))
         outlineStart = true;
       LONG edge = (LONG)(entry & PGONEDGE_EDGEMASK);
-      LONG mapped = edge < (LONG)plan.edgeMap.size() ? plan.edgeMap[(size_t)edge] : -1;
+      LONG mapped = plan.EdgeMap(edge);
       if (mapped < 0)
         continue;
       ULONG flags = entry & PGONEDGE_FLAGMASK & ~(ULONG)PGONEDGE_REPEAT;
@@ -415,7 +503,7 @@ bool ApplyWeldPlan(PointObject* op, const WeldPlan& plan, const Vector* position
 {
   try
   {
-    PreparedChange change;
+    PreparedChange change(plan, positions);
     PrepareTags(change, op, plan, positions);
     PrepareObjectSelections(change, op, plan);
     if (!RecordUndo(op, flags))

@@ -1,4 +1,5 @@
-// The numbering after a weld: kept points, the polygons that survive with their corners, and the edge map.
+// The numbering after a weld: kept points, the polygons that survive, and what becomes of the polygons and sides
+// that touch a weld.
 #include "modeling/weld_plan.h"
 
 #include <algorithm>
@@ -88,39 +89,31 @@ LONG RemainingCorners(const CPolygon& p, const WeldPlan& plan, LONG points[4], L
   return kept >= 3 ? kept : 0;
 }
 
-void PlanKeptPolygon(LONG index, const CPolygon& p, WeldPlan& plan)
-{
-  PlannedPolygon planned;
-  planned.source = index;
-  planned.corners = CPolygon(plan.cornerMap[(size_t)p.a], plan.cornerMap[(size_t)p.b], plan.cornerMap[(size_t)p.c],
-                             plan.cornerMap[(size_t)p.d]);
-  LONG target = (LONG)plan.polygons.size();
-  plan.polygonMap[(size_t)index] = target;
-  for (LONG side = 0; side < 4; ++side)
-    plan.edgeMap[4 * (size_t)index + (size_t)side] = 4 * target + side;
-  plan.polygons.push_back(planned);
-}
-
+// A polygon that touches a weld: the corners that remain, and each old side's new edge when its ends are still two
+// points (the new side that joins them in order).
 void PlanReshapedPolygon(LONG index, const CPolygon& p, WeldPlan& plan)
 {
+  ReshapedPolygon r;
+  r.planned.source = index;
   LONG points[4], from[4];
   LONG kept = RemainingCorners(p, plan, points, from);
   if (kept == 0)
+  {
+    plan.reshaped.push_back(r);
     return;
-  PlannedPolygon planned;
-  planned.source = index;
+  }
+  r.stays = true;
   if (kept == 3)
   {
-    planned.corners = CPolygon(points[0], points[1], points[2]);
+    r.planned.corners = CPolygon(points[0], points[1], points[2]);
     from[3] = from[2];
   }
   else
-    planned.corners = CPolygon(points[0], points[1], points[2], points[3]);
+    r.planned.corners = CPolygon(points[0], points[1], points[2], points[3]);
   for (LONG k = 0; k < 4; ++k)
-    planned.from[k] = from[k];
-  LONG target = (LONG)plan.polygons.size();
+    r.planned.from[k] = from[k];
+  LONG target = plan.newPolygonCount++;
   plan.polygonMap[(size_t)index] = target;
-  // An old side keeps its edge when its ends are still two points: the new side that joins them in order.
   LONG n = CornerCount(p);
   for (LONG side = 0; side < 4; ++side)
   {
@@ -133,9 +126,9 @@ void PlanReshapedPolygon(LONG index, const CPolygon& p, WeldPlan& plan)
       continue;
     for (LONG k = 0; k < kept; ++k)
       if (points[k] == ps && points[k + 1 == kept ? 0 : k + 1] == pe)
-        plan.edgeMap[4 * (size_t)index + (size_t)side] = 4 * target + SideOf(k, kept);
+        r.edges[side] = 4 * target + SideOf(k, kept);
   }
-  plan.polygons.push_back(planned);
+  plan.reshaped.push_back(r);
 }
 
 typedef std::pair<std::pair<LONG, LONG>, LONG> SideKey; // (lower point, higher point), new edge
@@ -149,22 +142,25 @@ std::pair<LONG, LONG> Ends(LONG p, LONG q)
 // side (the first in polygon order), so outlines and selected edges stay where they were.
 void MapSidesOfRemovedPolygons(const CPolygon* polygons, WeldPlan& plan)
 {
-  if ((LONG)plan.polygons.size() == plan.oldPolygonCount)
+  if (plan.newPolygonCount == plan.oldPolygonCount)
     return;
   HostVector<SideKey> sides;
-  for (size_t i = 0; i < plan.polygons.size(); ++i)
-  {
-    const CPolygon& p = plan.polygons[i].corners;
-    LONG n = CornerCount(p);
-    for (LONG k = 0; k < n; ++k)
-      sides.push_back(SideKey{Ends(Corner(p, k), Corner(p, (k + 1) % n)), 4 * (LONG)i + SideOf(k, n)});
-  }
-  std::stable_sort(sides.begin(), sides.end(), [](const SideKey& x, const SideKey& y) { return x.first < y.first; });
   for (LONG i = 0; i < plan.oldPolygonCount; ++i)
   {
-    if (plan.polygonMap[(size_t)i] >= 0)
+    PlannedPolygon planned;
+    if (!plan.Planned(polygons, i, planned))
       continue;
-    const CPolygon& p = polygons[i];
+    const CPolygon& p = planned.corners;
+    LONG n = CornerCount(p), target = plan.polygonMap[(size_t)i];
+    for (LONG k = 0; k < n; ++k)
+      sides.push_back(SideKey{Ends(Corner(p, k), Corner(p, (k + 1) % n)), 4 * target + SideOf(k, n)});
+  }
+  std::stable_sort(sides.begin(), sides.end(), [](const SideKey& x, const SideKey& y) { return x.first < y.first; });
+  for (ReshapedPolygon& r : plan.reshaped)
+  {
+    if (r.stays)
+      continue;
+    const CPolygon& p = polygons[r.planned.source];
     LONG n = CornerCount(p);
     for (LONG side = 0; side < 4; ++side)
     {
@@ -179,11 +175,43 @@ void MapSidesOfRemovedPolygons(const CPolygon* polygons, WeldPlan& plan)
       auto found = std::lower_bound(sides.begin(), sides.end(), wanted,
                                     [](const SideKey& x, const SideKey& y) { return x.first < y.first; });
       if (found != sides.end() && found->first == wanted.first)
-        plan.edgeMap[4 * (size_t)i + (size_t)side] = found->second;
+        r.edges[side] = found->second;
     }
   }
 }
 } // namespace
+
+const ReshapedPolygon* WeldPlan::ReshapedOf(LONG polygon) const
+{
+  auto found = std::lower_bound(reshaped.begin(), reshaped.end(), polygon,
+                                [](const ReshapedPolygon& r, LONG p) { return r.planned.source < p; });
+  return found != reshaped.end() && found->planned.source == polygon ? &*found : nullptr;
+}
+
+bool WeldPlan::Planned(const CPolygon* oldPolygons, LONG index, PlannedPolygon& planned) const
+{
+  if (polygonMap[(size_t)index] < 0)
+    return false;
+  if (const ReshapedPolygon* r = ReshapedOf(index))
+  {
+    planned = r->planned;
+    return true;
+  }
+  planned = PlannedPolygon();
+  planned.source = index;
+  planned.corners = Renumbered(oldPolygons[index]);
+  return true;
+}
+
+LONG WeldPlan::EdgeMap(LONG oldEdge) const
+{
+  if (oldEdge < 0 || oldEdge / 4 >= oldPolygonCount)
+    return kNoEdge;
+  LONG polygon = oldEdge / 4, side = oldEdge % 4;
+  if (const ReshapedPolygon* r = ReshapedOf(polygon))
+    return r->edges[side];
+  return polygonMap[(size_t)polygon] < 0 ? kNoEdge : 4 * polygonMap[(size_t)polygon] + side;
+}
 
 bool BuildWeldPlan(const CPolygon* polygons, LONG polygonCount, LONG pointCount, const LONG* weldTarget, WeldPlan& plan)
 {
@@ -201,17 +229,17 @@ bool BuildWeldPlan(const CPolygon* polygons, LONG polygonCount, LONG pointCount,
   for (LONG i = 0; i < pointCount; ++i)
     plan.cornerMap[(size_t)i] = plan.pointMap[(size_t)weldTarget[i]];
 
+  plan.oldPolygons = polygons;
   plan.oldPolygonCount = polygonCount;
-  plan.polygons.clear();
-  plan.polygons.reserve((size_t)polygonCount);
+  plan.newPolygonCount = 0;
+  plan.reshaped.clear();
   plan.polygonMap.assign((size_t)polygonCount, -1);
-  plan.edgeMap.assign(4 * (size_t)polygonCount, kNoEdge);
   for (LONG i = 0; i < polygonCount; ++i)
   {
     if (TouchesWeld(polygons[i], plan))
       PlanReshapedPolygon(i, polygons[i], plan);
     else
-      PlanKeptPolygon(i, polygons[i], plan);
+      plan.polygonMap[(size_t)i] = plan.newPolygonCount++;
   }
   MapSidesOfRemovedPolygons(polygons, plan);
   return true;

@@ -150,6 +150,19 @@ void NodeAccess::CommitRecords(VariableTag* tag, LONG count, void* block)
   tag->SetDirty(DIRTYFLAGS_DATA);
 }
 
+void NodeAccess::ShrinkRecords(VariableTag* tag, LONG count)
+{
+  if (count >= tag->count_)
+    return;
+  tag->count_ = count > 0 ? count : 0;
+  if (tag->count_ == 0)
+  {
+    GeFree(tag->data_);
+    tag->data_ = nullptr;
+  }
+  tag->SetDirty(DIRTYFLAGS_DATA);
+}
+
 Bool VariableTag::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
 {
   if (!BaseTag::CopyDataTo(dst, flags, trans))

@@ -22,6 +22,8 @@ struct NodeAccess
   // Two-phase resize of a variable tag's records, so several tags change together or not at all.
   static Bool PrepareRecords(const VariableTag* tag, LONG count, void*& block);
   static void CommitRecords(VariableTag* tag, LONG count, void* block);
+  // Keeps the first count records (at most the tag's count) in the tag's own block, allocating nothing.
+  static void ShrinkRecords(VariableTag* tag, LONG count);
   // Gives node the identity marker of a node that no longer lives (undo puts restored tags back under the
   // markers that links and later undo steps know); false when another live node holds it.
   static bool TakeOverMarker(BaseList2D* node, const GeMarker& marker);
