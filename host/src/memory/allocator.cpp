@@ -76,23 +76,6 @@ int IndexOfTag(State& s, const std::string& tag)
   return index;
 }
 
-// Advises the whole huge pages inside a large block; the kernel decides whether it gets them, and the
-// contents and addresses stay what they are either way.
-void AdviseHugePages(void* block, size_t size)
-{
-#ifdef MADV_HUGEPAGE
-  if (size < kHugePageBlockBytes)
-    return;
-  uintptr_t first = ((uintptr_t)block + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  uintptr_t end = ((uintptr_t)block + size) & ~(kHugePageBytes - 1);
-  if (end > first)
-    madvise((void*)first, end - first, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)size;
-#endif
-}
-
 void* Allocate(VLONG size, const char* file)
 {
   State& s = GetState();
@@ -130,13 +113,28 @@ void* Allocate(VLONG size, const char* file)
   if (s.liveBytes > s.peakBytes)
     s.peakBytes = s.liveBytes;
   void* block = header + 1;
-  AdviseHugePages(block, (size_t)size);
+  host::memory::AdviseHugePages(block, (size_t)size);
 #ifndef NDEBUG
   std::memset(block, kPoisonByte, (size_t)size);
 #endif
   return block;
 }
 } // namespace
+
+void host::memory::AdviseHugePages(const void* block, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+  if (size < kHugePageBlockBytes)
+    return;
+  uintptr_t first = ((uintptr_t)block + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  uintptr_t end = ((uintptr_t)block + size) & ~(kHugePageBytes - 1);
+  if (end > first)
+    madvise((void*)first, end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
 
 void* GeAllocTagged(VLONG size, LONG, const char* file)
 {

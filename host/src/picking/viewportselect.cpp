@@ -44,6 +44,15 @@ struct ProjectedMesh
   std::vector<Vector> screen;
 };
 
+// Room for count elements, with huge pages asked for before the first touch: a million points' records would
+// otherwise take most of a build in page faults.
+template <class Elements>
+void ReserveUntouched(Elements& elements, size_t count)
+{
+  elements.reserve(count);
+  host::memory::AdviseHugePages(elements.data(), elements.capacity() * sizeof(typename Elements::value_type));
+}
+
 ScreenTriangle OnScreen(const TriangleRef& ref, const std::vector<ProjectedMesh>& meshes)
 {
   ScreenTriangle t;
@@ -83,6 +92,8 @@ public:
     h_ = h;
     try
     {
+      ReserveUntouched(depth_, (size_t)w * (size_t)h);
+      ReserveUntouched(owner_, (size_t)w * (size_t)h);
       depth_.assign((size_t)w * (size_t)h, kNoDepth);
       owner_.assign((size_t)w * (size_t)h, TriangleRef{-1, {-1, -1, -1}});
     }
@@ -241,8 +252,9 @@ Bool ViewportSelect::Prepare(LONG w, LONG h, BaseDraw* bd, const std::vector<Bas
       m.mg = objects_[k]->GetMg();
       const Vector* p = m.mesh->GetPointR();
       LONG count = m.mesh->GetPointCount();
+      ReserveUntouched(m.screen, (size_t)count);
       m.screen.resize((size_t)count);
-      candidates_.reserve(candidates_.size() + (size_t)count);
+      ReserveUntouched(candidates_, candidates_.size() + (size_t)count);
       for (LONG i = 0; i < count; ++i)
       {
         Vector s = m.screen[(size_t)i] = view.Project(m.mg * p[i]);
