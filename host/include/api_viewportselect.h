@@ -1,6 +1,7 @@
 // Picking in a view, deterministic: points of the displayed meshes near a pixel (ViewportSelect), and the
 // objects under a pixel, nearest first.
 #pragma once
+#include <memory>
 #include <vector>
 #include "ge_hostalloc.h"
 #include "ge_math.h"
@@ -52,17 +53,11 @@ public:
 
 private:
   ViewportSelect() = default;
-  struct Candidate
-  {
-    LONG object; // position in the listed objects
-    LONG index;
-    LONG px, py;
-    Real sx, sy; // exact screen position
-    Real depth;
-  };
+  ~ViewportSelect();
+  struct Index;
   Bool Prepare(LONG w, LONG h, BaseDraw* bd, const std::vector<BaseObject*>& objects, LONG mode, Bool onlyvisible,
                LONG flags);
   std::vector<BaseObject*> objects_;
-  std::vector<Candidate> candidates_;
+  std::unique_ptr<Index> index_;
   std::vector<ViewportPixel> results_;
 };

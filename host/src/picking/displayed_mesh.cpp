@@ -32,15 +32,6 @@ Projector::Projector(const BaseDraw& bd)
 {
 }
 
-Vector Projector::Project(const Vector& world) const
-{
-  Vector c = toCamera_ * world;
-  Real scale = zoom_;
-  if (!parallel_)
-    scale = zoom_ / (std::fabs(c.z) >= 1e-9 ? c.z : (c.z < 0.0 ? -1e-9 : 1e-9));
-  return Vector(width_ * 0.5 + c.x * scale, height_ * 0.5 - c.y * scale, c.z);
-}
-
 namespace
 {
 Real Edge(const Vector& a, const Vector& b, Real x, Real y)

@@ -1,6 +1,7 @@
 // What the views show of an object: its displayed mesh (the deform cache when the view shows deformed
 // objects and the counts match) and its triangles projected into a view.
 #pragma once
+#include <cmath>
 #include <vector>
 
 #include "api_basedraw.h"
@@ -19,7 +20,14 @@ class Projector
 {
 public:
   explicit Projector(const BaseDraw& bd);
-  Vector Project(const Vector& world) const;
+  Vector Project(const Vector& world) const
+  {
+    Vector c = toCamera_ * world;
+    Real scale = zoom_;
+    if (!parallel_)
+      scale = zoom_ / (std::fabs(c.z) >= 1e-9 ? c.z : (c.z < 0.0 ? -1e-9 : 1e-9));
+    return Vector(width_ * 0.5 + c.x * scale, height_ * 0.5 - c.y * scale, c.z);
+  }
   // Whether a camera-space depth can be projected (in front of a perspective camera).
   bool InFront(Real depth) const { return parallel_ || depth > kNear; }
   bool Parallel() const { return parallel_; }

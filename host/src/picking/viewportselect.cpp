@@ -12,11 +12,12 @@
 #include "api_baselist.h"
 #include "api_evaluation.h"
 #include "picking/displayed_mesh.h"
+#include "picking/pick_index.h"
 
 using host::services::Covers;
-using host::services::CoverTest;
 using host::services::DepthAt;
 using host::services::DisplayedMesh;
+using host::services::PickIndex;
 using host::services::Projector;
 using host::services::ProjectTriangles;
 using host::services::ScreenTriangle;
@@ -25,178 +26,14 @@ namespace
 {
 const LONG kMaxSide = 8192;
 const Real kNoDepth = 1e300;
-// Pixel centres farther than this outside a triangle's bounds are never tested against it: far more than the
-// rounding of the edge functions at screen scale, far less than the half pixel between centres and bounds.
-const Real kBoundsMargin = 0.25;
-
-// One triangle of a listed object: the object's position in the list and its three point indices.
-struct TriangleRef
-{
-  LONG object;
-  LONG corner[3];
-};
-
-// The screen positions of one listed object's displayed points, each projected once.
-struct ProjectedMesh
-{
-  const PointObject* mesh = nullptr;
-  Matrix mg;
-  std::vector<Vector> screen;
-};
-
-// Room for count elements, with huge pages asked for before the first touch: a million points' records would
-// otherwise take most of a build in page faults.
-template <class Elements>
-void ReserveUntouched(Elements& elements, size_t count)
-{
-  elements.reserve(count);
-  host::memory::AdviseHugePages(elements.data(), elements.capacity() * sizeof(typename Elements::value_type));
-}
-
-ScreenTriangle OnScreen(const TriangleRef& ref, const std::vector<ProjectedMesh>& meshes)
-{
-  ScreenTriangle t;
-  t.object = ref.object;
-  const std::vector<Vector>& screen = meshes[(size_t)ref.object].screen;
-  for (int k = 0; k < 3; ++k)
-  {
-    t.corner[k] = ref.corner[k];
-    t.s[k] = screen[(size_t)ref.corner[k]];
-  }
-  return t;
-}
-
-// The first and last pixel index whose centre (index + 0.5) may lie within [lo, hi], clipped to 0..size - 1
-// (first > last when none does). lo and hi are clamped first, so the conversions never overflow; a plain
-// conversion with a correction instead of floor and ceil, since this runs for every triangle.
-void CentresWithin(Real lo, Real hi, LONG size, LONG& first, LONG& last)
-{
-  Real from = std::max<Real>(lo - 0.5 - kBoundsMargin, -1.0), to = std::min<Real>(hi - 0.5 + kBoundsMargin, size);
-  first = (LONG)from;
-  if (first < from)
-    ++first; // ceil
-  last = (LONG)to;
-  if (last > to)
-    --last; // floor
-  first = std::max<LONG>(first, 0);
-  last = std::min<LONG>(last, size - 1);
-}
-
-// The nearest triangle under every pixel centre; on equal depth the triangle filled first keeps the pixel.
-class DepthBuffer
-{
-public:
-  bool Allocate(LONG w, LONG h)
-  {
-    w_ = w;
-    h_ = h;
-    try
-    {
-      ReserveUntouched(depth_, (size_t)w * (size_t)h);
-      ReserveUntouched(owner_, (size_t)w * (size_t)h);
-      depth_.assign((size_t)w * (size_t)h, kNoDepth);
-      owner_.assign((size_t)w * (size_t)h, TriangleRef{-1, {-1, -1, -1}});
-    }
-    catch (const std::bad_alloc&)
-    {
-      host::memory::NoteRefusedAllocation();
-      return false;
-    }
-    return true;
-  }
-  // Most triangles of a dense mesh cover no pixel centre: they are passed over before any other work.
-  void Fill(const TriangleRef& ref, const std::vector<ProjectedMesh>& meshes, bool perspective)
-  {
-    const std::vector<Vector>& screen = meshes[(size_t)ref.object].screen;
-    const Vector &a = screen[(size_t)ref.corner[0]], &b = screen[(size_t)ref.corner[1]],
-                 &c = screen[(size_t)ref.corner[2]];
-    Real minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-    Real minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-    if (!(maxX >= 0.0 && maxY >= 0.0 && minX < w_ && minY < h_))
-      return;
-    LONG x0, x1, y0, y1;
-    CentresWithin(minX, maxX, w_, x0, x1);
-    CentresWithin(minY, maxY, h_, y0, y1);
-    if (x0 > x1 || y0 > y1)
-      return;
-    ScreenTriangle t = OnScreen(ref, meshes);
-    CoverTest cover(t);
-    if (cover.Empty())
-      return;
-    for (LONG y = y0; y <= y1; ++y)
-      for (LONG x = x0; x <= x1; ++x)
-      {
-        Real cx = x + 0.5, cy = y + 0.5;
-        if (!cover.Covers(cx, cy))
-          continue;
-        Real z = DepthAt(t, cx, cy, perspective);
-        size_t at = (size_t)y * (size_t)w_ + (size_t)x;
-        if (z < depth_[at])
-        {
-          depth_[at] = z;
-          owner_[at] = ref;
-        }
-      }
-  }
-  const TriangleRef& Owner(LONG x, LONG y) const { return owner_[(size_t)y * (size_t)w_ + (size_t)x]; }
-
-private:
-  LONG w_ = 0, h_ = 0;
-  std::vector<Real> depth_;
-  std::vector<TriangleRef> owner_;
-};
-
-// Fills the buffer with the triangles of one listed mesh (quads split a-b-c, a-c-d), in polygon order; a
-// triangle with a corner index out of range or behind a perspective camera is left out.
-void FillTriangles(const PolygonObject* mesh, LONG object, const std::vector<ProjectedMesh>& meshes,
-                   const Projector& view, DepthBuffer& buffer)
-{
-  const CPolygon* polys = mesh->GetPolygonR();
-  const std::vector<Vector>& screen = meshes[(size_t)object].screen;
-  LONG pcnt = (LONG)screen.size();
-  for (LONG i = 0; i < mesh->GetPolygonCount(); ++i)
-  {
-    const CPolygon& c = polys[i];
-    const LONG corners[2][3] = {{c.a, c.b, c.c}, {c.a, c.c, c.d}};
-    for (int half = 0; half < (c.c == c.d ? 1 : 2); ++half)
-    {
-      TriangleRef ref{object, {corners[half][0], corners[half][1], corners[half][2]}};
-      bool usable = true;
-      for (int k = 0; k < 3 && usable; ++k)
-        usable = ref.corner[k] >= 0 && ref.corner[k] < pcnt && view.InFront(screen[(size_t)ref.corner[k]].z);
-      if (usable)
-        buffer.Fill(ref, meshes, !view.Parallel());
-    }
-  }
-}
-
-// Leaves out the candidates hidden by the buffer's triangles: a point is hidden when the nearest triangle under
-// its pixel is not one of its own and lies in front of it. A template only so that it can take the private
-// candidate records.
-template <class Candidates>
-void KeepVisible(Candidates& candidates, const DepthBuffer& buffer, const std::vector<ProjectedMesh>& meshes,
-                 const Projector& view, Real nearest, Real farthest)
-{
-  Real tolerance = 1e-4 * (farthest - nearest) + 1e-9;
-  size_t kept = 0;
-  for (size_t i = 0; i < candidates.size(); ++i)
-  {
-    const auto& c = candidates[i];
-    const TriangleRef& owner = buffer.Owner(c.px, c.py);
-    bool visible = owner.object < 0;
-    if (!visible)
-    {
-      bool ownCorner = owner.object == c.object &&
-                       (owner.corner[0] == c.index || owner.corner[1] == c.index || owner.corner[2] == c.index);
-      visible = ownCorner || c.depth <= DepthAt(OnScreen(owner, meshes), c.sx, c.sy, !view.Parallel()) + tolerance;
-    }
-    if (visible)
-      candidates[kept++] = c;
-  }
-  candidates.resize(kept);
-}
-
 } // namespace
+
+struct ViewportSelect::Index : PickIndex
+{
+  using PickIndex::PickIndex;
+};
+
+ViewportSelect::~ViewportSelect() = default;
 
 ViewportSelect* ViewportSelect::Alloc()
 {
@@ -233,106 +70,121 @@ Bool ViewportSelect::Prepare(LONG w, LONG h, BaseDraw* bd, const std::vector<Bas
                              Bool onlyvisible, LONG flags)
 {
   objects_.clear();
-  candidates_.clear();
+  index_.reset();
   results_.clear();
   if (!bd || mode != VIEWPORTSELECT_POINTS || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
     return FALSE;
-  objects_ = objects;
-  Projector view(*bd);
-  std::vector<ProjectedMesh> meshes(objects_.size());
-  Real nearest = kNoDepth, farthest = -kNoDepth;
   try
   {
+    objects_ = objects;
+    std::vector<const PointObject*> meshes(objects_.size(), nullptr);
+    std::vector<Matrix> mgs(objects_.size());
     for (size_t k = 0; k < objects_.size(); ++k)
-    {
-      if (!objects_[k]->IsInstanceOf(Opoint))
-        continue;
-      ProjectedMesh& m = meshes[k];
-      m.mesh = DisplayedMesh(static_cast<PointObject*>(objects_[k]), flags);
-      m.mg = objects_[k]->GetMg();
-      const Vector* p = m.mesh->GetPointR();
-      LONG count = m.mesh->GetPointCount();
-      ReserveUntouched(m.screen, (size_t)count);
-      m.screen.resize((size_t)count);
-      ReserveUntouched(candidates_, candidates_.size() + (size_t)count);
-      for (LONG i = 0; i < count; ++i)
+      if (objects_[k]->IsInstanceOf(Opoint))
       {
-        Vector s = m.screen[(size_t)i] = view.Project(m.mg * p[i]);
-        if (!view.InFront(s.z) || !(s.x >= 0.0 && s.x < w && s.y >= 0.0 && s.y < h))
-          continue;
-        candidates_.push_back(Candidate{(LONG)k, i, (LONG)std::floor(s.x), (LONG)std::floor(s.y), s.x, s.y, s.z});
-        nearest = std::min(nearest, s.z);
-        farthest = std::max(farthest, s.z);
+        meshes[k] = DisplayedMesh(static_cast<PointObject*>(objects_[k]), flags);
+        mgs[k] = objects_[k]->GetMg();
       }
-    }
+    index_.reset(new Index(Projector(*bd)));
+    index_->Build(meshes, mgs, w, h, onlyvisible != FALSE);
   }
   catch (const std::bad_alloc&)
   {
-    candidates_.clear();
+    host::memory::NoteRefusedAllocation();
+    objects_.clear();
+    index_.reset();
     return FALSE;
   }
-  if (!onlyvisible || candidates_.empty())
-    return TRUE;
-  DepthBuffer buffer;
-  if (!buffer.Allocate(w, h))
-  {
-    candidates_.clear();
-    return FALSE;
-  }
-  for (size_t k = 0; k < meshes.size(); ++k)
-    if (meshes[k].mesh && meshes[k].mesh->IsInstanceOf(Opolygon))
-      FillTriangles(static_cast<const PolygonObject*>(meshes[k].mesh), (LONG)k, meshes, view, buffer);
-  KeepVisible(candidates_, buffer, meshes, view, nearest, farthest);
   return TRUE;
 }
 
+namespace
+{
+// The cells holding pixels within rad of (x, y) on a w x h screen (first > last when none).
+void CellRange(LONG centre, LONG rad, LONG size, LONG& first, LONG& last)
+{
+  first = (LONG)std::max<long long>((long long)centre - rad, 0);
+  last = (LONG)std::min<long long>((long long)centre + rad, size - 1);
+}
+} // namespace
+
 ViewportPixel* ViewportSelect::GetNearestPoint(BaseObject* op, LONG& x, LONG& y, LONG maxrad)
 {
-  const Candidate* best = nullptr;
-  long long bestDistance = 0;
-  long long reach = (long long)std::max<LONG>(maxrad, 0) * std::max<LONG>(maxrad, 0);
-  for (const Candidate& c : candidates_)
-  {
-    if (op && objects_[(size_t)c.object] != op)
-      continue;
-    long long dx = (long long)c.px - x, dy = (long long)c.py - y;
-    long long d = dx * dx + dy * dy;
-    if (d > reach)
-      continue;
-    bool better =
-      !best || d < bestDistance ||
-      (d == bestDistance &&
-       (c.depth < best->depth ||
-        (c.depth == best->depth && (c.object < best->object || (c.object == best->object && c.index < best->index)))));
-    if (better)
-    {
-      best = &c;
-      bestDistance = d;
-    }
-  }
   results_.clear();
-  if (!best)
+  if (!index_)
     return nullptr;
-  results_.push_back(ViewportPixel{objects_[(size_t)best->object], best->index, best->depth, nullptr});
-  x = best->px;
-  y = best->py;
+  Index& index = *index_;
+  LONG rad = std::max<LONG>(maxrad, 0);
+  long long reach = (long long)rad * rad;
+  LONG x0, x1, y0, y1;
+  CellRange(x, rad, index.Width(), x0, x1);
+  CellRange(y, rad, index.Height(), y0, y1);
+  if (x0 > x1 || y0 > y1)
+    return nullptr;
+  LONG best = -1, bestObject = -1, bestX = 0, bestY = 0;
+  long long bestDistance = 0;
+  for (LONG row = index.CellRow(y0); row <= index.CellRow(y1); ++row)
+    for (LONG column = index.CellColumn(x0); column <= index.CellColumn(x1); ++column)
+    {
+      const LONG* begin = index.CellBegin(column, row);
+      for (const LONG *at = begin, *end = index.CellEnd(column, row); at != end; ++at)
+      {
+        LONG object = index.ObjectOf(*at);
+        if (op && objects_[(size_t)object] != op)
+          continue;
+        const Vector& s = index.Screen(*at);
+        LONG px = (LONG)std::floor(s.x), py = (LONG)std::floor(s.y);
+        long long dx = (long long)px - x, dy = (long long)py - y;
+        long long d = dx * dx + dy * dy;
+        if (d > reach)
+          continue;
+        // Ties go to the nearer depth, then the lower global id: the earlier object, then the lower index.
+        Real depth = s.z, bestDepth = best < 0 ? 0.0 : index.Screen(best).z;
+        bool better = best < 0 || d < bestDistance ||
+                      (d == bestDistance && (depth < bestDepth || (depth == bestDepth && *at < best)));
+        if (better)
+        {
+          best = *at;
+          bestObject = object;
+          bestDistance = d;
+          bestX = px;
+          bestY = py;
+        }
+      }
+    }
+  if (best < 0)
+    return nullptr;
+  results_.push_back(
+    ViewportPixel{objects_[(size_t)bestObject], index.IndexOf(best, bestObject), index.Screen(best).z, nullptr});
+  x = bestX;
+  y = bestY;
   return &results_[0];
 }
 
 ViewportPixel* ViewportSelect::GetPixelInfoPoint(LONG x, LONG y)
 {
-  std::vector<const Candidate*> here;
-  for (const Candidate& c : candidates_)
-    if (c.px == x && c.py == y)
-      here.push_back(&c);
-  std::stable_sort(here.begin(), here.end(), [](const Candidate* a, const Candidate* b) {
-    if (a->depth != b->depth)
-      return a->depth < b->depth;
-    return a->object != b->object ? a->object < b->object : a->index < b->index;
-  });
   results_.clear();
-  for (const Candidate* c : here)
-    results_.push_back(ViewportPixel{objects_[(size_t)c->object], c->index, c->depth, nullptr});
+  if (!index_ || x < 0 || y < 0 || x >= index_->Width() || y >= index_->Height())
+    return nullptr;
+  Index& index = *index_;
+  std::vector<LONG> here;
+  LONG column = index.CellColumn(x), row = index.CellRow(y);
+  const LONG* begin = index.CellBegin(column, row);
+  for (const LONG *at = begin, *end = index.CellEnd(column, row); at != end; ++at)
+  {
+    const Vector& s = index.Screen(*at);
+    if ((LONG)std::floor(s.x) == x && (LONG)std::floor(s.y) == y)
+      here.push_back(*at);
+  }
+  std::stable_sort(here.begin(), here.end(), [&](LONG a, LONG b) {
+    Real da = index.Screen(a).z, db = index.Screen(b).z;
+    return da != db ? da < db : a < b;
+  });
+  for (LONG id : here)
+  {
+    LONG object = index.ObjectOf(id);
+    results_.push_back(ViewportPixel{objects_[(size_t)object], index.IndexOf(id, object), index.Screen(id).z, nullptr});
+  }
   for (size_t i = 0; i + 1 < results_.size(); ++i)
     results_[i].next = &results_[i + 1];
   return results_.empty() ? nullptr : &results_[0];

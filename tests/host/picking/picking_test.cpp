@@ -2,6 +2,7 @@
 // visible points against hand-placed occluders, deform caches, objects under a pixel, vertex snapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -231,10 +232,62 @@ bool DepthOn(const Triangle& t, Real x, Real y, bool perspective, Real& depth)
                       : w[0] * t.s[0].z + w[1] * t.s[1].z + w[2] * t.s[2].z;
   return true;
 }
-} // namespace
+
+// One listed point on screen, projected through the view's own WS, and whether a depth test over every triangle
+// keeps it.
+struct ScreenPoint
+{
+  LONG object, index, px, py;
+  Vector p;
+  bool visible;
+};
 
 // Every point on screen, tested against every triangle: hidden when the nearest triangle under its pixel's centre
 // (the first listed on equal depth) is not one of its own and lies in front of it at the point.
+std::vector<ScreenPoint> BruteForceVisibility(PickScene& s)
+{
+  bool perspective = s.bd.GetProjection() == CAMERA_PERSPECTIVE;
+  std::vector<Triangle> triangles = AllTriangles(s);
+  std::vector<ScreenPoint> onScreen;
+  Real nearest = 1e300, farthest = -1e300;
+  for (size_t k = 0; k < s.objects.size(); ++k)
+    for (LONG i = 0; i < s.objects[k]->GetPointCount(); ++i)
+    {
+      Vector p = s.bd.WS(s.objects[k]->GetMg() * s.objects[k]->GetPointR()[i]);
+      if ((perspective && p.z <= 1e-3) || p.x < 0.0 || p.y < 0.0 || p.x >= kSide || p.y >= kSide)
+        continue;
+      onScreen.push_back(ScreenPoint{(LONG)k, i, (LONG)std::floor(p.x), (LONG)std::floor(p.y), p, true});
+      nearest = std::min(nearest, p.z);
+      farthest = std::max(farthest, p.z);
+    }
+  Real tolerance = 1e-4 * (farthest - nearest) + 1e-9;
+  for (ScreenPoint& q : onScreen)
+  {
+    const Triangle* owner = nullptr;
+    Real ownerDepth = 1e300, depth = 0.0;
+    for (const Triangle& t : triangles)
+      if (DepthOn(t, q.px + 0.5, q.py + 0.5, perspective, depth) && depth < ownerDepth)
+      {
+        owner = &t;
+        ownerDepth = depth;
+      }
+    if (!owner || (owner->object == q.object &&
+                   (owner->corner[0] == q.index || owner->corner[1] == q.index || owner->corner[2] == q.index)))
+      continue;
+    Real area = EdgeFunction(owner->s[0], owner->s[1], owner->s[2].x, owner->s[2].y);
+    Real w[3] = {EdgeFunction(owner->s[1], owner->s[2], q.p.x, q.p.y) / area,
+                 EdgeFunction(owner->s[2], owner->s[0], q.p.x, q.p.y) / area,
+                 EdgeFunction(owner->s[0], owner->s[1], q.p.x, q.p.y) / area};
+    Real inverse = w[0] / owner->s[0].z + w[1] / owner->s[1].z + w[2] / owner->s[2].z;
+    Real at = perspective ? (inverse > 0.0 ? 1.0 / inverse : 1e300)
+                          : w[0] * owner->s[0].z + w[1] * owner->s[1].z + w[2] * owner->s[2].z;
+    q.visible = q.p.z <= at + tolerance;
+  }
+  return onScreen;
+}
+} // namespace
+
+// Every point on screen against the brute-force depth test, through the points listed on its pixel.
 TEST(Picking, OnlyVisiblePointsAreThoseABruteForceDepthTestOverEveryTriangleKeeps)
 {
   for (LONG projection : {CAMERA_PARALLEL, CAMERA_PERSPECTIVE})
@@ -254,56 +307,18 @@ TEST(Picking, OnlyVisiblePointsAreThoseABruteForceDepthTestOverEveryTriangleKeep
     for (Vector& p : dense.points)
       p = Vector(p.x * 0.12, p.y * 0.12, p.z * 0.12 + std::cos(p.y * 0.5) * 0.8);
     s.Add(dense, Vector(0.5, 0.2, 0.3));
-    std::vector<Triangle> triangles = AllTriangles(s);
     AtomArray* list = s.List();
     ViewportSelect* vs = ViewportSelect::Alloc();
     ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, list, VIEWPORTSELECT_POINTS, TRUE, 0));
-    bool perspective = projection == CAMERA_PERSPECTIVE;
     LONG hidden = 0, shown = 0;
-    Real nearest = 1e300, farthest = -1e300;
-    std::vector<std::tuple<LONG, LONG, Vector>> onScreen;
-    for (size_t k = 0; k < s.objects.size(); ++k)
-      for (LONG i = 0; i < s.objects[k]->GetPointCount(); ++i)
-      {
-        Vector p = s.bd.WS(s.objects[k]->GetMg() * s.objects[k]->GetPointR()[i]);
-        if ((perspective && p.z <= 1e-3) || p.x < 0.0 || p.y < 0.0 || p.x >= kSide || p.y >= kSide)
-          continue;
-        onScreen.emplace_back((LONG)k, i, p);
-        nearest = std::min(nearest, p.z);
-        farthest = std::max(farthest, p.z);
-      }
-    Real tolerance = 1e-4 * (farthest - nearest) + 1e-9;
-    for (const auto& [k, i, p] : onScreen)
+    for (const ScreenPoint& q : BruteForceVisibility(s))
     {
-      LONG px = (LONG)std::floor(p.x), py = (LONG)std::floor(p.y);
-      const Triangle* owner = nullptr;
-      Real ownerDepth = 1e300, depth = 0.0;
-      for (const Triangle& t : triangles)
-        if (DepthOn(t, px + 0.5, py + 0.5, perspective, depth) && depth < ownerDepth)
-        {
-          owner = &t;
-          ownerDepth = depth;
-        }
-      bool visible =
-        !owner || (owner->object == k && (owner->corner[0] == i || owner->corner[1] == i || owner->corner[2] == i));
-      if (!visible)
-      {
-        Real at = 1e300;
-        Real area = EdgeFunction(owner->s[0], owner->s[1], owner->s[2].x, owner->s[2].y);
-        Real w[3] = {EdgeFunction(owner->s[1], owner->s[2], p.x, p.y) / area,
-                     EdgeFunction(owner->s[2], owner->s[0], p.x, p.y) / area,
-                     EdgeFunction(owner->s[0], owner->s[1], p.x, p.y) / area};
-        Real inverse = w[0] / owner->s[0].z + w[1] / owner->s[1].z + w[2] / owner->s[2].z;
-        at = perspective ? (inverse > 0.0 ? 1.0 / inverse : 1e300)
-                         : w[0] * owner->s[0].z + w[1] * owner->s[1].z + w[2] * owner->s[2].z;
-        visible = p.z <= at + tolerance;
-      }
-      ViewportPixel* hit = vs->GetPixelInfoPoint(px, py);
+      ViewportPixel* hit = vs->GetPixelInfoPoint(q.px, q.py);
       bool picked = false;
       for (; hit; hit = hit->next)
-        picked = picked || (hit->op == s.objects[(size_t)k] && hit->i == i);
-      EXPECT_EQ(picked, visible) << "projection " << projection << " object " << k << " point " << i;
-      (visible ? shown : hidden) += 1;
+        picked = picked || (hit->op == s.objects[(size_t)q.object] && hit->i == q.index);
+      EXPECT_EQ(picked, q.visible) << "projection " << projection << " object " << q.object << " point " << q.index;
+      (q.visible ? shown : hidden) += 1;
     }
     // Both answers occur, so the buffer is neither empty nor everything.
     EXPECT_GT(hidden, 20);
@@ -311,6 +326,78 @@ TEST(Picking, OnlyVisiblePointsAreThoseABruteForceDepthTestOverEveryTriangleKeep
     ViewportSelect::Free(vs);
     AtomArray::Free(list);
   }
+}
+
+// The picker tests a region of the view when a query first reaches it: answers along the regions' borders, points
+// hidden by a triangle whose corners all lie in other regions and a quad across a border, in both query orders
+// and with the depth test on and off, are those of a brute-force search over every point and triangle.
+TEST(Picking, AnswersAtRegionBordersAndInAnyQueryOrderAreTheBruteForceAnswers)
+{
+  PickScene s;
+  Parallel(s.bd);
+  // A grid over the whole view, points about four pixels apart.
+  meshtest::Mesh background = meshtest::Grid(50, 50, false, 0.2, 11);
+  for (Vector& p : background.points)
+    p = Vector(p.x * 0.2 - 5.0, p.y * 0.2 - 5.0, p.z * 0.2);
+  s.Add(background, Vector());
+  // A large triangle in front, its corners near three corners of the view, and a quad across a region border.
+  meshtest::Mesh occluders;
+  occluders.points = {Vector(-4.5, 4.5, -1.0),  Vector(4.5, 3.5, -1.0),   Vector(-3.0, -4.5, -1.0),
+                      Vector(1.05, -1.0, -2.0), Vector(1.75, -1.0, -2.0), Vector(1.75, -1.8, -2.0),
+                      Vector(1.05, -1.8, -2.0)};
+  occluders.polygons = {CPolygon(0, 1, 2), CPolygon(3, 4, 5, 6)};
+  s.Add(occluders, Vector());
+  std::vector<ScreenPoint> points = BruteForceVisibility(s);
+  const LONG borders[] = {0, 1, 31, 62, 63, 64, 65, 100, 127, 128, 129, 191, 192, 193, 199};
+  AtomArray* list = s.List();
+  LONG hidden = 0;
+  for (const ScreenPoint& q : points)
+    hidden += q.visible ? 0 : 1;
+  EXPECT_GT(hidden, 100);
+  for (Bool onlyVisible : {FALSE, TRUE})
+    for (bool backwards : {false, true})
+    {
+      ViewportSelect* vs = ViewportSelect::Alloc();
+      ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, list, VIEWPORTSELECT_POINTS, onlyVisible, 0));
+      for (LONG step = 0; step < 15 * 15; ++step)
+      {
+        LONG at = backwards ? 15 * 15 - 1 - step : step;
+        LONG x = borders[at % 15], y = borders[at / 15];
+        for (LONG radius : {0, 3, 9})
+        {
+          const ScreenPoint* best = nullptr;
+          std::tuple<long long, Real, LONG, LONG> bestKey;
+          for (const ScreenPoint& q : points)
+          {
+            long long d = (long long)(q.px - x) * (q.px - x) + (long long)(q.py - y) * (q.py - y);
+            auto key = std::make_tuple(d, q.p.z, q.object, q.index);
+            if ((q.visible || !onlyVisible) && d <= (long long)radius * radius && (!best || key < bestKey))
+            {
+              best = &q;
+              bestKey = key;
+            }
+          }
+          LONG qx = x, qy = y;
+          ViewportPixel* hit = vs->GetNearestPoint(nullptr, qx, qy, radius);
+          ASSERT_EQ(hit != nullptr, best != nullptr) << x << ", " << y << " radius " << radius;
+          if (hit)
+          {
+            EXPECT_EQ(hit->op, s.objects[(size_t)best->object]) << x << ", " << y << " radius " << radius;
+            EXPECT_EQ(hit->i, best->index) << x << ", " << y << " radius " << radius;
+          }
+        }
+        std::vector<std::tuple<Real, LONG, LONG>> expected, listed;
+        for (const ScreenPoint& q : points)
+          if ((q.visible || !onlyVisible) && q.px == x && q.py == y)
+            expected.emplace_back(q.p.z, q.object, q.index);
+        std::sort(expected.begin(), expected.end());
+        for (ViewportPixel* hit = vs->GetPixelInfoPoint(x, y); hit; hit = hit->next)
+          listed.emplace_back(hit->z, hit->op == s.objects[0] ? 0 : 1, hit->i);
+        EXPECT_EQ(listed, expected) << x << ", " << y;
+      }
+      ViewportSelect::Free(vs);
+    }
+  AtomArray::Free(list);
 }
 
 TEST(Picking, PointsComeFromTheDeformCacheOnlyWhenItsCountsMatchAndTheViewShowsIt)
