@@ -114,18 +114,22 @@ void PickIndex::ProjectPoints(const std::vector<const PointObject*>& meshes, con
     if (!meshes[k])
       continue;
     const Vector* p = meshes[k]->GetPointR();
-    const Matrix& mg = mgs[k];
+    // Copies, so that the stores below cannot alias them and they stay in registers.
+    const Matrix mg = mgs[k];
+    const Projector view = view_;
+    const Real w = w_, h = h_;
+    const LONG columns = cellColumns_;
     LONG first = objectStart_[k], count = objectStart_[k + 1] - first;
     for (LONG i = 0; i < count; ++i)
     {
-      Vector s = screen[first + i] = view_.Project(mg * p[i]);
-      if (!view_.InFront(s.z) || !(s.x >= 0.0 && s.x < w_ && s.y >= 0.0 && s.y < h_))
+      Vector s = screen[first + i] = view.Project(mg * p[i]);
+      if (!view.InFront(s.z) || !(s.x >= 0.0 && s.x < w && s.y >= 0.0 && s.y < h))
       {
         cells[first + i] = -1;
         continue;
       }
       // Truncation is the floor here: both lie in 0..size.
-      LONG cell = (LONG)CellAt(CellColumn((LONG)s.x), CellRow((LONG)s.y));
+      LONG cell = CellRow((LONG)s.y) * columns + CellColumn((LONG)s.x);
       cells[first + i] = cell;
       ++counts[cell];
       nearest = std::min(nearest, s.z);
@@ -191,17 +195,21 @@ void PickIndex::BinPolygons(const PolygonObject* mesh, LONG object)
   }
 }
 
+// The tiles are those of the pixels CentresWithin may give, without its ceil: a few more at most, never fewer
+// (ResolveTile tests each triangle exactly).
 void PickIndex::BinPolygon(const BinnedPolygon& polygon, const Vector& lo, const Vector& hi)
 {
   if (!ReachesScreen(lo, hi, w_, h_))
     return;
-  LONG x0, x1, y0, y1;
-  CentresWithin(lo.x, hi.x, w_, x0, x1);
-  CentresWithin(lo.y, hi.y, h_, y0, y1);
-  if (x0 > x1 || y0 > y1)
+  Real fromX = std::max<Real>(lo.x - 0.5 - kBoundsMargin, 0.0), toX = std::min<Real>(hi.x - 0.5 + kBoundsMargin, w_);
+  Real fromY = std::max<Real>(lo.y - 0.5 - kBoundsMargin, 0.0), toY = std::min<Real>(hi.y - 0.5 + kBoundsMargin, h_);
+  if (!(fromX <= toX && fromY <= toY))
     return;
-  for (LONG ty = y0 / kTileSide; ty <= y1 / kTileSide; ++ty)
-    for (LONG tx = x0 / kTileSide; tx <= x1 / kTileSide; ++tx)
+  // Truncation is the floor: all four lie in 0..size.
+  LONG tx0 = (LONG)fromX / kTileSide, tx1 = std::min((LONG)toX / kTileSide, tileColumns_ - 1);
+  LONG ty0 = (LONG)fromY / kTileSide, ty1 = std::min((LONG)toY / kTileSide, tileRows_ - 1);
+  for (LONG ty = ty0; ty <= ty1; ++ty)
+    for (LONG tx = tx0; tx <= tx1; ++tx)
       tiles_[(size_t)ty * (size_t)tileColumns_ + (size_t)tx].push_back(polygon);
 }
 
