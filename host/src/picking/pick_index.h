@@ -35,7 +35,7 @@ public:
   LONG CellColumns() const { return cellColumns_; }
   // The points of a cell kept by the depth test (all of them without it), in the listed order: global ids.
   const LONG* CellBegin(LONG column, LONG row);
-  const LONG* CellEnd(LONG column, LONG row) const { return &entries_[0] + cellKept_[CellAt(column, row)]; }
+  const LONG* CellEnd(LONG column, LONG row) const { return entries_.data() + cellKept_[CellAt(column, row)]; }
   // A global id's object (its position in the list), its index within the object and its screen position.
   LONG ObjectOf(LONG id) const;
   LONG IndexOf(LONG id, LONG object) const { return id - objectStart_[(size_t)object]; }

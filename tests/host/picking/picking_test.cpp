@@ -398,6 +398,18 @@ TEST(Picking, AnswersAtRegionBordersAndInAnyQueryOrderAreTheBruteForceAnswers)
       ViewportSelect::Free(vs);
     }
   AtomArray::Free(list);
+  // Nothing listed: every query answers nothing, with the depth test on and off.
+  AtomArray* none = AtomArray::Alloc();
+  for (Bool onlyVisible : {FALSE, TRUE})
+  {
+    ViewportSelect* vs = ViewportSelect::Alloc();
+    ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, none, VIEWPORTSELECT_POINTS, onlyVisible, 0));
+    LONG x = 100, y = 100;
+    EXPECT_EQ(vs->GetNearestPoint(nullptr, x, y, 9), nullptr);
+    EXPECT_EQ(vs->GetPixelInfoPoint(x, y), nullptr);
+    ViewportSelect::Free(vs);
+  }
+  AtomArray::Free(none);
 }
 
 TEST(Picking, PointsComeFromTheDeformCacheOnlyWhenItsCountsMatchAndTheViewShowsIt)
