@@ -5,6 +5,7 @@
 
 #include "api_registry.h"
 #include "host_loader.h"
+#include "host_registry.h"
 
 namespace plughost
 {

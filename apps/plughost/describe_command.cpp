@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "host_loader.h"
 #include "host_panel.h"
+#include "host_registry.h"
 
 namespace plughost
 {

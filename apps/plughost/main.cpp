@@ -11,6 +11,7 @@
 #include "api_output.h"
 #include "commands.h"
 #include "host_error.h"
+#include "host_output.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "api.h"
 #include "commands.h"
 #include "host_loader.h"
+#include "host_registry.h"
 
 namespace plughost
 {

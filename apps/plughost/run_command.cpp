@@ -20,6 +20,8 @@
 #include "host_scene.h"
 #include "host_stop.h"
 #include "run_checks.h"
+#include "host_evaluation.h"
+#include "host_document.h"
 
 namespace plughost
 {

@@ -14,6 +14,7 @@
 #include "cellshaders.h"
 #include "host_loader.h"
 #include "ratio_reporter.h"
+#include "host_registry.h"
 
 namespace
 {

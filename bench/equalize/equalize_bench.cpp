@@ -16,6 +16,9 @@
 #include "equalizeuvareas.h"
 #include "host_loader.h"
 #include "meshes.h"
+#include "host_output.h"
+#include "host_registry.h"
+#include "host_ui.h"
 
 namespace
 {

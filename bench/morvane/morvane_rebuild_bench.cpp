@@ -11,6 +11,7 @@
 #include "host_loader.h"
 #include "meshes.h"
 #include "ratio_reporter.h"
+#include "host_evaluation.h"
 
 namespace
 {

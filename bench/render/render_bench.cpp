@@ -18,6 +18,7 @@
 #include "cellshaders.h"
 #include "host_loader.h"
 #include "host_renderer.h"
+#include "host_registry.h"
 
 namespace
 {

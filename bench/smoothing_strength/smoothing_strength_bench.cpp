@@ -14,6 +14,7 @@
 #include "ratio_reporter.h"
 #include "smooth.h"
 #include "smoothoperator.h"
+#include "host_evaluation.h"
 
 namespace
 {

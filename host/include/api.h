@@ -46,3 +46,7 @@
 #include "api_modelingkernel.h"
 #include "api_basematerial.h"
 #include "api_subdivisionweighttag.h"
+#include "api_module.h"
+#include "api_clipmap.h"
+#include "api_snapping.h"
+#include "api_viewportselect.h"

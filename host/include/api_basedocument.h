@@ -28,10 +28,6 @@ namespace ui
 {
 // What the user interface keeps per document: views, the active tool, tool settings (host/src/tools).
 struct DocumentUi;
-// The document frees its UI state through the function that the tools set (they free the active tool first).
-void FreeDocumentUi(DocumentUi* ui);
-using DocumentUiFreer = void (*)(DocumentUi* ui);
-void SetDocumentUiFreer(DocumentUiFreer freer);
 } // namespace ui
 } // namespace host
 
@@ -88,17 +84,12 @@ public:
   // Host: the list that holds the top-level objects.
   GeListHead* GetObjectList() { return &objects_; }
   // Undo groups (api_undo.h): AddUndo snapshots what it names before the change; DoUndo restores the last group.
-  Bool StartUndo() { return host::undo::StartUndo(*GetUndoStack()); }
-  Bool AddUndo(LONG type, BaseList2D* data) { return host::undo::AddUndo(*GetUndoStack(), type, data); }
-  Bool EndUndo() { return host::undo::EndUndo(*GetUndoStack()); }
-  Bool DoUndo(Bool multiple = FALSE) { return (void)multiple, host::undo::DoUndo(*GetUndoStack(), this); }
+  Bool StartUndo();
+  Bool AddUndo(LONG type, BaseList2D* data);
+  Bool EndUndo();
+  Bool DoUndo(Bool multiple = FALSE);
   // Host: the document's undo stack, made on first use.
-  host::undo::UndoStack* GetUndoStack()
-  {
-    if (!undo_)
-      undo_.reset(host::undo::NewStack());
-    return undo_.get();
-  }
+  host::undo::UndoStack* GetUndoStack();
 
   // The active view (made on first use) and view num (null outside the host's views); host_tools.h has more.
   BaseDraw* GetActiveBaseDraw();
@@ -117,8 +108,8 @@ protected:
   friend struct NodeAccess;
 
 private:
-  std::unique_ptr<host::undo::UndoStack, void (*)(host::undo::UndoStack*)> undo_{nullptr, &host::undo::FreeStack};
-  std::unique_ptr<host::ui::DocumentUi, void (*)(host::ui::DocumentUi*)> ui_{nullptr, &host::ui::FreeDocumentUi};
+  std::unique_ptr<host::undo::UndoStack, void (*)(host::undo::UndoStack*)> undo_; // freed by host::undo::FreeStack
+  std::unique_ptr<host::ui::DocumentUi, void (*)(host::ui::DocumentUi*)> ui_;     // freed by host::ui::FreeDocumentUi
   GeListHead objects_;
   GeListHead materials_;
   LONG mode_ = Mmodel;
@@ -134,13 +125,3 @@ BaseDocument* GetActiveDocument();
 
 // Asks the host to redraw; the host counts the requests.
 void EventAdd(LONG flags = 0);
-
-namespace host
-{
-namespace document
-{
-void SetActiveDocument(BaseDocument* doc);
-// Number of EventAdd calls so far.
-LONG EventCount();
-} // namespace document
-} // namespace host

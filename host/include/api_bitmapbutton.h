@@ -38,13 +38,3 @@ struct DescriptionGetBitmap
   DescID id;
   BaseBitmap* bmp = nullptr;
 };
-
-namespace host
-{
-namespace resources
-{
-// Asks a node for the bitmap of one of its bitmap button parameters, as the panel does; the caller owns the
-// result (BaseBitmap::Free). Null when the node draws none.
-BaseBitmap* RequestParameterBitmap(BaseList2D* node, const DescID& id);
-} // namespace resources
-} // namespace host

@@ -18,15 +18,3 @@ public:
   virtual LONG GetState(BaseDocument* doc);
   virtual Bool RestoreLayout(void* secret);
 };
-
-namespace host
-{
-namespace commands
-{
-// Runs a registered command on a document as a menu would: only when its state is enabled.
-// FALSE for an unknown ID, a disabled command or a failed Execute.
-Bool Run(LONG id, BaseDocument* doc);
-// Restores a command's layout (dialogs it keeps open); FALSE for an unknown ID.
-Bool Restore(LONG id, void* secret);
-} // namespace commands
-} // namespace host

@@ -103,16 +103,3 @@ private:
   bool IsInside(const DescEntry& entry, const DescID& group) const;
   std::vector<std::unique_ptr<DescEntry>> entries_;
 };
-
-namespace host
-{
-namespace resources
-{
-// Writes the defaults of a description (DESC_DEFAULT of each parameter) into a container, in the
-// description's order.
-void WriteDefaults(const Description& description, BaseContainer& data);
-// Writes the defaults of the description of a plug-in node's type into its container; the host does so for
-// every new plug-in node before its Init. FALSE when the type has no description.
-bool WriteDescriptionDefaults(GeListNode* node);
-} // namespace resources
-} // namespace host

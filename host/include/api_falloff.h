@@ -119,17 +119,3 @@ private:
   LONG matrixChanges_ = 0;
   LONG modeChanges_ = 0;
 };
-
-namespace host
-{
-namespace falloff
-{
-// The host's shapes and the registered falloff plug-ins, in ID order.
-struct ShapeInfo
-{
-  LONG id;
-  String name;
-};
-void ListShapes(std::vector<ShapeInfo>& shapes);
-} // namespace falloff
-} // namespace host

@@ -61,19 +61,6 @@ public:
   virtual Bool IsEqual(const CustomDataType& other) const = 0;
 };
 
-namespace host
-{
-namespace values
-{
-typedef CustomDataType* (*CustomDataCreator)();
-// Makes a custom type creatable by ID (for defaults and scene files); a second registration of an ID is refused.
-Bool RegisterCustomDataType(LONG id, CustomDataCreator create);
-// A fresh value of a registered type, or null.
-CustomDataType* CreateCustomData(LONG id);
-Bool IsCustomDataTypeRegistered(LONG id);
-} // namespace values
-} // namespace host
-
 // Refers to a node by its marker; resolves only while the node lives.
 class BaseLink : public HostAllocated
 {

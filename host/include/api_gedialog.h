@@ -120,15 +120,3 @@ private:
   Bool open_ = FALSE;
   LONG pluginId_ = 0;
 };
-
-namespace host
-{
-namespace ui
-{
-// Sends a core message to every open dialog (the host does so after changes to the document).
-void SendCoreMessage(LONG id);
-// The open dialog of a plug-in ID, or null.
-GeDialog* FindOpenDialog(LONG pluginid);
-LONG OpenDialogCount();
-} // namespace ui
-} // namespace host

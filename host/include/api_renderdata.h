@@ -12,15 +12,8 @@ namespace host
 {
 namespace render
 {
-// What a render gives its volume data so that materials can ask for the light at a point.
-class LightTracer
-{
-public:
-  virtual ~LightTracer() {}
-  virtual Bool Illuminate(const VolumeData& vd, const RayLight* rl, Vector* col, Vector* lightVector, const Vector& p,
-                          const Vector& normal, const Vector& orign, LONG calcShadow, LONG raybits,
-                          Bool cosineCutoff) = 0;
-};
+// What a render gives its volume data so that materials can ask for the light at a point (host_renderer.h).
+class LightTracer;
 } // namespace render
 } // namespace host
 

@@ -34,13 +34,3 @@ private:
 // host counts that re-entry, records a debug stop and returns at once, leaving the word held.
 void GeSpinLock(LONG* word);
 void GeSpinUnlock(LONG* word);
-
-namespace host
-{
-namespace threads
-{
-// Re-entries (a thread taking a word it holds) and unlocks of words the thread did not hold, so far.
-LONG SpinLockReentries();
-LONG SpinLockForeignUnlocks();
-} // namespace threads
-} // namespace host

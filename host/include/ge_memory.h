@@ -23,52 +23,6 @@ inline void GeFree(T*& block)
 // The host's debug stop: recorded, never halts the process.
 void GeDebugBreak(LONG line, const char* file);
 
-namespace host
-{
-namespace memory
-{
-// Counters of one tag (a tag is the file name without its directories).
-struct TagCounters
-{
-  VLONG liveBlocks = 0;
-  VLONG liveBytes = 0;
-  VLONG peakBytes = 0;
-  VLONG totalAllocations = 0;
-};
-
-TagCounters Counters(const std::string& tag);
-VLONG LiveBlocks(const std::string& tag);
-VLONG TotalLiveBlocks();
-VLONG TotalLiveBytes();
-VLONG PeakBytes();
-// Successful and failed allocation requests so far, of every tag.
-VLONG AllocationCount();
-// Requests for at least one byte that got null (memory ran out, or a failure was injected), so a caller can
-// tell that some operation lost data even where its result looks whole.
-VLONG RefusedAllocations();
-
-// The nth allocation request from now on (1 = the next one) returns null.
-void FailNthAllocation(VLONG n);
-// Every allocation of this tag returns null until cleared.
-void FailTag(const std::string& tag);
-void ClearFailures();
-
-// Number of debug stops seen.
-VLONG DebugBreakCount();
-
-// Counts blocks at construction; LeakedBlocks() tells how many more are live now.
-class Watch
-{
-public:
-  Watch() : start_(TotalLiveBlocks()) {}
-  VLONG LeakedBlocks() const { return TotalLiveBlocks() - start_; }
-
-private:
-  VLONG start_;
-};
-} // namespace memory
-} // namespace host
-
 // A pool that hands out small blocks from large blocks of a fixed size and frees them all at once.
 class MemoryPool
 {

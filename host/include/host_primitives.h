@@ -6,6 +6,7 @@
 #include "api_baseobject.h"
 #include "api_description.h"
 #include "api_primitives.h"
+#include "host_resources.h"
 
 namespace host
 {

@@ -22,6 +22,16 @@ namespace host
 {
 namespace render
 {
+// What a render gives its volume data so that materials can ask for the light at a point.
+class LightTracer
+{
+public:
+  virtual ~LightTracer() {}
+  virtual Bool Illuminate(const VolumeData& vd, const RayLight* rl, Vector* col, Vector* lightVector, const Vector& p,
+                          const Vector& normal, const Vector& orign, LONG calcShadow, LONG raybits,
+                          Bool cosineCutoff) = 0;
+};
+
 enum class Mode
 {
   UvPlane,   // pixel (x, y) samples texture position ((x + 0.5) / width, (y + 0.5) / height, 0) * tiles

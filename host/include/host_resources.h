@@ -1,11 +1,18 @@
-// The host side of plug-in resources: string and dialog resources of a plug-in library.
-// The file formats are the host's own (docs/host.md); errors name the file and the place.
+// The host side of plug-in resources: string and dialog resources of a plug-in library, description defaults and
+// the bitmaps of bitmap buttons. The file formats are the host's own (docs/host.md); errors name the file and the
+// place.
 #pragma once
 #include <string>
 #include <utility>
 #include <vector>
 #include "ge_types.h"
 #include "host_error.h"
+#include "api_basecontainer.h"
+#include "api_description.h"
+
+class BaseBitmap;
+class BaseList2D;
+class GeListNode;
 
 namespace host
 {
@@ -16,6 +23,17 @@ struct Library;
 
 namespace resources
 {
+// Asks a node for the bitmap of one of its bitmap button parameters, as the panel does; the caller owns the
+// result (BaseBitmap::Free). Null when the node draws none.
+BaseBitmap* RequestParameterBitmap(BaseList2D* node, const DescID& id);
+
+// Writes the defaults of a description (DESC_DEFAULT of each parameter) into a container, in the
+// description's order.
+void WriteDefaults(const Description& description, BaseContainer& data);
+// Writes the defaults of the description of a plug-in node's type into its container; the host does so for
+// every new plug-in node before its Init. FALSE when the type has no description.
+bool WriteDescriptionDefaults(GeListNode* node);
+
 // One gadget of a dialog resource. Groups hold gadgets of their own.
 struct DialogGadget
 {

@@ -18,6 +18,7 @@
 #include "ge_memory.h"
 #include "run_checks.h"
 #include "temp_folder.h"
+#include "host_memory.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "ge_math.h"
 #include "ge_memory.h"
 #include "mycontainersarray.h"
+#include "host_memory.h"
 
 int Counted::live = 0;
 int Counted::copies = 0;

@@ -12,6 +12,9 @@
 #include "host_builtins.h"
 #include "debugdump.h"
 #include "temp_folder.h"
+#include "host_output.h"
+#include "host_evaluation.h"
+#include "host_nodes.h"
 
 using host::output::Capture;
 using host::output::Channel;

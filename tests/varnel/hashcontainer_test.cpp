@@ -10,6 +10,7 @@
 #include "ge_memory.h"
 #include "hashkey.h"
 #include "mycontainersmem.h"
+#include "host_memory.h"
 
 namespace mem = host::memory;
 

@@ -10,6 +10,7 @@
 #include "edge_keys.h"
 #include "meshes.h"
 #include "probinghashmap.h"
+#include "host_memory.h"
 
 namespace mem = host::memory;
 

@@ -9,6 +9,8 @@
 #include "dense.h"
 #include "ge_memory.h"
 #include "mydirectsolverwrapperSuperLU.h"
+#include "host_output.h"
+#include "host_memory.h"
 
 using namespace densetest;
 namespace mem = host::memory;

@@ -12,6 +12,7 @@
 #include "ge_string.h"
 #include "ge_memory.h"
 #include "sparseMatrix.h"
+#include "host_memory.h"
 
 using namespace densetest;
 namespace mem = host::memory;

@@ -12,6 +12,8 @@
 #include "debugdump.h"
 #include "ge_memory.h"
 #include "selectionrangeiterator.h"
+#include "host_output.h"
+#include "host_memory.h"
 
 namespace mem = host::memory;
 using host::output::Capture;

@@ -13,6 +13,7 @@
 #include "ge_memory.h"
 #include "meshes.h"
 #include "uvcomponentsmesh.h"
+#include "host_memory.h"
 
 namespace mem = host::memory;
 

@@ -18,6 +18,10 @@
 #include "host_tools.h"
 #include "scene/scene_json.h"
 #include "scene/view_setup.h"
+#include "host_evaluation.h"
+#include "host_draw.h"
+#include "host_resources.h"
+#include "host_ui.h"
 
 namespace host
 {

@@ -10,6 +10,7 @@
 #include "files/json_file.h"
 #include "host_tools.h"
 #include "scene/view_setup.h"
+#include "host_draw.h"
 
 namespace host
 {

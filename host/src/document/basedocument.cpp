@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include "api_basematerial.h"
+#include "host_document.h"
+#include "host_undo.h"
 #include "nodes/node_access.h"
 
 namespace
@@ -52,7 +54,11 @@ void FreeDocumentUi(DocumentUi* ui)
 } // namespace ui
 } // namespace host
 
-BaseDocument::BaseDocument() : BaseList2D(Tbasedocument), objects_(this), materials_(this) {}
+BaseDocument::BaseDocument()
+  : BaseList2D(Tbasedocument), undo_(nullptr, &host::undo::FreeStack), ui_(nullptr, &host::ui::FreeDocumentUi),
+    objects_(this), materials_(this)
+{
+}
 
 BaseDocument::~BaseDocument()
 {

@@ -6,6 +6,8 @@
 #include "api_basematerial.h"
 #include "api_baseobject.h"
 #include "draw/draw_colors.h"
+#include "host_draw.h"
+#include "host_nodes.h"
 
 using host::draw::DrawRecord;
 using host::draw::RecordKind;
@@ -35,6 +37,11 @@ BaseDraw::BaseDraw() : marker_(host::nodes::IssueMarker())
     editorCamera_->GetDataInstance()->SetLong(CAMERA_PROJECTION, projection_);
     editorCamera_->GetDataInstance()->SetReal(CAMERA_ZOOM, zoom_);
   }
+}
+
+void BaseDraw::ClearDisplayList()
+{
+  records_.clear();
 }
 
 BaseDraw::~BaseDraw()

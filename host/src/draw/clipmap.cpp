@@ -5,6 +5,7 @@
 #include <cmath>
 #include "draw/font.h"
 #include "ge_math.h"
+#include "host_draw.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "api_evaluation.h"
 #include "api_nodedata.h"
 #include "draw_colors.h"
+#include "host_evaluation.h"
 
 namespace host
 {

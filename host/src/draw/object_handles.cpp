@@ -2,6 +2,7 @@
 #include "api_basedraw.h"
 #include "api_handle.h"
 #include "host_nodetypes.h"
+#include "host_nodes.h"
 
 namespace
 {

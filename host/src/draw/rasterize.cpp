@@ -4,6 +4,7 @@
 #include <vector>
 #include "api_basebitmap.h"
 #include "api_basedraw.h"
+#include "host_draw.h"
 
 namespace host
 {

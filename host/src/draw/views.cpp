@@ -8,6 +8,8 @@
 #include "api_tooldata.h"
 #include "host_tools.h"
 #include "tools/document_ui.h"
+#include "host_evaluation.h"
+#include "host_draw.h"
 
 host::ui::DocumentUi* BaseDocument::GetUi()
 {

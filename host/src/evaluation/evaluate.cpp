@@ -1,4 +1,5 @@
 // One evaluation pass: control bits, executions by priority, generator caches, line objects, deform caches.
+#include "host_evaluation.h"
 #include "api_evaluation.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host_evaluation.h"
 #include "api_basedocument.h"
 #include "api_evaluation.h"
 #include "evaluation/generator_state.h"

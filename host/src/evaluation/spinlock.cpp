@@ -3,6 +3,7 @@
 #include <thread>
 #include "api_thread.h"
 #include "ge_memory.h"
+#include "host_threads.h"
 
 namespace
 {

@@ -8,6 +8,8 @@
 #include "api_baseobject.h"
 #include "api_description.h"
 #include "api_registry.h"
+#include "host_registry.h"
+#include "host_falloff.h"
 
 // Defaults of a shape that overrides nothing: weight 1, no handles, nothing drawn.
 Bool FalloffData::Init(FalloffDataData& data, BaseContainer* bc)

@@ -11,6 +11,7 @@
 #include "api_description.h"
 #include "api_shader.h"
 #include "node_access.h"
+#include "host_nodes.h"
 
 namespace
 {

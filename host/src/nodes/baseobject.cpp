@@ -8,6 +8,7 @@
 #include "api_basematerial.h"
 #include "host_nodetypes.h"
 #include "node_access.h"
+#include "host_nodes.h"
 
 // ---- BaseObject
 

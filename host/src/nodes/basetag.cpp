@@ -6,6 +6,7 @@
 #include "api_basematerial.h"
 #include "api_subdivisionweighttag.h"
 #include "node_access.h"
+#include "host_nodes.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 
 #include <map>
 #include "host_nodetypes.h"
+#include "host_nodes.h"
 
 namespace host
 {

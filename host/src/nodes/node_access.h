@@ -3,6 +3,7 @@
 #include "api_baselist.h"
 #include "api_nodedata.h"
 #include "host_nodetypes.h"
+#include "host_nodes.h"
 
 struct NodeAccess
 {

@@ -3,6 +3,7 @@
 
 #include "api_basedraw.h"
 #include "host_nodetypes.h"
+#include "host_nodes.h"
 
 Bool NodeData::Init(GeListNode*)
 {

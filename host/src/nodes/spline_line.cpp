@@ -7,6 +7,7 @@
 #include "host_stop.h"
 #include "node_access.h"
 #include "spline_limits.h"
+#include "host_nodes.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 // own parameters).
 #include "api_baselist.h"
 #include "api_description.h"
+#include "host_nodes.h"
 
 namespace
 {

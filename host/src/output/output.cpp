@@ -1,6 +1,7 @@
 // The three text outputs and their captures.
 #include "api_output.h"
 #include "ge_string.h"
+#include "host_output.h"
 
 #include <unistd.h>
 

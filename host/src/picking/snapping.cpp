@@ -5,6 +5,7 @@
 #include "api_basedraw.h"
 #include "api_baseobject.h"
 #include "api_evaluation.h"
+#include "host_evaluation.h"
 
 Bool IsSnapEnabled(BaseDocument* doc)
 {

@@ -13,6 +13,7 @@
 #include "api_evaluation.h"
 #include "picking/displayed_mesh.h"
 #include "picking/pick_index.h"
+#include "host_evaluation.h"
 
 using host::services::Covers;
 using host::services::DepthAt;

@@ -1,6 +1,6 @@
 // Adding registrations to the registry, for the registration functions of areas above the plug-ins (tools).
 #pragma once
-#include "api_registry.h"
+#include "host_registry.h"
 
 namespace host
 {

@@ -11,6 +11,10 @@
 #include "host_loader.h"
 #include "host_nodetypes.h"
 #include "plugins/registration.h"
+#include "host_output.h"
+#include "host_registry.h"
+#include "host_nodes.h"
+#include "host_resources.h"
 
 namespace host
 {

@@ -6,6 +6,8 @@
 #include "api_nodedata.h"
 #include "host_builtins.h"
 #include "host_primitives.h"
+#include "host_nodes.h"
+#include "host_resources.h"
 
 namespace host
 {

@@ -5,6 +5,7 @@
 #include "api_description.h"
 
 #include "primitives/primitive_shapes.h"
+#include "host_resources.h"
 
 namespace host
 {

@@ -11,6 +11,7 @@
 #include "api_videopost.h"
 #include "host_renderer.h"
 #include "phong_normals.h"
+#include "host_evaluation.h"
 
 namespace host
 {

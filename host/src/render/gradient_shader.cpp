@@ -4,6 +4,7 @@
 
 #include "api_shader.h"
 #include "host_shaders.h"
+#include "host_nodes.h"
 
 namespace host
 {

@@ -2,6 +2,7 @@
 // lighting and for materials asking through IlluminateSurfacePoint.
 #pragma once
 #include "raytrace.h"
+#include "host_renderer.h"
 
 namespace host
 {

@@ -5,6 +5,7 @@
 #include <new>
 #include "api_registry.h"
 #include "nodes/node_access.h"
+#include "host_registry.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include "api_registry.h"
 #include "host_renderer.h"
 #include "nodes/node_access.h"
+#include "host_registry.h"
 
 LONG VideoPostData::GetRenderInfo(BaseVideoPost*)
 {

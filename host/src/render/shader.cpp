@@ -4,6 +4,7 @@
 #include "api_registry.h"
 #include "host_shaders.h"
 #include "nodes/node_access.h"
+#include "host_registry.h"
 
 LONG ShaderData::GetRenderInfo(BaseShader*)
 {

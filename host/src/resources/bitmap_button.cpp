@@ -2,6 +2,7 @@
 #include "api_bitmapbutton.h"
 
 #include "api_basebitmap.h"
+#include "host_resources.h"
 
 namespace host
 {

@@ -5,6 +5,8 @@
 #include "host_loader.h"
 #include "host_nodetypes.h"
 #include "resources/library_resources.h"
+#include "host_output.h"
+#include "host_resources.h"
 
 namespace host
 {

@@ -3,6 +3,7 @@
 #include "api_registry.h"
 #include "host_loader.h"
 #include "resources/library_resources.h"
+#include "host_registry.h"
 
 namespace host
 {

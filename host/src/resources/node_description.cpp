@@ -2,6 +2,7 @@
 #include "api_baselist.h"
 #include "api_description.h"
 #include "api_nodedata.h"
+#include "host_nodes.h"
 
 Bool BaseList2D::GetDescription(Description* description, DESCFLAGS_DESC flags)
 {

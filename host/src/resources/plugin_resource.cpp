@@ -3,6 +3,7 @@
 #include "api_resource.h"
 #include "host_loader.h"
 #include "host_resources.h"
+#include "host_output.h"
 
 GeResource resource;
 

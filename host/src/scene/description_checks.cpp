@@ -4,6 +4,8 @@
 
 #include "api_registry.h"
 #include "nodes/spline_limits.h"
+#include "host_registry.h"
+#include "host_nodes.h"
 
 namespace host
 {

@@ -18,6 +18,9 @@
 #include "scene/scene_json.h"
 #include "scene/tag_read.h"
 #include "scene/scene_types.h"
+#include "host_output.h"
+#include "host_registry.h"
+#include "host_nodes.h"
 
 namespace host
 {

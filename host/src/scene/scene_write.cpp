@@ -9,6 +9,8 @@
 #include "host_scene.h"
 #include "scene/scene_json.h"
 #include "scene/scene_types.h"
+#include "host_registry.h"
+#include "host_nodes.h"
 
 namespace host
 {

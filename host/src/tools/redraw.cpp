@@ -6,6 +6,8 @@
 #include "api_thread.h"
 #include "api_tooldata.h"
 #include "host_tools.h"
+#include "host_evaluation.h"
+#include "host_draw.h"
 
 LONG BaseDocument::GetAction()
 {

@@ -2,6 +2,7 @@
 #include "api_basebitmap.h"
 #include "api_tooldata.h"
 #include "plugins/registration.h"
+#include "host_registry.h"
 
 Bool RegisterToolPlugin(LONG id, const String& str, LONG info, BaseBitmap* icon, const String& help, ToolData* dat)
 {

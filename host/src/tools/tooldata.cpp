@@ -4,6 +4,7 @@
 #include "api_commanddata.h"
 #include "api_description.h"
 #include "host_tools.h"
+#include "host_resources.h"
 
 Bool ToolData::InitTool(BaseDocument*, BaseContainer&, BaseThread*)
 {

@@ -8,6 +8,8 @@
 #include "api_registry.h"
 #include "api_thread.h"
 #include "tools/document_ui.h"
+#include "host_registry.h"
+#include "host_document.h"
 
 namespace host
 {

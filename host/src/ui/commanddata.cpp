@@ -2,6 +2,7 @@
 #include "api_commanddata.h"
 
 #include "api_registry.h"
+#include "host_registry.h"
 
 Bool CommandData::Execute(BaseDocument*)
 {

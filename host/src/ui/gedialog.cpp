@@ -7,6 +7,8 @@
 #include "api_output.h"
 #include "host_loader.h"
 #include "host_resources.h"
+#include "host_output.h"
+#include "host_ui.h"
 
 namespace
 {

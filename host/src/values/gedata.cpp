@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 #include "api_basecontainer.h"
+#include "host_values.h"
 
 namespace
 {

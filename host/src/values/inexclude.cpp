@@ -2,6 +2,7 @@
 #include "api_inexclude.h"
 
 #include "api_baselist.h"
+#include "host_values.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The curve custom data type: knots, range, presets and the curve's value at x.
 #include "host_memory.h"
 #include "api_splinedata.h"
+#include "host_values.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,8 @@
 #include "host_actions.h"
 #include "host_loader.h"
 #include "temp_folder.h"
+#include "host_output.h"
+#include "host_registry.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include "api_basebitmap.h"
 #include "api_basedraw.h"
+#include "host_draw.h"
 
 namespace
 {

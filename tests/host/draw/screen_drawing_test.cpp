@@ -7,6 +7,7 @@
 #include "api.h"
 #include "api_clipmap.h"
 #include "temp_folder.h"
+#include "host_draw.h"
 
 namespace
 {

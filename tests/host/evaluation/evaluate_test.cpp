@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "api.h"
+#include "host_evaluation.h"
 
 namespace
 {

@@ -11,6 +11,8 @@
 #include "host_loader.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_evaluation.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "api.h"
+#include "host_memory.h"
 
 namespace
 {

@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 #include "api.h"
+#include "host_memory.h"
+#include "host_threads.h"
 
 TEST(SpinLock, ExcludesOtherThreads)
 {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include "api.h"
+#include "host_registry.h"
+#include "host_evaluation.h"
 
 namespace
 {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 #include "api.h"
+#include "host_memory.h"
+#include "host_falloff.h"
 
 namespace
 {

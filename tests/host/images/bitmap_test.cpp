@@ -9,6 +9,7 @@
 
 #include "api_basebitmap.h"
 #include "ge_memory.h"
+#include "host_memory.h"
 
 namespace
 {

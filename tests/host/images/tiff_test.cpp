@@ -9,6 +9,7 @@
 
 #include "api.h"
 #include "temp_folder.h"
+#include "host_memory.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ge_memory.h"
+#include "host_memory.h"
 
 namespace mem = host::memory;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ge_memory.h"
+#include "host_memory.h"
 
 namespace mem = host::memory;
 

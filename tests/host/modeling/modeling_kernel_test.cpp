@@ -12,6 +12,8 @@
 
 #include "api.h"
 #include "meshes.h"
+#include "host_memory.h"
+#include "host_undo.h"
 
 using meshtest::Grid;
 using meshtest::MakeObject;

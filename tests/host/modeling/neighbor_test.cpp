@@ -10,6 +10,7 @@
 #include "api_neighbor.h"
 #include "meshes.h"
 #include "ge_memory.h"
+#include "host_memory.h"
 
 namespace mem = host::memory;
 

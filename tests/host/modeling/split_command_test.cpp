@@ -9,6 +9,7 @@
 
 #include "api.h"
 #include "meshes.h"
+#include "host_memory.h"
 
 namespace
 {

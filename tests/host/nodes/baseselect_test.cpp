@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 #include "api.h"
+#include "host_memory.h"
 
 namespace
 {

@@ -5,6 +5,8 @@
 #include "host_builtins.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_evaluation.h"
+#include "host_nodes.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 
 #include <vector>
 #include "api.h"
+#include "host_memory.h"
 
 namespace
 {

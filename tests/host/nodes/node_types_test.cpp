@@ -4,6 +4,7 @@
 
 #include "api.h"
 #include "host_nodetypes.h"
+#include "host_nodes.h"
 
 namespace
 {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "api.h"
+#include "host_memory.h"
+#include "host_registry.h"
+#include "host_nodes.h"
 
 namespace
 {

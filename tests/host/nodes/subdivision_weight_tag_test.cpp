@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api.h"
+#include "host_memory.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api.h"
+#include "host_memory.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api_output.h"
+#include "host_output.h"
 
 using host::output::Capture;
 using host::output::Channel;

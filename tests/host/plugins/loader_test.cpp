@@ -13,6 +13,7 @@
 #include "host_loader.h"
 #include "temp_folder.h"
 #include "testplugin_calls.h"
+#include "host_output.h"
 
 using host::output::Capture;
 using host::output::Channel;

@@ -3,6 +3,8 @@
 
 #include <vector>
 #include "api.h"
+#include "host_memory.h"
+#include "host_registry.h"
 
 namespace
 {

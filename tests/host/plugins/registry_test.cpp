@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "api.h"
+#include "host_memory.h"
+#include "host_registry.h"
 
 namespace plugins = host::plugins;
 

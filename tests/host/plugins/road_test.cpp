@@ -9,6 +9,9 @@
 #include "host_loader.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_output.h"
+#include "host_registry.h"
 
 using host::output::Capture;
 using host::output::Channel;

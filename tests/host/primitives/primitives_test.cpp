@@ -6,6 +6,9 @@
 #include "api.h"
 #include "host_builtins.h"
 #include "host_primitives.h"
+#include "host_memory.h"
+#include "host_evaluation.h"
+#include "host_nodes.h"
 
 namespace
 {

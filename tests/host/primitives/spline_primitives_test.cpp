@@ -12,6 +12,9 @@
 #include "host_primitives.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_evaluation.h"
+#include "host_nodes.h"
 
 namespace
 {

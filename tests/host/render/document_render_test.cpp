@@ -15,6 +15,8 @@
 #include "temp_folder.h"
 #include "test_plugin_scene.h"
 #include "testshaders.h"
+#include "host_output.h"
+#include "host_registry.h"
 
 using host::output::Capture;
 using host::output::Channel;

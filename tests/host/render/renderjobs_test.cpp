@@ -5,6 +5,8 @@
 #include "host_renderjobs.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_registry.h"
 
 namespace
 {

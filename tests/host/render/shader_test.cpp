@@ -4,6 +4,8 @@
 #include "api.h"
 #include "api_shader.h"
 #include "host_renderer.h"
+#include "host_memory.h"
+#include "host_registry.h"
 
 namespace
 {

@@ -12,6 +12,9 @@
 #include "host_renderer.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_registry.h"
+#include "host_evaluation.h"
+#include "host_draw.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "host_loader.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_registry.h"
 
 class TestPluginScene : public ::testing::Test
 {

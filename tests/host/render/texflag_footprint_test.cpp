@@ -10,6 +10,7 @@
 #include "api_basematerial.h"
 #include "host_renderer.h"
 #include "host_shaders.h"
+#include "host_registry.h"
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include "temp_folder.h"
 #include "test_plugin_scene.h"
 #include "testshaders.h"
+#include "host_output.h"
 
 using host::output::Capture;
 using host::output::Channel;

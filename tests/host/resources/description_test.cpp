@@ -8,6 +8,9 @@
 #include "api.h"
 #include "host_loader.h"
 #include "temp_folder.h"
+#include "host_output.h"
+#include "host_registry.h"
+#include "host_resources.h"
 
 using host::output::Capture;
 using host::output::Channel;

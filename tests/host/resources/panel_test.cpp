@@ -8,6 +8,7 @@
 #include "api.h"
 #include "host_loader.h"
 #include "host_panel.h"
+#include "host_output.h"
 
 using host::resources::PanelItem;
 

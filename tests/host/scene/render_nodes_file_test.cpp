@@ -8,6 +8,9 @@
 #include "api.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_registry.h"
+#include "host_nodes.h"
 
 namespace
 {

@@ -16,6 +16,8 @@
 #include "api_inexclude.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_nodes.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "host_scene.h"
 #include "temp_folder.h"
 #include "tool_fixture.h"
+#include "host_document.h"
 
 using host::actions::Action;
 

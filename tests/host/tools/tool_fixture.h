@@ -9,6 +9,7 @@
 #include "host_tools.h"
 #include "meshes.h"
 #include "testtool.h"
+#include "host_document.h"
 
 namespace tooltest
 {

@@ -8,6 +8,12 @@
 #include "api_primitives.h"
 #include "api_snapping.h"
 #include "tool_fixture.h"
+#include "host_output.h"
+#include "host_registry.h"
+#include "host_evaluation.h"
+#include "host_draw.h"
+#include "host_undo.h"
+#include "host_document.h"
 
 using host::input::DragScript;
 using host::input::DragStep;

@@ -7,6 +7,7 @@
 #include "api.h"
 #include "host_loader.h"
 #include "temp_folder.h"
+#include "host_ui.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "api.h"
+#include "host_values.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "noisesettings.h"
+#include "host_memory.h"
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include "host_renderer.h"
 #include "temp_folder.h"
 #include "vpcolorize.h"
+#include "host_registry.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "host_renderjobs.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_registry.h"
 
 TEST(AmbrelPlugin, ARenderJobMapsEveryPixelThroughTheCurve)
 {

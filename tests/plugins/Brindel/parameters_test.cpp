@@ -9,6 +9,7 @@
 #include "api.h"
 #include "cellshaders.h"
 #include "host_loader.h"
+#include "host_registry.h"
 
 namespace
 {

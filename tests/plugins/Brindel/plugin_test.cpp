@@ -8,6 +8,7 @@
 #include "host_loader.h"
 #include "host_renderer.h"
 #include "temp_folder.h"
+#include "host_registry.h"
 
 using host::plugins::Kind;
 using host::plugins::Loader;

@@ -11,6 +11,9 @@
 #include "host_loader.h"
 #include "meshes.h"
 #include "polygoncommands.h"
+#include "host_registry.h"
+#include "host_ui.h"
+#include "host_document.h"
 
 namespace draviktest
 {

@@ -6,6 +6,7 @@
 
 #include "dravik_fixture.h"
 #include "host_tools.h"
+#include "host_undo.h"
 
 using namespace draviktest;
 

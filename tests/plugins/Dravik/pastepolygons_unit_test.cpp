@@ -8,6 +8,7 @@
 #include "api.h"
 #include "meshes.h"
 #include "pastepolygons.h"
+#include "host_memory.h"
 
 namespace
 {

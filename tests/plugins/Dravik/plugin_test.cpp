@@ -7,6 +7,11 @@
 
 #include "dravik_fixture.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_registry.h"
+#include "host_ui.h"
+#include "host_document.h"
+#include "host_undo.h"
 
 using namespace draviktest;
 using host::plugins::Kind;

@@ -9,6 +9,7 @@
 #include "fennick.h"
 #include "host_loader.h"
 #include "temp_folder.h"
+#include "host_registry.h"
 
 namespace
 {

@@ -10,6 +10,9 @@
 #include "api_evaluation.h"
 #include "host_loader.h"
 #include "rotation_oracle.h"
+#include "host_memory.h"
+#include "host_evaluation.h"
+#include "host_document.h"
 
 using namespace fennick_test;
 

@@ -10,6 +10,7 @@
 #include "api_basebitmap.h"
 #include "host_loader.h"
 #include "temp_folder.h"
+#include "host_registry.h"
 
 namespace
 {

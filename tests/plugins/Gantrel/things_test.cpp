@@ -14,6 +14,7 @@
 #include "host_shaders.h"
 #include "things.h"
 #include "thingsparams.h"
+#include "host_registry.h"
 
 namespace
 {

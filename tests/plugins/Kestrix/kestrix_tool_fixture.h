@@ -9,6 +9,7 @@
 #include "host_loader.h"
 #include "host_tools.h"
 #include "kestrix.h"
+#include "host_document.h"
 
 namespace kestrixtool
 {

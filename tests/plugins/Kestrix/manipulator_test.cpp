@@ -1,5 +1,6 @@
 // The manipulator box: its fit to points and objects, its handles, pivot, transformation and fingerprint.
 #include "kestrix_fixture.h"
+#include "host_memory.h"
 
 using namespace kestrixtest;
 

@@ -3,6 +3,7 @@
 #include <typeinfo>
 #include "kestrix_fixture.h"
 #include "scaleprimitive.h"
+#include "host_memory.h"
 
 using namespace kestrixtest;
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include "kestrix_fixture.h"
 #include "workingframe.h"
+#include "host_memory.h"
 
 using namespace kestrixtest;
 

@@ -3,6 +3,7 @@
 #include "kestrix_fixture.h"
 #include "paramwrapper.h"
 #include "scaleprimitive.h"
+#include "host_memory.h"
 
 using namespace kestrixtest;
 

@@ -10,6 +10,9 @@
 #include "api_clipmap.h"
 #include "api_snapping.h"
 #include "kestrix_tool_fixture.h"
+#include "host_memory.h"
+#include "host_draw.h"
+#include "host_undo.h"
 
 using host::draw::DrawRecord;
 using host::draw::RecordKind;

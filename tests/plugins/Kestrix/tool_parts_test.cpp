@@ -12,6 +12,8 @@
 #include "mouseinput.h"
 #include "temp_folder.h"
 #include "tooldraw.h"
+#include "host_memory.h"
+#include "host_draw.h"
 
 namespace
 {

@@ -7,6 +7,9 @@
 #include "api.h"
 #include "api_thread.h"
 #include "kestrix_tool_fixture.h"
+#include "host_registry.h"
+#include "host_threads.h"
+#include "host_undo.h"
 
 using kestrixtool::At;
 using kestrixtool::MakeCube;

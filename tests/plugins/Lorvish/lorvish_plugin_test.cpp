@@ -14,6 +14,10 @@
 #include "host_scene.h"
 #include "meshes.h"
 #include "temp_folder.h"
+#include "host_registry.h"
+#include "host_evaluation.h"
+#include "host_resources.h"
+#include "host_document.h"
 
 namespace
 {

@@ -14,6 +14,8 @@
 #include "api_primitives.h"
 #include "host_loader.h"
 #include "host_panel.h"
+#include "host_memory.h"
+#include "host_evaluation.h"
 
 namespace
 {

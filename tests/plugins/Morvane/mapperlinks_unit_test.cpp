@@ -9,6 +9,7 @@
 #include "api.h"
 #include "mapperlinks.h"
 #include "morvane.h"
+#include "host_memory.h"
 
 namespace
 {

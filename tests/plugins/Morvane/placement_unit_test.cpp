@@ -11,6 +11,7 @@
 #include "morvane.h"
 #include "placement.h"
 #include "surfaceframes.h"
+#include "host_memory.h"
 
 namespace
 {

@@ -10,6 +10,10 @@
 #include "host_loader.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_registry.h"
+#include "host_evaluation.h"
+#include "host_draw.h"
+#include "host_document.h"
 
 namespace
 {

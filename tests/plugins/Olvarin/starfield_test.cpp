@@ -13,6 +13,7 @@
 #include "host_shaders.h"
 #include "starfield.h"
 #include "starparams.h"
+#include "host_registry.h"
 
 namespace
 {

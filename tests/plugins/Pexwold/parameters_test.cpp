@@ -8,6 +8,7 @@
 #include "host_loader.h"
 #include "pexwold.h"
 #include "temp_folder.h"
+#include "host_registry.h"
 
 namespace
 {

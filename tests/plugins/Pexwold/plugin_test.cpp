@@ -9,6 +9,9 @@
 #include "api.h"
 #include "api_evaluation.h"
 #include "host_loader.h"
+#include "host_memory.h"
+#include "host_evaluation.h"
+#include "host_document.h"
 
 namespace
 {

@@ -5,6 +5,12 @@
 
 #include "quennel_fixture.h"
 #include "uv_islands_oracle.h"
+#include "host_memory.h"
+#include "host_output.h"
+#include "host_evaluation.h"
+#include "host_ui.h"
+#include "host_document.h"
+#include "host_undo.h"
 
 using namespace quenneltest;
 namespace oracle = islandoracle;

@@ -11,6 +11,7 @@
 #include "host_loader.h"
 #include "meshes.h"
 #include "uvcopytag.h"
+#include "host_document.h"
 
 namespace quenneltest
 {

@@ -7,6 +7,8 @@
 #include "quennel_fixture.h"
 #include "temp_folder.h"
 #include "uv_islands_oracle.h"
+#include "host_output.h"
+#include "host_evaluation.h"
 
 using namespace quenneltest;
 

@@ -12,6 +12,11 @@
 #include "host_panel.h"
 #include "quennel_fixture.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_registry.h"
+#include "host_evaluation.h"
+#include "host_document.h"
+#include "host_undo.h"
 
 using namespace quenneltest;
 using host::plugins::Kind;

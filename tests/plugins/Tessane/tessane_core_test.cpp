@@ -12,6 +12,7 @@
 #include "pointpicker.h"
 #include "uvcollapse.h"
 #include "uvcomponentsmesh.h"
+#include "host_memory.h"
 
 namespace
 {

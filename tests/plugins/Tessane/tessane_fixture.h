@@ -11,6 +11,7 @@
 #include "host_tools.h"
 #include "meshes.h"
 #include "tessanetool.h"
+#include "host_document.h"
 
 namespace tessanetest
 {

@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "tessane_fixture.h"
+#include "host_memory.h"
+#include "host_registry.h"
+#include "host_draw.h"
+#include "host_document.h"
+#include "host_undo.h"
 
 using host::input::DragScript;
 using host::input::DragStep;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "wexlor.h"
+#include "host_memory.h"
 
 namespace
 {

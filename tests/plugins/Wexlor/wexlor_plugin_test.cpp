@@ -15,6 +15,12 @@
 #include "host_scene.h"
 #include "meshes.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_registry.h"
+#include "host_evaluation.h"
+#include "host_draw.h"
+#include "host_resources.h"
+#include "host_document.h"
 
 namespace
 {

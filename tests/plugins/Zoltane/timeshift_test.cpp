@@ -14,6 +14,9 @@
 #include "temp_folder.h"
 #include "testshaders.h"
 #include "timeshift.h"
+#include "host_memory.h"
+#include "host_registry.h"
+#include "host_nodes.h"
 
 namespace
 {

@@ -9,6 +9,8 @@
 #include "api.h"
 #include "host_loader.h"
 #include "temp_folder.h"
+#include "host_memory.h"
+#include "host_registry.h"
 
 namespace
 {

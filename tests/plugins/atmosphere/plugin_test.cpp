@@ -12,6 +12,7 @@
 #include "host_renderer.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "host_registry.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "api.h"
 #include "api_registry.h"
 #include "host_loader.h"
+#include "host_registry.h"
 
 TEST(PluginIcons, EveryNamedIconShipsInItsPluginsResFolder)
 {

@@ -8,6 +8,10 @@
 
 #include "plugin_fixture.h"
 #include "oracle.h"
+#include "host_registry.h"
+#include "host_ui.h"
+#include "host_document.h"
+#include "host_undo.h"
 
 using namespace smoothtest;
 

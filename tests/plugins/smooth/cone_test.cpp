@@ -6,6 +6,7 @@
 
 #include "cone_model.h"
 #include "plugin_fixture.h"
+#include "host_draw.h"
 
 using namespace smoothtest;
 using conetest::BodyModel;

@@ -4,6 +4,8 @@
 
 #include "plugin_fixture.h"
 #include "oracle.h"
+#include "host_memory.h"
+#include "host_evaluation.h"
 
 using namespace smoothtest;
 

@@ -8,6 +8,7 @@
 #include "api_basedraw.h"
 #include "falloffshape.h"
 #include "cone_model.h"
+#include "host_draw.h"
 
 using conetest::BodyModel;
 

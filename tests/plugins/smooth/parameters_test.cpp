@@ -10,6 +10,9 @@
 #include "randomfalloff.h"
 #include "smooth.h"
 #include "smoothcommand.h"
+#include "host_registry.h"
+#include "host_ui.h"
+#include "host_document.h"
 
 namespace
 {

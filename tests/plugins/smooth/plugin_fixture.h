@@ -7,6 +7,7 @@
 #include "api.h"
 #include "host_loader.h"
 #include "meshes.h"
+#include "host_document.h"
 
 namespace smoothtest
 {

@@ -6,6 +6,7 @@
 
 #include "plugin_fixture.h"
 #include "temp_folder.h"
+#include "host_registry.h"
 
 using namespace smoothtest;
 using host::plugins::Kind;

@@ -7,6 +7,7 @@
 #include "plugin_fixture.h"
 #include "temp_folder.h"
 #include "oracle.h"
+#include "host_evaluation.h"
 
 using namespace smoothtest;
 

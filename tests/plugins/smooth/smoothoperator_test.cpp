@@ -14,6 +14,8 @@
 #include "mydirectsolverwrapper.h"
 #include "oracle.h"
 #include "smoothoperator.h"
+#include "host_output.h"
+#include "host_memory.h"
 
 using namespace meshtest;
 namespace mem = host::memory;

@@ -10,6 +10,7 @@
 #include "meshes.h"
 #include "oracle.h"
 #include "smoothsystem.h"
+#include "host_memory.h"
 
 using namespace meshtest;
 namespace mem = host::memory;

@@ -1,0 +1,54 @@
+// Evaluating a document and visiting what its views show: the host side of scene evaluation.
+#pragma once
+#include <functional>
+#include <string>
+#include "api_evaluation.h"
+
+class BaseDocument;
+class BaseObject;
+class BaseThread;
+
+namespace host
+{
+// One evaluation pass over the document:
+// 1. clear the control bits of every object;
+// 2. gather executions (every object, enabled or not, through AddToExecution; tags through AddToExecution or
+//    at expression priority when they decline) and run them by priority;
+// 3. objects depth first, each after its children: a spline's line object is brought up to date; an enabled
+//    generator (info flag 4) is called through GetVirtualObjects and what it returns becomes its cache (the
+//    same pointer keeps it, null clears it; a disabled generator loses its cache); the objects in a new cache
+//    are evaluated the same way; then the object's enabled modifier children (CheckDirty first) deform a copy
+//    of its geometry (a spline's line object; a generator's cached point objects), rebuilt only when the
+//    object, its modifiers or their dirty counts changed. Objects without enabled modifiers lose their deform
+//    cache.
+// FALSE when the thread asked to stop (what was done stays).
+Bool Evaluate(BaseDocument* doc, BaseThread* thread = nullptr);
+// Steps done and the pass's total, after each execution and each object of the document (with everything under
+// it) is done.
+typedef std::function<void(LONG done, LONG total)> EvaluationProgress;
+Bool Evaluate(BaseDocument* doc, BaseThread* thread, const EvaluationProgress& progress);
+// Number of deform caches built so far (tests see whether a pass rebuilt).
+LONG DeformCacheBuilds();
+// Number of GetVirtualObjects calls and of cache replacements so far.
+LONG GeneratorCalls();
+LONG CacheBuilds();
+
+// One thing a user sees of the scene: a polygon object or a line object with its global matrix.
+struct Result
+{
+  BaseObject* object; // the polygon or line object to show (a cache, deform cache or line object, or the object)
+  Matrix mg;
+  std::string name;  // the scene object's name, cache objects prefixed with their generator's and "_"
+  BaseObject* owner; // the scene object it stands for
+  // The object of the tree (scene, reference or cache) that object shows (the object itself, or the object whose
+  // deform cache or line object it is), and the generator whose cache holds that object (null outside caches).
+  BaseObject* shown = nullptr;
+  BaseObject* generator = nullptr;
+};
+// The results of the object list from first on, in tree order: generators by their caches, deformed objects by
+// their deform caches, splines by their line objects, instances by their reference's results at the instance's
+// matrix; objects taken by a generator (control bit) are left out, their children are visited.
+void VisitResults(BaseObject* first, const Matrix& parentMg, const std::function<void(const Result&)>& visit);
+// The results of op (at its global matrix mg) and its children, without its siblings.
+void VisitObjectResults(BaseObject* op, const Matrix& mg, const std::function<void(const Result&)>& visit);
+} // namespace host
