@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "host_memory.h"
 
@@ -63,6 +65,66 @@ void ReserveUntouched(Elements& elements, size_t count)
   elements.reserve(count);
   host::memory::AdviseHugePages(elements.data(), elements.capacity() * sizeof(typename Elements::value_type));
 }
+
+const unsigned kMaxThreads = 8;
+
+// The threads for indexing count displayed points: one for small meshes, at most kMaxThreads.
+int ThreadsFor(LONG count)
+{
+  if (count < PickIndex::kThreadedPoints)
+    return 1;
+  return (int)std::max(1u, std::min(kMaxThreads, std::thread::hardware_concurrency()));
+}
+
+// The first element of range t when 0..count is cut into `threads` contiguous ranges.
+LONG RangeStart(LONG count, int threads, int t)
+{
+  return (LONG)((long long)count * t / threads);
+}
+
+// Runs work(t, from, to) over `threads` contiguous ranges of 0..count, range 0 on the calling thread. A range whose
+// thread cannot be started runs here once the others are done, so the work never depends on the threads granted.
+template <class Work>
+void RunInRanges(LONG count, int threads, const Work& work)
+{
+  std::vector<std::thread> started;
+  started.reserve((size_t)threads);
+  int t = 1;
+  try
+  {
+    for (; t < threads; ++t)
+      started.emplace_back(
+        [&work, count, threads, t] { work(t, RangeStart(count, threads, t), RangeStart(count, threads, t + 1)); });
+  }
+  catch (const std::system_error&)
+  {
+  }
+  work(0, RangeStart(count, threads, 0), RangeStart(count, threads, 1));
+  for (std::thread& thread : started)
+    thread.join();
+  for (; t < threads; ++t)
+    work(t, RangeStart(count, threads, t), RangeStart(count, threads, t + 1));
+}
+
+// Turns per-range counts (range r's count of slot i at counts[r * slots + i]) into each range's first position
+// per slot, slot by slot and within a slot range by range, so that the ranges together write the serial order;
+// start receives each slot's first position and, at the end, the total.
+template <class Count, class Start>
+void RangeOffsets(Count* counts, size_t slots, int ranges, Start* start)
+{
+  Start running = 0;
+  for (size_t i = 0; i < slots; ++i)
+  {
+    start[i] = running;
+    for (int r = 0; r < ranges; ++r)
+    {
+      Count n = counts[(size_t)r * slots + i];
+      counts[(size_t)r * slots + i] = (Count)running;
+      running += (Start)n;
+    }
+  }
+  start[slots] = running;
+}
 } // namespace
 
 void PickIndex::Build(const std::vector<const PointObject*>& meshes, const std::vector<Matrix>& mgs, LONG w, LONG h,
@@ -73,9 +135,32 @@ void PickIndex::Build(const std::vector<const PointObject*>& meshes, const std::
   onlyVisible_ = onlyVisible;
   cellColumns_ = (w + kCellSide - 1) / kCellSide;
   cellRows_ = (h + kCellSide - 1) / kCellSide;
-  std::vector<LONG> cellOf;
-  ProjectPoints(meshes, mgs, cellOf);
-  BucketPoints(cellOf);
+  objectStart_.assign(meshes.size() + 1, 0);
+  for (size_t k = 0; k < meshes.size(); ++k)
+    objectStart_[k + 1] = objectStart_[k] + (meshes[k] ? meshes[k]->GetPointCount() : 0);
+  LONG points = objectStart_.back();
+  ReserveUntouched(screen_, (size_t)points);
+  screen_.resize((size_t)points);
+  UnsetVector<LONG> cellOf;
+  ReserveUntouched(cellOf, (size_t)points);
+  cellOf.resize((size_t)points);
+  size_t cells = (size_t)cellColumns_ * (size_t)cellRows_;
+  int threads = ThreadsFor(points);
+  std::vector<LONG> next((size_t)threads * cells, 0);
+  std::vector<Real> nearest((size_t)threads, nearest_), farthest((size_t)threads, farthest_);
+  RunInRanges(points, threads, [&](int t, LONG from, LONG to) {
+    ProjectPoints(meshes, mgs, from, to, cellOf, next.data() + (size_t)t * cells, nearest[(size_t)t],
+                  farthest[(size_t)t]);
+  });
+  nearest_ = *std::min_element(nearest.begin(), nearest.end());
+  farthest_ = *std::max_element(farthest.begin(), farthest.end());
+  cellStart_.resize(cells + 1);
+  RangeOffsets(next.data(), cells, threads, cellStart_.data());
+  ReserveUntouched(entries_, (size_t)cellStart_.back());
+  entries_.resize((size_t)cellStart_.back());
+  RunInRanges(points, threads,
+              [&](int t, LONG from, LONG to) { BucketPoints(cellOf, from, to, next.data() + (size_t)t * cells); });
+  cellKept_.assign(cellStart_.begin() + 1, cellStart_.end());
   if (!onlyVisible_ || entries_.empty())
   {
     onlyVisible_ = false;
@@ -83,134 +168,161 @@ void PickIndex::Build(const std::vector<const PointObject*>& meshes, const std::
   }
   tileColumns_ = (w + kTileSide - 1) / kTileSide;
   tileRows_ = (h + kTileSide - 1) / kTileSide;
-  tiles_.resize((size_t)tileColumns_ * (size_t)tileRows_);
-  tileResolved_.assign(tiles_.size(), 0);
+  tileResolved_.assign((size_t)tileColumns_ * (size_t)tileRows_, 0);
   depth_.resize((size_t)kTileSide * kTileSide);
   owner_.resize((size_t)kTileSide * kTileSide);
-  for (size_t k = 0; k < meshes.size(); ++k)
-    if (meshes[k] && meshes[k]->IsInstanceOf(Opolygon))
-      BinPolygons(static_cast<const PolygonObject*>(meshes[k]), (LONG)k);
+  BinPolygons(meshes, threads);
 }
 
-// Every displayed point projected once; the cell of each on-screen point, -1 for the others.
-void PickIndex::ProjectPoints(const std::vector<const PointObject*>& meshes, const std::vector<Matrix>& mgs,
-                              std::vector<LONG>& cellOf)
+// The displayed points with global ids from..to - 1 projected; the cell of each on-screen point (-1 for the
+// others) counted in counts, and the depth range of those points.
+void PickIndex::ProjectPoints(const std::vector<const PointObject*>& meshes, const std::vector<Matrix>& mgs, LONG from,
+                              LONG to, UnsetVector<LONG>& cellOf, LONG* counts, Real& nearest, Real& farthest)
 {
-  objectStart_.assign(meshes.size() + 1, 0);
-  for (size_t k = 0; k < meshes.size(); ++k)
-    objectStart_[k + 1] = objectStart_[k] + (meshes[k] ? meshes[k]->GetPointCount() : 0);
-  ReserveUntouched(screen_, (size_t)objectStart_.back());
-  screen_.resize((size_t)objectStart_.back());
-  ReserveUntouched(cellOf, screen_.size());
-  cellOf.resize(screen_.size());
-  cellStart_.assign((size_t)cellColumns_ * (size_t)cellRows_ + 1, 0);
   // Locals and raw pointers: this loop runs for every displayed point.
-  Real nearest = nearest_, farthest = farthest_;
+  Real near = nearest, far = farthest;
   Vector* screen = screen_.data();
   LONG* cells = cellOf.data();
-  LONG* counts = cellStart_.data() + 1;
   for (size_t k = 0; k < meshes.size(); ++k)
   {
-    if (!meshes[k])
+    LONG first = std::max(objectStart_[k], from), last = std::min(objectStart_[k + 1], to);
+    if (!meshes[k] || first >= last)
       continue;
     const Vector* p = meshes[k]->GetPointR();
+    const LONG base = objectStart_[k];
     // Copies, so that the stores below cannot alias them and they stay in registers.
     const Matrix mg = mgs[k];
     const Projector view = view_;
     const Real w = w_, h = h_;
     const LONG columns = cellColumns_;
-    LONG first = objectStart_[k], count = objectStart_[k + 1] - first;
-    for (LONG i = 0; i < count; ++i)
+    for (LONG id = first; id < last; ++id)
     {
-      Vector s = screen[first + i] = view.Project(mg * p[i]);
+      Vector s = screen[id] = view.Project(mg * p[id - base]);
       if (!view.InFront(s.z) || !(s.x >= 0.0 && s.x < w && s.y >= 0.0 && s.y < h))
       {
-        cells[first + i] = -1;
+        cells[id] = -1;
         continue;
       }
       // Truncation is the floor here: both lie in 0..size.
       LONG cell = CellRow((LONG)s.y) * columns + CellColumn((LONG)s.x);
-      cells[first + i] = cell;
+      cells[id] = cell;
       ++counts[cell];
-      nearest = std::min(nearest, s.z);
-      farthest = std::max(farthest, s.z);
+      near = std::min(near, s.z);
+      far = std::max(far, s.z);
     }
   }
-  nearest_ = nearest;
-  farthest_ = farthest;
+  nearest = near;
+  farthest = far;
 }
 
-// The on-screen points by cell, each cell in the listed order (a counting sort).
-void PickIndex::BucketPoints(const std::vector<LONG>& cellOf)
+// The on-screen points from..to - 1 into their cells (a counting sort), next holding each cell's next position.
+void PickIndex::BucketPoints(const UnsetVector<LONG>& cellOf, LONG from, LONG to, LONG* next)
 {
-  for (size_t c = 1; c < cellStart_.size(); ++c)
-    cellStart_[c] += cellStart_[c - 1];
-  ReserveUntouched(entries_, (size_t)cellStart_.back());
-  entries_.resize((size_t)cellStart_.back());
-  cellKept_.assign(cellStart_.begin(), cellStart_.end() - 1);
-  for (size_t id = 0; id < cellOf.size(); ++id)
-    if (cellOf[id] >= 0)
-      entries_[(size_t)cellKept_[(size_t)cellOf[id]]++] = (LONG)id;
+  const LONG* cells = cellOf.data();
+  LONG* entries = entries_.data();
+  for (LONG id = from; id < to; ++id)
+    if (cells[id] >= 0)
+      entries[next[cells[id]]++] = id;
 }
 
-// Each polygon goes to the tiles its usable triangles' bounds may reach (quads split a-b-c, a-c-d); a triangle
-// with a corner index out of range or behind a perspective camera is left out, as the depth test leaves it out.
-void PickIndex::BinPolygons(const PolygonObject* mesh, LONG object)
+// The polygons of the polygon meshes into their tiles in the listed order (object, polygon): a counting sort over
+// contiguous ranges of polygons, each range counted and then written from its own offsets.
+void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int threads)
 {
-  const CPolygon* polys = mesh->GetPolygonR();
+  std::vector<LONG> polygonStart(meshes.size() + 1, 0);
+  for (size_t k = 0; k < meshes.size(); ++k)
+    polygonStart[k + 1] = polygonStart[k] + (meshes[k] && meshes[k]->IsInstanceOf(Opolygon)
+                                               ? static_cast<const PolygonObject*>(meshes[k])->GetPolygonCount()
+                                               : 0);
+  LONG polygons = polygonStart.back();
+  UnsetVector<TileRange> ranges;
+  ReserveUntouched(ranges, (size_t)polygons);
+  ranges.resize((size_t)polygons);
+  size_t tiles = tileResolved_.size();
+  std::vector<size_t> next((size_t)threads * tiles, 0);
+  // Calls visit(object, polygon, global index) for each polygon from..to - 1.
+  auto forEachPolygon = [&](LONG from, LONG to, const auto& visit) {
+    for (size_t k = 0; k < meshes.size(); ++k)
+    {
+      LONG first = std::max(polygonStart[k], from), last = std::min(polygonStart[k + 1], to);
+      if (first >= last)
+        continue;
+      const CPolygon* polys = static_cast<const PolygonObject*>(meshes[k])->GetPolygonR();
+      for (LONG g = first; g < last; ++g)
+        visit((LONG)k, polys[g - polygonStart[k]], g);
+    }
+  };
+  RunInRanges(polygons, threads, [&](int t, LONG from, LONG to) {
+    size_t* counts = next.data() + (size_t)t * tiles;
+    forEachPolygon(from, to, [&](LONG object, const CPolygon& c, LONG g) {
+      TileRange r = ranges[(size_t)g] = PolygonTiles(c, object);
+      for (LONG ty = r.ty0; ty <= r.ty1; ++ty)
+        for (LONG tx = r.tx0; tx <= r.tx1; ++tx)
+          ++counts[(size_t)ty * (size_t)tileColumns_ + (size_t)tx];
+    });
+  });
+  tileStart_.resize(tiles + 1);
+  RangeOffsets(next.data(), tiles, threads, tileStart_.data());
+  ReserveUntouched(binned_, tileStart_.back());
+  binned_.resize(tileStart_.back());
+  RunInRanges(polygons, threads, [&](int t, LONG from, LONG to) {
+    size_t* at = next.data() + (size_t)t * tiles;
+    forEachPolygon(from, to, [&](LONG object, const CPolygon& c, LONG g) {
+      const TileRange& r = ranges[(size_t)g];
+      for (LONG ty = r.ty0; ty <= r.ty1; ++ty)
+        for (LONG tx = r.tx0; tx <= r.tx1; ++tx)
+          binned_[at[(size_t)ty * (size_t)tileColumns_ + (size_t)tx]++] = BinnedPolygon{object, {c.a, c.b, c.c, c.d}};
+    });
+  });
+}
+
+// The tiles a polygon goes to: those its usable triangles' bounds may reach (quads split a-b-c, a-c-d); a
+// triangle with a corner index out of range or behind a perspective camera is left out, as the depth test leaves
+// it out.
+PickIndex::TileRange PickIndex::PolygonTiles(const CPolygon& c, LONG object) const
+{
   const Vector* screen = screen_.data() + objectStart_[(size_t)object];
   LONG pcnt = objectStart_[(size_t)object + 1] - objectStart_[(size_t)object];
-  LONG count = mesh->GetPolygonCount();
-  bool parallel = view_.Parallel();
-  for (LONG i = 0; i < count; ++i)
+  Vector lo(kInfinity), hi(-kInfinity);
+  if (InRange(c.a, pcnt) && InRange(c.b, pcnt) && InRange(c.c, pcnt) && InRange(c.d, pcnt) &&
+      (view_.Parallel() || (view_.InFront(screen[c.a].z) && view_.InFront(screen[c.b].z) &&
+                            view_.InFront(screen[c.c].z) && view_.InFront(screen[c.d].z))))
   {
-    const CPolygon& c = polys[i];
-    BinnedPolygon polygon{object, {c.a, c.b, c.c, c.d}};
-    Vector lo(kInfinity), hi(-kInfinity);
-    if (InRange(c.a, pcnt) && InRange(c.b, pcnt) && InRange(c.c, pcnt) && InRange(c.d, pcnt) &&
-        (parallel || (view_.InFront(screen[c.a].z) && view_.InFront(screen[c.b].z) && view_.InFront(screen[c.c].z) &&
-                      view_.InFront(screen[c.d].z))))
-    {
-      // Both triangles usable: their bounds are the polygon's.
-      for (LONG corner : polygon.corner)
-        Extend(screen[corner], lo, hi);
-      BinPolygon(polygon, lo, hi);
-      continue;
-    }
-    const LONG corners[2][3] = {{c.a, c.b, c.c}, {c.a, c.c, c.d}};
-    bool usable = false;
-    for (int half = 0; half < (c.c == c.d ? 1 : 2); ++half)
-    {
-      bool inFront = true;
-      for (int k = 0; k < 3 && inFront; ++k)
-        inFront = InRange(corners[half][k], pcnt) && view_.InFront(screen[corners[half][k]].z);
-      if (!inFront)
-        continue;
-      usable = true;
-      for (int k = 0; k < 3; ++k)
-        Extend(screen[corners[half][k]], lo, hi);
-    }
-    if (usable)
-      BinPolygon(polygon, lo, hi);
+    // Both triangles usable: their bounds are the polygon's.
+    for (LONG corner : {c.a, c.b, c.c, c.d})
+      Extend(screen[corner], lo, hi);
+    return TilesOf(lo, hi);
   }
+  const LONG corners[2][3] = {{c.a, c.b, c.c}, {c.a, c.c, c.d}};
+  bool usable = false;
+  for (int half = 0; half < (c.c == c.d ? 1 : 2); ++half)
+  {
+    bool inFront = true;
+    for (int k = 0; k < 3 && inFront; ++k)
+      inFront = InRange(corners[half][k], pcnt) && view_.InFront(screen[corners[half][k]].z);
+    if (!inFront)
+      continue;
+    usable = true;
+    for (int k = 0; k < 3; ++k)
+      Extend(screen[corners[half][k]], lo, hi);
+  }
+  return usable ? TilesOf(lo, hi) : TileRange{0, -1, 0, -1};
 }
 
-// The tiles are those of the pixels CentresWithin may give, without its ceil: a few more at most, never fewer
-// (ResolveTile tests each triangle exactly).
-void PickIndex::BinPolygon(const BinnedPolygon& polygon, const Vector& lo, const Vector& hi)
+// The tiles of the pixels CentresWithin may give for bounds lo..hi, without its ceil: a few more at most, never
+// fewer (ResolveTile tests each triangle exactly).
+PickIndex::TileRange PickIndex::TilesOf(const Vector& lo, const Vector& hi) const
 {
+  const TileRange none{0, -1, 0, -1};
   if (!ReachesScreen(lo, hi, w_, h_))
-    return;
+    return none;
   Real fromX = std::max<Real>(lo.x - 0.5 - kBoundsMargin, 0.0), toX = std::min<Real>(hi.x - 0.5 + kBoundsMargin, w_);
   Real fromY = std::max<Real>(lo.y - 0.5 - kBoundsMargin, 0.0), toY = std::min<Real>(hi.y - 0.5 + kBoundsMargin, h_);
   if (!(fromX <= toX && fromY <= toY))
-    return;
+    return none;
   // Truncation is the floor: all four lie in 0..size.
-  LONG tx0 = (LONG)fromX / kTileSide, tx1 = std::min((LONG)toX / kTileSide, tileColumns_ - 1);
-  LONG ty0 = (LONG)fromY / kTileSide, ty1 = std::min((LONG)toY / kTileSide, tileRows_ - 1);
-  for (LONG ty = ty0; ty <= ty1; ++ty)
-    for (LONG tx = tx0; tx <= tx1; ++tx)
-      tiles_[(size_t)ty * (size_t)tileColumns_ + (size_t)tx].push_back(polygon);
+  return TileRange{(LONG)fromX / kTileSide, std::min((LONG)toX / kTileSide, tileColumns_ - 1), (LONG)fromY / kTileSide,
+                   std::min((LONG)toY / kTileSide, tileRows_ - 1)};
 }
 
 const LONG* PickIndex::CellBegin(LONG column, LONG row)
@@ -236,8 +348,9 @@ void PickIndex::ResolveTile(LONG tile)
   LONG right = std::min(left + kTileSide, w_) - 1, bottom = std::min(top + kTileSide, h_) - 1;
   std::fill(depth_.begin(), depth_.end(), kNoDepth);
   std::fill(owner_.begin(), owner_.end(), Owner{-1, {-1, -1, -1}});
-  for (const BinnedPolygon& p : tiles_[(size_t)tile])
+  for (size_t b = tileStart_[(size_t)tile]; b < tileStart_[(size_t)tile + 1]; ++b)
   {
+    const BinnedPolygon& p = binned_[b];
     LONG pcnt = objectStart_[(size_t)p.object + 1] - objectStart_[(size_t)p.object];
     const Vector* screen = screen_.data() + objectStart_[(size_t)p.object];
     const LONG corners[2][3] = {{p.corner[0], p.corner[1], p.corner[2]}, {p.corner[0], p.corner[2], p.corner[3]}};

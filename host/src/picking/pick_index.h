@@ -2,6 +2,8 @@
 // with only visible points, the polygons binned by screen tile and a tile's depth test run when a query first
 // reaches it.
 #pragma once
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "picking/displayed_mesh.h"
@@ -17,6 +19,34 @@ struct BinnedPolygon
   LONG corner[4];
 };
 
+// An allocator whose resize leaves new elements of trivial types unset: for arrays written in full afterwards.
+template <class T>
+struct UnsetAllocator : std::allocator<T>
+{
+  template <class U>
+  struct rebind
+  {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&)
+  {
+  }
+  template <class U>
+  void construct(U* p)
+  {
+    ::new ((void*)p) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args)
+  {
+    ::new ((void*)p) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using UnsetVector = std::vector<T, UnsetAllocator<T>>;
+
 class PickIndex
 {
 public:
@@ -26,6 +56,8 @@ public:
   // onlyVisible, bins the polygons of the polygon meshes for the depth test. Throws std::bad_alloc.
   void Build(const std::vector<const PointObject*>& meshes, const std::vector<Matrix>& mgs, LONG w, LONG h,
              bool onlyVisible);
+  // Meshes with fewer displayed points than this are indexed on the calling thread alone.
+  static constexpr LONG kThreadedPoints = 50000;
 
   LONG Width() const { return w_; }
   LONG Height() const { return h_; }
@@ -46,11 +78,17 @@ private:
   static constexpr LONG kTileSide = 64; // a multiple of kCellSide
 
   size_t CellAt(LONG column, LONG row) const { return (size_t)row * (size_t)cellColumns_ + (size_t)column; }
-  void ProjectPoints(const std::vector<const PointObject*>& meshes, const std::vector<Matrix>& mgs,
-                     std::vector<LONG>& cellOf);
-  void BucketPoints(const std::vector<LONG>& cellOf);
-  void BinPolygons(const PolygonObject* mesh, LONG object);
-  void BinPolygon(const BinnedPolygon& polygon, const Vector& lo, const Vector& hi);
+  // A polygon's tiles (tx0 > tx1 for none).
+  struct TileRange
+  {
+    LONG tx0, tx1, ty0, ty1;
+  };
+  void ProjectPoints(const std::vector<const PointObject*>& meshes, const std::vector<Matrix>& mgs, LONG from, LONG to,
+                     UnsetVector<LONG>& cellOf, LONG* counts, Real& nearest, Real& farthest);
+  void BucketPoints(const UnsetVector<LONG>& cellOf, LONG from, LONG to, LONG* next);
+  void BinPolygons(const std::vector<const PointObject*>& meshes, int threads);
+  TileRange PolygonTiles(const CPolygon& c, LONG object) const;
+  TileRange TilesOf(const Vector& lo, const Vector& hi) const;
   void ResolveTile(LONG tile);
   void FillTriangle(LONG object, const LONG corner[3], LONG left, LONG top, LONG right, LONG bottom);
   bool Visible(LONG id, LONG left, LONG top) const;
@@ -62,9 +100,11 @@ private:
   std::vector<LONG> objectStart_;
   std::vector<Vector> screen_;
   LONG cellColumns_ = 0, cellRows_ = 0;
-  std::vector<LONG> cellStart_, cellKept_, entries_;
+  std::vector<LONG> cellStart_, cellKept_;
+  UnsetVector<LONG> entries_;
   LONG tileColumns_ = 0, tileRows_ = 0;
-  std::vector<std::vector<BinnedPolygon>> tiles_;
+  std::vector<size_t> tileStart_; // tile t's polygons are binned_[tileStart_[t]..tileStart_[t + 1])
+  UnsetVector<BinnedPolygon> binned_;
   std::vector<char> tileResolved_;
   // One tile's depth buffer: the nearest triangle under each pixel centre (object -1 for none).
   struct Owner

@@ -285,6 +285,15 @@ std::vector<ScreenPoint> BruteForceVisibility(PickScene& s)
   }
   return onScreen;
 }
+
+// Whether the picker lists the point on its pixel.
+bool Listed(ViewportSelect* vs, const PickScene& s, const ScreenPoint& q)
+{
+  for (ViewportPixel* hit = vs->GetPixelInfoPoint(q.px, q.py); hit; hit = hit->next)
+    if (hit->op == s.objects[(size_t)q.object] && hit->i == q.index)
+      return true;
+  return false;
+}
 } // namespace
 
 // Every point on screen against the brute-force depth test, through the points listed on its pixel.
@@ -410,6 +419,63 @@ TEST(Picking, AnswersAtRegionBordersAndInAnyQueryOrderAreTheBruteForceAnswers)
     ViewportSelect::Free(vs);
   }
   AtomArray::Free(none);
+}
+
+// A mesh large enough to be indexed on several threads gives the brute-force answers: its points and polygons are
+// cut into ranges, yet each pixel cell lists its points and each region its polygons in the listed order, so that
+// of two triangles at equal depth under a pixel centre the first listed keeps it.
+TEST(Picking, AMeshIndexedOnSeveralThreadsGivesTheBruteForceAnswersWithTheFirstListedTriangleKeepingTies)
+{
+  PickScene s;
+  Matrix camera;
+  camera.off = Vector(0.0, 0.0, -10.0);
+  // 16 pixels per unit, so that the positions below are exact on screen: (x, y, z) shows at (100 + 16 x, 100 - 16 y)
+  // at depth z + 10.
+  const Real zoom = 16.0;
+  s.bd.SetCamera(camera, CAMERA_PARALLEL, zoom);
+  auto at = [&](Real px, Real py, Real depth) {
+    return Vector((px - 100.0) / zoom, (100.0 - py) / zoom, depth - 10.0);
+  };
+  meshtest::Mesh m;
+  // The first polygon, flat at depth 10 over the pixel centre (40.5, 40.5); the last, through that centre at depth
+  // 10 as well, with its corner (40.75, 40.5) at depth 10.5: hidden when the first triangle keeps the pixel.
+  m.points = {at(32.0, 32.0, 10.0),  at(64.0, 32.0, 10.0), at(32.0, 64.0, 10.0),
+              at(40.75, 40.5, 10.5), at(40.25, 38.5, 9.5), at(40.25, 42.5, 9.5)};
+  m.polygons.push_back(CPolygon(0, 1, 2));
+  // Quads, one in fifty on screen at overlapping places and depths, the others off screen.
+  const LONG kGroups = 16000;
+  for (LONG g = 0; g < kGroups; ++g)
+  {
+    bool shown = g % 50 == 0;
+    Real x = shown ? 100.0 + (Real)(g / 50 * 37 % 90) : -1000.0, y = shown ? 100.0 + (Real)(g / 50 * 53 % 90) : -1000.0;
+    Real depth = 10.0 + (Real)(g / 50 * 7 % 5) * 0.1;
+    LONG first = (LONG)m.points.size();
+    for (const Vector& corner :
+         {Vector(0.3, 0.2, 0.0), Vector(6.6, 1.1, 0.2), Vector(5.4, 7.3, 0.4), Vector(-1.2, 5.5, 0.1)})
+      m.points.push_back(at(x + 3.0 * corner.x, y + 3.0 * corner.y, depth + corner.z));
+    m.polygons.push_back(CPolygon(first, first + 1, first + 2, first + 3));
+  }
+  m.polygons.push_back(CPolygon(3, 4, 5));
+  // The picker indexes 50,000 displayed points and more on several threads.
+  ASSERT_GE(m.points.size(), 50000u);
+  s.Add(m, Vector());
+  AtomArray* list = s.List();
+  ViewportSelect* vs = ViewportSelect::Alloc();
+  ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, list, VIEWPORTSELECT_POINTS, TRUE, 0));
+  LONG hidden = 0, shown = 0;
+  for (const ScreenPoint& q : BruteForceVisibility(s))
+  {
+    EXPECT_EQ(Listed(vs, s, q), q.visible) << "point " << q.index;
+    if (q.index == 3)
+    {
+      EXPECT_FALSE(q.visible); // the tie kept by the first triangle
+    }
+    (q.visible ? shown : hidden) += 1;
+  }
+  EXPECT_GT(hidden, 20);
+  EXPECT_GT(shown, 200);
+  ViewportSelect::Free(vs);
+  AtomArray::Free(list);
 }
 
 TEST(Picking, PointsComeFromTheDeformCacheOnlyWhenItsCountsMatchAndTheViewShowsIt)
