@@ -118,7 +118,8 @@ TEST(Renderer, PictureIsBitIdenticalWhateverTheThreadCount)
 
 namespace
 {
-// Asks the process to stop once it has given a number of samples.
+// Asks the process to stop once it has given a number of samples. Later samples wait until the request is
+// made, so a thread preempted between its last sample and the request cannot let the others finish the frame.
 class StoppingChannel : public Channel
 {
 public:
@@ -126,8 +127,11 @@ public:
   LONG GetRenderInfo() override { return 0; }
   Vector Sample(ChannelData*) override
   {
-    if (--left_ == 0)
+    const LONG left = --left_;
+    if (left == 0)
       host::RequestStop();
+    while (left < 0 && !host::StopRequested())
+      std::this_thread::yield();
     return Vector(1.0);
   }
 
