@@ -9,6 +9,7 @@
 #include "files/file_io.h"
 #include "files/json_file.h"
 #include "host_tools.h"
+#include "picking/displayed_mesh.h"
 #include "scene/view_setup.h"
 #include "host_draw.h"
 
@@ -175,22 +176,6 @@ bool Fail(std::string* error, const std::string& reason)
   return false;
 }
 
-// The mesh a point object shows: its deform cache when that has the same counts, else itself.
-const PointObject* DisplayedMesh(const PointObject* op)
-{
-  const BaseObject* cache = op->GetDeformCache();
-  if (!cache || !cache->IsInstanceOf(Opoint))
-    return op;
-  const PointObject* deformed = static_cast<const PointObject*>(cache);
-  if (deformed->GetPointCount() != op->GetPointCount())
-    return op;
-  if (op->IsInstanceOf(Opolygon) &&
-      (!deformed->IsInstanceOf(Opolygon) || static_cast<const PolygonObject*>(deformed)->GetPolygonCount() !=
-                                              static_cast<const PolygonObject*>(op)->GetPolygonCount()))
-    return op;
-  return deformed;
-}
-
 bool Resolve(BaseDocument* doc, BaseDraw* bd, const ScreenPlace& place, Real* x, Real* y, std::string* error)
 {
   if (place.pixel)
@@ -204,7 +189,8 @@ bool Resolve(BaseDocument* doc, BaseDraw* bd, const ScreenPlace& place, Real* x,
     return Fail(error, "no object is named \"" + place.object + "\"");
   if (!op->IsInstanceOf(Opoint))
     return Fail(error, "\"" + place.object + "\" has no points");
-  const PointObject* mesh = DisplayedMesh(static_cast<PointObject*>(op));
+  // The deformed mesh when its counts match, as the picker shows it.
+  const PointObject* mesh = host::services::DisplayedMesh(static_cast<PointObject*>(op), DISPLAYEDITSTATE_DEFORM);
   if (place.point >= mesh->GetPointCount())
     return Fail(error, "\"" + place.object + "\" has no point " + std::to_string(place.point));
   Vector s = bd->WS(op->GetMg() * mesh->GetPointR()[place.point]);
