@@ -2,6 +2,7 @@
 #include "ge_memory.h"
 #include "host_memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -23,6 +24,23 @@ const unsigned char kPoisonByte = 0xCD;
 // touches hundreds of thousands of them.
 const size_t kHugePageBlockBytes = (size_t)4 << 20;
 const uintptr_t kHugePageBytes = (uintptr_t)2 << 20;
+
+// Freed blocks below this size stay with the process for the next step instead of going back to the kernel: an
+// interactive step (a weld, a picker rebuild) frees and asks again for arrays of the same sizes, and fresh pages
+// cost a trap each. malloc's own adaptive thresholds settle differently with the history of sizes, so that one
+// step could cost three times another of the same kind.
+const int kKeptBlockBytes = 32 << 20;
+const int kKeptFreeBytes = 512 << 20;
+
+bool KeepFreedBlocks()
+{
+#ifdef M_MMAP_THRESHOLD
+  return mallopt(M_MMAP_THRESHOLD, kKeptBlockBytes) == 1 && mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes) == 1;
+#else
+  return false;
+#endif
+}
+const bool kFreedBlocksKept = KeepFreedBlocks();
 
 // Sits in front of every block; 32 bytes keep the payload aligned for any scalar type.
 struct alignas(16) BlockHeader

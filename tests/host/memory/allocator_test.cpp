@@ -2,7 +2,10 @@
 // huge pages for large blocks.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -138,3 +141,39 @@ TEST(Allocator, LargeBlocksAskForHugePagesAndKeepTheirContents)
     ASSERT_EQ(block[i], (unsigned char)(i >> 12));
   GeFree(block);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace
+{
+long MinorFaults()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The page faults of allocating bytes, writing all of them and freeing them.
+long FaultsOfOneStep(size_t bytes)
+{
+  long before = MinorFaults();
+  char* block = (char*)GeAllocTagged((VLONG)bytes, 1, "step");
+  EXPECT_NE(block, nullptr);
+  if (block)
+    std::memset(block, 1, bytes);
+  GeFree(block);
+  return MinorFaults() - before;
+}
+} // namespace
+
+// An interactive step frees and asks again for arrays of the same sizes: the second step finds the memory the
+// first gave back instead of fresh pages from the kernel. (Address sanitizers hold freed memory back on purpose.)
+TEST(Allocator, BlocksFreedByOneStepServeTheNextWithoutFreshPages)
+{
+  for (size_t megabytes : {1, 6, 24})
+  {
+    size_t bytes = megabytes << 20;
+    FaultsOfOneStep(bytes);
+    EXPECT_LE(FaultsOfOneStep(bytes), 2) << megabytes << " MB";
+  }
+}
+#endif
