@@ -193,7 +193,8 @@ void BM_CloneMillionQuads(benchmark::State& state)
   Collapses(state, SharedMillionWithUVs(), kMillionCells, false);
 }
 
-BENCHMARK(BM_PickerBuildMillionQuads)->Unit(benchmark::kMillisecond);
+// Wall-clock time: the build runs on several threads, whose work the calling thread's processor time leaves out.
+BENCHMARK(BM_PickerBuildMillionQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProjectEveryPointMillionQuads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorMoveKeptPicker);
 BENCHMARK(BM_CursorMoveRebuiltPicker);
@@ -220,8 +221,8 @@ int main(int argc, char** argv)
   PrintRatio(reporter, "collapses against clones of the mesh", "BM_Collapse", "BM_CloneOfTheMesh");
   reporter.PrintTimeRatio("a million quads: a collapse against a clone of the mesh", "BM_CollapseMillionQuads",
                           "BM_CloneMillionQuads");
-  PrintRatio(reporter, "a million quads: picker builds against projections of every point",
-             "BM_PickerBuildMillionQuads", "BM_ProjectEveryPointMillionQuads");
+  reporter.PrintTimeRatio("a million quads: a picker build against a projection of every point",
+                          "BM_PickerBuildMillionQuads/real_time", "BM_ProjectEveryPointMillionQuads");
   benchmark::Shutdown();
   return 0;
 }

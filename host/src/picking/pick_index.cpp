@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 #include <thread>
 
 #include "host_memory.h"
+#include "host_threads.h"
 
 namespace host
 {
@@ -67,6 +67,7 @@ void ReserveUntouched(Elements& elements, size_t count)
 }
 
 const unsigned kMaxThreads = 8;
+const LONG kNoTile = -1, kSeveralTiles = -2;
 
 // The threads for indexing count displayed points: one for small meshes, at most kMaxThreads.
 int ThreadsFor(LONG count)
@@ -82,28 +83,13 @@ LONG RangeStart(LONG count, int threads, int t)
   return (LONG)((long long)count * t / threads);
 }
 
-// Runs work(t, from, to) over `threads` contiguous ranges of 0..count, range 0 on the calling thread. A range whose
-// thread cannot be started runs here once the others are done, so the work never depends on the threads granted.
+// Runs work(t, from, to) over `threads` contiguous ranges of 0..count on the host's workers; the work never
+// depends on which thread runs a range.
 template <class Work>
 void RunInRanges(LONG count, int threads, const Work& work)
 {
-  std::vector<std::thread> started;
-  started.reserve((size_t)threads);
-  int t = 1;
-  try
-  {
-    for (; t < threads; ++t)
-      started.emplace_back(
-        [&work, count, threads, t] { work(t, RangeStart(count, threads, t), RangeStart(count, threads, t + 1)); });
-  }
-  catch (const std::system_error&)
-  {
-  }
-  work(0, RangeStart(count, threads, 0), RangeStart(count, threads, 1));
-  for (std::thread& thread : started)
-    thread.join();
-  for (; t < threads; ++t)
-    work(t, RangeStart(count, threads, t), RangeStart(count, threads, t + 1));
+  host::threads::RunOnWorkers(
+    threads, [&](int t) { work(t, RangeStart(count, threads, t), RangeStart(count, threads, t + 1)); });
 }
 
 // Turns per-range counts (range r's count of slot i at counts[r * slots + i]) into each range's first position
@@ -158,11 +144,14 @@ void PickIndex::Build(const std::vector<const PointObject*>& meshes, const std::
   RangeOffsets(next.data(), cells, threads, cellStart_.data());
   ReserveUntouched(entries_, (size_t)cellStart_.back());
   entries_.resize((size_t)cellStart_.back());
-  RunInRanges(points, threads,
-              [&](int t, LONG from, LONG to) { BucketPoints(cellOf, from, to, next.data() + (size_t)t * cells); });
   cellKept_.assign(cellStart_.begin() + 1, cellStart_.end());
+  auto bucket = [&](int t) {
+    BucketPoints(cellOf, RangeStart(points, threads, t), RangeStart(points, threads, t + 1),
+                 next.data() + (size_t)t * cells);
+  };
   if (!onlyVisible_ || entries_.empty())
   {
+    host::threads::RunOnWorkers(threads, bucket);
     onlyVisible_ = false;
     return;
   }
@@ -171,7 +160,7 @@ void PickIndex::Build(const std::vector<const PointObject*>& meshes, const std::
   tileResolved_.assign((size_t)tileColumns_ * (size_t)tileRows_, 0);
   depth_.resize((size_t)kTileSide * kTileSide);
   owner_.resize((size_t)kTileSide * kTileSide);
-  BinPolygons(meshes, threads);
+  BinPolygons(meshes, threads, bucket);
 }
 
 // The displayed points with global ids from..to - 1 projected; the cell of each on-screen point (-1 for the
@@ -226,8 +215,10 @@ void PickIndex::BucketPoints(const UnsetVector<LONG>& cellOf, LONG from, LONG to
 }
 
 // The polygons of the polygon meshes into their tiles in the listed order (object, polygon): a counting sort over
-// contiguous ranges of polygons, each range counted and then written from its own offsets.
-void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int threads)
+// contiguous ranges of polygons, each range counted and then written from its own offsets. Each range's thread
+// runs alongside(t) before counting, so that independent work shares the start of the threads.
+void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int threads,
+                            const std::function<void(int)>& alongside)
 {
   std::vector<LONG> polygonStart(meshes.size() + 1, 0);
   for (size_t k = 0; k < meshes.size(); ++k)
@@ -235,9 +226,11 @@ void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int t
                                                ? static_cast<const PolygonObject*>(meshes[k])->GetPolygonCount()
                                                : 0);
   LONG polygons = polygonStart.back();
-  UnsetVector<TileRange> ranges;
-  ReserveUntouched(ranges, (size_t)polygons);
-  ranges.resize((size_t)polygons);
+  // Each polygon's one tile, or kNoTile, or kSeveralTiles (found again when written): most polygons of a dense
+  // mesh lie within one tile, and a whole range per polygon would be four times the memory to write and read.
+  UnsetVector<LONG> tileOf;
+  ReserveUntouched(tileOf, (size_t)polygons);
+  tileOf.resize((size_t)polygons);
   size_t tiles = tileResolved_.size();
   std::vector<size_t> next((size_t)threads * tiles, 0);
   // Calls visit(object, polygon, global index) for each polygon from..to - 1.
@@ -252,14 +245,24 @@ void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int t
         visit((LONG)k, polys[g - polygonStart[k]], g);
     }
   };
-  RunInRanges(polygons, threads, [&](int t, LONG from, LONG to) {
+  const size_t columns = (size_t)tileColumns_;
+  host::threads::RunOnWorkers(threads, [&](int t) {
+    alongside(t);
     size_t* counts = next.data() + (size_t)t * tiles;
-    forEachPolygon(from, to, [&](LONG object, const CPolygon& c, LONG g) {
-      TileRange r = ranges[(size_t)g] = PolygonTiles(c, object);
-      for (LONG ty = r.ty0; ty <= r.ty1; ++ty)
-        for (LONG tx = r.tx0; tx <= r.tx1; ++tx)
-          ++counts[(size_t)ty * (size_t)tileColumns_ + (size_t)tx];
-    });
+    forEachPolygon(RangeStart(polygons, threads, t), RangeStart(polygons, threads, t + 1),
+                   [&](LONG object, const CPolygon& c, LONG g) {
+                     TileRange r = PolygonTiles(c, object);
+                     if (r.tx0 > r.tx1 || r.ty0 > r.ty1)
+                     {
+                       tileOf[(size_t)g] = kNoTile;
+                       return;
+                     }
+                     for (LONG ty = r.ty0; ty <= r.ty1; ++ty)
+                       for (LONG tx = r.tx0; tx <= r.tx1; ++tx)
+                         ++counts[(size_t)ty * columns + (size_t)tx];
+                     bool one = r.tx0 == r.tx1 && r.ty0 == r.ty1;
+                     tileOf[(size_t)g] = one ? (LONG)((size_t)r.ty0 * columns + (size_t)r.tx0) : kSeveralTiles;
+                   });
   });
   tileStart_.resize(tiles + 1);
   RangeOffsets(next.data(), tiles, threads, tileStart_.data());
@@ -268,10 +271,19 @@ void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int t
   RunInRanges(polygons, threads, [&](int t, LONG from, LONG to) {
     size_t* at = next.data() + (size_t)t * tiles;
     forEachPolygon(from, to, [&](LONG object, const CPolygon& c, LONG g) {
-      const TileRange& r = ranges[(size_t)g];
+      LONG tile = tileOf[(size_t)g];
+      BinnedPolygon binned{object, {c.a, c.b, c.c, c.d}};
+      if (tile >= 0)
+      {
+        binned_[at[(size_t)tile]++] = binned;
+        return;
+      }
+      if (tile == kNoTile)
+        return;
+      TileRange r = PolygonTiles(c, object);
       for (LONG ty = r.ty0; ty <= r.ty1; ++ty)
         for (LONG tx = r.tx0; tx <= r.tx1; ++tx)
-          binned_[at[(size_t)ty * (size_t)tileColumns_ + (size_t)tx]++] = BinnedPolygon{object, {c.a, c.b, c.c, c.d}};
+          binned_[at[(size_t)ty * columns + (size_t)tx]++] = binned;
     });
   });
 }

@@ -2,7 +2,9 @@
 // with only visible points, the polygons binned by screen tile and a tile's depth test run when a query first
 // reaches it.
 #pragma once
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,8 @@ struct BinnedPolygon
   LONG corner[4];
 };
 
-// An allocator whose resize leaves new elements of trivial types unset: for arrays written in full afterwards.
+// An allocator whose resize leaves new elements of trivially copyable types unset (their default constructors
+// too are skipped): for arrays written in full afterwards.
 template <class T>
 struct UnsetAllocator : std::allocator<T>
 {
@@ -36,7 +39,8 @@ struct UnsetAllocator : std::allocator<T>
   template <class U>
   void construct(U* p)
   {
-    ::new ((void*)p) U;
+    if constexpr (!(std::is_trivially_copyable<U>::value && std::is_trivially_destructible<U>::value))
+      ::new ((void*)p) U;
   }
   template <class U, class... Args>
   void construct(U* p, Args&&... args)
@@ -86,7 +90,8 @@ private:
   void ProjectPoints(const std::vector<const PointObject*>& meshes, const std::vector<Matrix>& mgs, LONG from, LONG to,
                      UnsetVector<LONG>& cellOf, LONG* counts, Real& nearest, Real& farthest);
   void BucketPoints(const UnsetVector<LONG>& cellOf, LONG from, LONG to, LONG* next);
-  void BinPolygons(const std::vector<const PointObject*>& meshes, int threads);
+  void BinPolygons(const std::vector<const PointObject*>& meshes, int threads,
+                   const std::function<void(int)>& alongside);
   TileRange PolygonTiles(const CPolygon& c, LONG object) const;
   TileRange TilesOf(const Vector& lo, const Vector& hi) const;
   void ResolveTile(LONG tile);
@@ -98,7 +103,7 @@ private:
   bool onlyVisible_ = false;
   Real nearest_ = 1e300, farthest_ = -1e300;
   std::vector<LONG> objectStart_;
-  std::vector<Vector> screen_;
+  UnsetVector<Vector> screen_;
   LONG cellColumns_ = 0, cellRows_ = 0;
   std::vector<LONG> cellStart_, cellKept_;
   UnsetVector<LONG> entries_;

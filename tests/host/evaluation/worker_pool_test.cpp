@@ -1,0 +1,64 @@
+// The kept workers of short parallel steps: every index once per step, nested and concurrent steps, failures.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "host_threads.h"
+
+namespace
+{
+// How often each index of a step of count ran.
+std::vector<int> RunsPerIndex(int count)
+{
+  std::vector<std::atomic<int>> runs((size_t)count);
+  host::threads::RunOnWorkers(count, [&](int i) { runs[(size_t)i].fetch_add(1); });
+  std::vector<int> plain;
+  for (const std::atomic<int>& r : runs)
+    plain.push_back(r.load());
+  return plain;
+}
+} // namespace
+
+TEST(WorkerPool, EveryIndexRunsOnceInStepsOfAnySize)
+{
+  for (int count : {0, 1, 2, 7, 8, 40, 3, 100})
+    for (int repeat = 0; repeat < 20; ++repeat)
+      ASSERT_EQ(RunsPerIndex(count), std::vector<int>((size_t)count, 1)) << count << " indices, step " << repeat;
+}
+
+// A step started from a worker, or from another thread while a step runs, still runs every index once.
+TEST(WorkerPool, NestedAndConcurrentStepsRunEveryIndexOnce)
+{
+  const int kOuter = 8, kInner = 16;
+  std::vector<std::atomic<int>> inner((size_t)(kOuter * kInner));
+  auto nested = [&] {
+    host::threads::RunOnWorkers(kOuter, [&](int o) {
+      host::threads::RunOnWorkers(kInner, [&](int i) { inner[(size_t)(o * kInner + i)].fetch_add(1); });
+    });
+  };
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 4; ++c)
+    callers.emplace_back(nested);
+  for (std::thread& t : callers)
+    t.join();
+  for (size_t k = 0; k < inner.size(); ++k)
+    EXPECT_EQ(inner[k].load(), 4) << "index " << k;
+}
+
+TEST(WorkerPool, AThrownExceptionReachesTheCallerAfterTheOtherIndicesAndThePoolGoesOn)
+{
+  std::vector<std::atomic<int>> runs(40);
+  EXPECT_THROW(host::threads::RunOnWorkers(40,
+                                           [&](int i) {
+                                             runs[(size_t)i].fetch_add(1);
+                                             if (i == 5)
+                                               throw std::runtime_error("refused");
+                                           }),
+               std::runtime_error);
+  for (size_t k = 0; k < runs.size(); ++k)
+    EXPECT_EQ(runs[k].load(), 1) << "index " << k;
+  EXPECT_EQ(RunsPerIndex(40), std::vector<int>(40, 1));
+}
