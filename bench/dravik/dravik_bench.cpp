@@ -67,28 +67,38 @@ Fixture& Shared()
   return *fixture;
 }
 
-// Each paste works on a fresh copy of the target, made outside the timing.
+// One paste (or one clone) of a fresh copy of the target made outside the timing, when a state is given.
+void PasteOnce(benchmark::State* timing, Fixture& f, bool paste)
+{
+  BaseObject* copy = static_cast<BaseObject*>(f.target->GetClone());
+  f.doc->InsertObject(copy, nullptr, nullptr);
+  if (timing)
+    timing->ResumeTiming();
+  if (paste)
+    benchmark::DoNotOptimize(PasteInto(f.pieces, copy, f.doc, TRUE));
+  else
+  {
+    BaseObject* again = static_cast<BaseObject*>(copy->GetClone());
+    benchmark::DoNotOptimize(again);
+    BaseObject::Free(again);
+  }
+  if (timing)
+    timing->PauseTiming();
+  if (paste)
+    f.doc->DoUndo(); // keeps the undo stack from growing with every run
+  BaseObject::Free(copy);
+}
+
+// A first step untimed, so that each kind is timed with the memory its own earlier steps left behind: the first
+// touch of fresh memory costs ten times a later one on this machine, and one such step would be timed alone.
 void Pastes(benchmark::State& state, bool paste)
 {
   Fixture& f = Shared();
+  PasteOnce(nullptr, f, paste);
   for (auto _ : state)
   {
     state.PauseTiming();
-    BaseObject* copy = static_cast<BaseObject*>(f.target->GetClone());
-    f.doc->InsertObject(copy, nullptr, nullptr);
-    state.ResumeTiming();
-    if (paste)
-      benchmark::DoNotOptimize(PasteInto(f.pieces, copy, f.doc, TRUE));
-    else
-    {
-      BaseObject* again = static_cast<BaseObject*>(copy->GetClone());
-      benchmark::DoNotOptimize(again);
-      BaseObject::Free(again);
-    }
-    state.PauseTiming();
-    if (paste)
-      f.doc->DoUndo(); // keeps the undo stack from growing with every run
-    BaseObject::Free(copy);
+    PasteOnce(&state, f, paste);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations());
