@@ -137,11 +137,10 @@ private:
       Put((LONG)std::floor(a.x), (LONG)std::floor(a.y), color);
       return;
     }
+    // dx * i / steps, not dx * (i / steps): with ends on pixel corners the longer axis then moves by exactly one
+    // pixel a step, where the rounded fraction could fall short of a whole pixel and skip the next.
     for (LONG i = 0; i <= steps; ++i)
-    {
-      Real t = (Real)i / steps;
-      Put((LONG)std::floor(a.x + dx * t), (LONG)std::floor(a.y + dy * t), color);
-    }
+      Put((LONG)std::floor(a.x + dx * i / steps), (LONG)std::floor(a.y + dy * i / steps), color);
   }
 
   // Liang-Barsky against the frame with a one-pixel margin.

@@ -185,6 +185,35 @@ TEST(Rasterize, ScreenLineAndHandleLandOnTheirPixels)
       EXPECT_EQ(IsPen(img, x, y, 0, 0, 255), std::abs(x - 20) <= 1 && std::abs(y - 20) <= 1);
 }
 
+// Screen lines from pixel corner to pixel corner, one per row (and per column), of every length to 60 pixels and
+// slopes 0, 1/2 and 1: every column (row) the line crosses holds one of its pixels, none skipped by rounding.
+TEST(Rasterize, ALineFromPixelCornerToPixelCornerSkipsNoPixelOfItsLongerAxis)
+{
+  const LONG kLongest = 60;
+  for (bool alongX : {true, false})
+    for (LONG rise : {0, 1, 2})
+      for (LONG length = 1; length <= kLongest; ++length)
+      {
+        BaseDraw bd;
+        bd.SetFrame(kLongest + 4, kLongest + 4);
+        bd.SetMatrix_Screen();
+        bd.SetPen(Vector(1, 1, 1));
+        Real minor = (Real)(length * rise / 2);
+        Vector from(2.0, 2.0, 0.0),
+          to = alongX ? Vector(2.0 + length, 2.0 + minor, 0) : Vector(2.0 + minor, 2.0 + length, 0);
+        bd.DrawLine(from, to);
+        Picture pic(bd);
+        for (LONG major = 2; major <= 2 + length; ++major)
+        {
+          bool lit = false;
+          for (LONG other = 0; other < kLongest + 4 && !lit; ++other)
+            lit = alongX ? IsPen(pic.bm, major, other, 255, 255, 255) : IsPen(pic.bm, other, major, 255, 255, 255);
+          EXPECT_TRUE(lit) << (alongX ? "column " : "row ") << major << " of a line of length " << length << ", rise "
+                           << rise << "/2";
+        }
+      }
+}
+
 TEST(Rasterize, CircleThroughTheCameraLiesOnItsProjectedRadius)
 {
   BaseDraw bd;
