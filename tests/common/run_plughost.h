@@ -8,6 +8,7 @@
 #include <string>
 
 #include "temp_folder.h"
+#include "read_file.h"
 
 struct PlughostResult
 {
@@ -15,14 +16,6 @@ struct PlughostResult
   std::string out;
   std::string err;
 };
-
-inline std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Needs PLUGHOST_PROGRAM (the program's path) and PLUGHOST_TEST_PLUGIN_DIR, defined by the test's build.
 const std::string kTestPlugins = std::string("--plugins ") + PLUGHOST_TEST_PLUGIN_DIR;

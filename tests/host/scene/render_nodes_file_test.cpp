@@ -11,6 +11,7 @@
 #include "host_memory.h"
 #include "host_registry.h"
 #include "host_nodes.h"
+#include "read_file.h"
 
 namespace
 {
@@ -37,14 +38,6 @@ public:
     return ShaderData::Message(node, type, data);
   }
 };
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class RenderNodesFileTest : public ::testing::Test
 {

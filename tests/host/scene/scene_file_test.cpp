@@ -18,17 +18,10 @@
 #include "temp_folder.h"
 #include "host_memory.h"
 #include "host_nodes.h"
+#include "read_file.h"
 
 namespace
 {
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool SameBits(Real a, Real b)
 {
   return std::memcmp(&a, &b, sizeof(Real)) == 0;

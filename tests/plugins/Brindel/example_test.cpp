@@ -9,17 +9,7 @@
 
 #include "api_basebitmap.h"
 #include "temp_folder.h"
-
-namespace
-{
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-} // namespace
+#include "read_file.h"
 
 TEST(CellularExample, PlughostRendersEveryPictureWithoutSeams)
 {

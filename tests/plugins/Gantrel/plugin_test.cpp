@@ -11,17 +11,7 @@
 #include "host_loader.h"
 #include "temp_folder.h"
 #include "host_registry.h"
-
-namespace
-{
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-} // namespace
+#include "read_file.h"
 
 TEST(GantrelPlugin, RegistersTheThingsShader)
 {

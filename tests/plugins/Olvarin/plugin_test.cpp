@@ -12,18 +12,11 @@
 #include "host_loader.h"
 #include "temp_folder.h"
 #include "host_registry.h"
+#include "read_file.h"
 
 namespace
 {
 const std::string kFolder = std::string(PLUGHOST_PLUGIN_DIR) + "/Olvarin";
-
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Pixels of a band of columns brighter than a threshold.
 LONG LitPixels(BaseBitmap* bm, LONG x0, LONG x1)

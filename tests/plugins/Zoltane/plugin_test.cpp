@@ -15,17 +15,10 @@
 #include "host_loader.h"
 #include "temp_folder.h"
 #include "host_registry.h"
+#include "read_file.h"
 
 namespace
 {
-std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs plughost on a scene; the empty text on success, else what it wrote.
 std::string RunScene(const std::string& scene, const std::string& out)
 {
