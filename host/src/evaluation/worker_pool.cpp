@@ -14,7 +14,9 @@ namespace
 {
 const unsigned kMaxWorkers = 15;
 
-thread_local bool tOnWorker = false;
+// Whether this thread runs a step's work: a worker always, a caller while its step runs. A step started from
+// there runs on the thread alone (the caller holds the pool, and a worker waiting for others could wait on itself).
+thread_local bool tInStep = false;
 
 class WorkerPool
 {
@@ -36,7 +38,9 @@ public:
       ++generation_;
     }
     wake_.notify_all();
+    tInStep = true;
     RunClaimed();
+    tInStep = false;
     std::unique_lock<std::mutex> guard(lock_);
     done_.wait(guard, [this] { return unfinished_ == 0; });
     work_ = nullptr;
@@ -65,7 +69,7 @@ private:
 
   void Serve()
   {
-    tOnWorker = true;
+    tInStep = true;
     unsigned long long seen = 0;
     for (;;)
     {
@@ -131,7 +135,7 @@ void host::threads::RunOnWorkers(int count, const std::function<void(int)>& work
   if (count <= 0)
     return;
   // One index, a call from a worker, or the pool busy with another step: all of it here, in order.
-  if (count == 1 || tOnWorker || !Pool().TryRun(count, work))
+  if (count == 1 || tInStep || !Pool().TryRun(count, work))
     for (int i = 0; i < count; ++i)
       work(i);
 }
