@@ -29,6 +29,8 @@ namespace ui
 // What the user interface keeps per document: views, the active tool, tool settings (host/src/tools).
 struct DocumentUi;
 } // namespace ui
+// The host's way to the document's own parts (host_document.h).
+struct DocumentAccess;
 } // namespace host
 
 class BaseDraw;
@@ -81,23 +83,17 @@ public:
   void SetMinTime(const BaseTime& t) { minTime_ = t; }
   void SetMaxTime(const BaseTime& t) { maxTime_ = t; }
 
-  // Host: the list that holds the top-level objects.
-  GeListHead* GetObjectList() { return &objects_; }
   // Undo groups (api_undo.h): AddUndo snapshots what it names before the change; DoUndo restores the last group.
   Bool StartUndo();
   Bool AddUndo(LONG type, BaseList2D* data);
   Bool EndUndo();
   Bool DoUndo(Bool multiple = FALSE);
-  // Host: the document's undo stack, made on first use.
-  host::undo::UndoStack* GetUndoStack();
 
   // The active view (made on first use) and view num (null outside the host's views); host_tools.h has more.
   BaseDraw* GetActiveBaseDraw();
   BaseDraw* GetBaseDraw(LONG num);
   // The ID of the active tool, 0 when none is active.
   LONG GetAction();
-  // Host: the document's user-interface state, made on first use (null when memory runs out).
-  host::ui::DocumentUi* GetUi();
 
   ~BaseDocument() override;
 
@@ -108,6 +104,12 @@ protected:
   friend struct NodeAccess;
 
 private:
+  friend struct host::DocumentAccess;
+  // The document's undo stack, made on first use.
+  host::undo::UndoStack* GetUndoStack();
+  // The document's user-interface state, made on first use (null when memory runs out).
+  host::ui::DocumentUi* GetUi();
+
   std::unique_ptr<host::undo::UndoStack, void (*)(host::undo::UndoStack*)> undo_; // freed by host::undo::FreeStack
   std::unique_ptr<host::ui::DocumentUi, void (*)(host::ui::DocumentUi*)> ui_;     // freed by host::ui::FreeDocumentUi
   GeListHead objects_;

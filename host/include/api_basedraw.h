@@ -97,6 +97,8 @@ enum class Space;
 enum class RecordKind;
 struct DrawRecord;
 } // namespace draw
+// The host's way to a view's display list (host_draw.h).
+struct DrawAccess;
 } // namespace host
 
 // A view. The camera looks along its matrix's third axis, x to the right, y up.
@@ -180,10 +182,10 @@ public:
   void DrawTexture(const BaseBitmap* bmp, const Vector* padr4, const Vector* cadr, const Vector* vnadr,
                    const Vector* uvadr, LONG pntcnt, LONG alphamode, LONG flags);
 
+private:
+  friend struct host::DrawAccess;
   const std::vector<host::draw::DrawRecord>& GetDisplayList() const { return records_; }
   void ClearDisplayList();
-
-private:
   host::draw::DrawRecord& Begin(host::draw::RecordKind kind);
   const BaseObject* Camera() const;
 

@@ -13,6 +13,14 @@ class AliasTrans;
 class BaseShader;
 class Description;
 
+namespace host
+{
+// The host's ways to the nodes' own parts (host_nodes.h).
+struct AliasTransAccess;
+struct ObjectAccess;
+struct TagAccess;
+} // namespace host
+
 // Messages.
 enum
 {
@@ -367,12 +375,13 @@ public:
   // connectOldGoals is accepted for the interface; links to nodes outside the copies are kept as they are.
   void Translate(Bool connectOldGoals);
 
-  // Host: records that copy was made from source.
+private:
+  friend struct host::AliasTransAccess;
+  // Records that copy was made from source.
   void Add(const BaseList2D* source, BaseList2D* copy);
-  // Host: translate only links to shaders (GetClone without an AliasTrans does this for its own copy).
+  // Translate only links to shaders (GetClone without an AliasTrans does this for its own copy).
   void SetShadersOnly(Bool only) { shadersOnly_ = only; }
 
-private:
   std::vector<std::pair<GeMarker, GeMarker>> pairs_; // source, copy
   Bool shadersOnly_ = FALSE;
 };

@@ -136,10 +136,6 @@ public:
   BaseObject* GetCache(HierarchyHelp* hh = nullptr) const;
   BaseObject* GetDeformCache() const;
   BaseObject* GetIsoparm() const;
-  // Host: replace the generated objects (the object takes ownership and frees the old ones).
-  void SetCache(BaseObject* cache);
-  void SetDeformCache(BaseObject* cache);
-  void SetIsoparm(BaseObject* isoparm);
 
   // Generators (called on the generator inside GetVirtualObjects; docs/host.md, evaluation):
   // TRUE when the generator has no cache or its data changed since the cache was built.
@@ -179,6 +175,12 @@ protected:
   friend struct NodeAccess;
 
 private:
+  friend struct host::ObjectAccess;
+  // Replace the generated objects (the object takes ownership and frees the old ones).
+  void SetCache(BaseObject* cache);
+  void SetDeformCache(BaseObject* cache);
+  void SetIsoparm(BaseObject* isoparm);
+
   Matrix ml_;
   GeListHead tags_;
   Bool deformMode_ = TRUE;
@@ -200,8 +202,6 @@ public:
   LONG GetPointCount() const;
   BaseSelect* GetPointS() const { return pointS_; }
   BaseSelect* GetPointH() const { return pointH_; }
-  // Host: sets the point count, resizing every per-point tag; FALSE when memory runs out.
-  Bool ResizePoints(LONG pcnt);
   // The restriction weights of modifier on this object (one per point, host allocation), or null when
   // the modifier is not restricted.
   SReal* CalcVertexMap(BaseObject* modifier) const;
@@ -214,6 +214,8 @@ protected:
   Bool HostMessage(LONG type, void* data) override;
   // Allocates the selections; FALSE when memory runs out.
   virtual Bool InitGeometry(LONG pcnt);
+  // Sets the point count, resizing every per-point tag; FALSE when memory runs out.
+  Bool ResizePoints(LONG pcnt);
   friend struct NodeAccess;
 
 private:
@@ -287,8 +289,6 @@ public:
   LineObject* GetLineObject(BaseDocument* doc, Real lod, BaseThread* thread = nullptr) const;
   // The line object kept by the evaluation (what modifiers under the spline receive), or null before it.
   LineObject* GetLineCache() const;
-  // Host: rebuilds the kept line object when the spline changed since it was built; FALSE when memory runs out.
-  Bool UpdateLineCache();
   ~SplineObject() override;
 
 protected:
@@ -296,6 +296,10 @@ protected:
   friend struct NodeAccess;
 
 private:
+  friend struct host::ObjectAccess;
+  // Rebuilds the kept line object when the spline changed since it was built; FALSE when memory runs out.
+  Bool UpdateLineCache();
+
   GeListHead lineHead_;
   LONG lineBuiltAt_ = -1;
 };

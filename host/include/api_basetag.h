@@ -74,8 +74,6 @@ public:
   LONG GetDataSize() const { return size_; }
   const void* GetDataAddressR() const { return data_; }
   void* GetDataAddressW() { return data_; }
-  // Host: sets the record count, keeping records and zeroing new ones; FALSE (unchanged) when memory runs out.
-  Bool Resize(LONG count);
   // Record size of a variable tag type, 0 for other types.
   static LONG RecordSize(LONG type);
 
@@ -87,6 +85,10 @@ protected:
   friend struct NodeAccess;
 
 private:
+  friend struct host::TagAccess;
+  // Sets the record count, keeping records and zeroing new ones; FALSE (unchanged) when memory runs out.
+  Bool Resize(LONG count);
+
   void* data_ = nullptr;
   LONG count_ = 0;
   LONG size_;

@@ -47,6 +47,8 @@ struct Gadget
   Bool enabled = TRUE;
 };
 } // namespace ui
+// The host's way to a dialog's gadget table and the user's actions (host_ui.h).
+struct DialogAccess;
 } // namespace host
 
 class GeDialog
@@ -74,9 +76,6 @@ public:
   {
     return LoadDialogResourceFrom(host::plugins::ModuleAnchor(), id, lr, flags);
   }
-  // Host: the same for the plug-in whose library holds moduleAddress (else the current library scope's).
-  Bool LoadDialogResourceFrom(const void* moduleAddress, LONG id, void* lr, LONG flags);
-
   // Setting a gadget: FALSE when the dialog has no such gadget. Values are kept within min and max.
   Bool SetReal(LONG id, Real value, Real min = -1e308, Real max = 1e308, Real step = 1.0, LONG format = FORMAT_REAL,
                Real min2 = 0.0, Real max2 = 0.0, Bool quadscale = FALSE, LONG flags = 0);
@@ -101,7 +100,11 @@ public:
 
   Bool Enable(LONG id, Bool enabled);
 
-  // Host: the gadget table, and the user's actions.
+private:
+  friend struct host::DialogAccess;
+  // LoadDialogResource for the plug-in whose library holds moduleAddress (else the current library scope's).
+  Bool LoadDialogResourceFrom(const void* moduleAddress, LONG id, void* lr, LONG flags);
+  // The gadget table, and the user's actions.
   const host::ui::Gadget* FindGadget(LONG id) const;
   const std::map<LONG, host::ui::Gadget>& GetGadgets() const { return gadgets_; }
   // Sets a gadget as the user would (kept within its range) and runs Command; FALSE for an unknown or
@@ -110,7 +113,6 @@ public:
   // Presses a button (runs Command); FALSE for an unknown or disabled gadget.
   Bool UserPress(LONG id);
 
-private:
   GeDialog(const GeDialog&) = delete;
   GeDialog& operator=(const GeDialog&) = delete;
   host::ui::Gadget* Find(LONG id);

@@ -13,6 +13,15 @@ using DocumentUiFreer = void (*)(DocumentUi* ui);
 void SetDocumentUiFreer(DocumentUiFreer freer);
 } // namespace ui
 
+// The document's own parts that only the host reaches.
+struct DocumentAccess
+{
+  // The undo stack, made on first use.
+  static undo::UndoStack* GetUndoStack(BaseDocument* doc) { return doc->GetUndoStack(); }
+  // The user-interface state, made on first use (null when memory runs out).
+  static ui::DocumentUi* GetUi(BaseDocument* doc) { return doc->GetUi(); }
+};
+
 namespace document
 {
 void SetActiveDocument(BaseDocument* doc);

@@ -52,6 +52,13 @@ struct DrawRecord
   LONG alphaMode = 0;                        // texture: DRAW_ALPHA_*
 };
 } // namespace draw
+
+// A view's display list: what tests read and what the host rasterises.
+struct DrawAccess
+{
+  static const std::vector<draw::DrawRecord>& GetDisplayList(const BaseDraw& bd) { return bd.GetDisplayList(); }
+  static void ClearDisplayList(BaseDraw& bd) { bd.ClearDisplayList(); }
+};
 } // namespace host
 
 namespace host

@@ -1,6 +1,7 @@
 // The host side of nodes: the type hierarchy, live counts, user data and markers for host things.
 #pragma once
 #include "api_baselist.h"
+#include "api_baseobject.h"
 #include "api_gedata.h"
 
 namespace host
@@ -28,4 +29,27 @@ Bool SetUserDataValue(BaseList2D* node, LONG index, const GeData& value);
 // A marker from the nodes' counter for host things that are not nodes (views).
 GeMarker IssueMarker();
 } // namespace nodes
+
+// Copies record their sources in an AliasTrans, whose links the host then translates.
+struct AliasTransAccess
+{
+  static void Add(AliasTrans* trans, const BaseList2D* source, BaseList2D* copy) { trans->Add(source, copy); }
+  static void SetShadersOnly(AliasTrans* trans, Bool only) { trans->SetShadersOnly(only); }
+};
+
+// What the evaluation keeps in objects: generated objects (the object takes ownership and frees the old ones)
+// and a spline's line object.
+struct ObjectAccess
+{
+  static void SetCache(BaseObject* op, BaseObject* cache) { op->SetCache(cache); }
+  static void SetDeformCache(BaseObject* op, BaseObject* cache) { op->SetDeformCache(cache); }
+  // Rebuilds the kept line object when the spline changed since it was built; FALSE when memory runs out.
+  static Bool UpdateLineCache(SplineObject* spline) { return spline->UpdateLineCache(); }
+};
+
+struct TagAccess
+{
+  // Sets the record count, keeping records and zeroing new ones; FALSE (unchanged) when memory runs out.
+  static Bool Resize(VariableTag* tag, LONG count) { return tag->Resize(count); }
+};
 } // namespace host

@@ -18,6 +18,19 @@ Bool Restore(LONG id, void* secret);
 
 namespace host
 {
+// A dialog's gadget table, and the user's actions on it.
+struct DialogAccess
+{
+  // The gadget of that ID, or null.
+  static const ui::Gadget* FindGadget(const GeDialog& dlg, LONG id) { return dlg.FindGadget(id); }
+  static const std::map<LONG, ui::Gadget>& GetGadgets(const GeDialog& dlg) { return dlg.GetGadgets(); }
+  // Sets a gadget as the user would (kept within its range) and runs Command; FALSE for an unknown or disabled
+  // gadget.
+  static Bool UserSet(GeDialog& dlg, LONG id, const GeData& value) { return dlg.UserSet(id, value); }
+  // Presses a button (runs Command); FALSE for an unknown or disabled gadget.
+  static Bool UserPress(GeDialog& dlg, LONG id) { return dlg.UserPress(id); }
+};
+
 namespace ui
 {
 // Sends a core message to every open dialog (the host does so after changes to the document).

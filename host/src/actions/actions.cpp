@@ -229,13 +229,13 @@ bool RunCommand(const Action& a, BaseDocument* doc, std::string* error)
       return false;
     }
     for (LONG i = 0; a.gadgets.GetIndexId(i) != NOTOK; ++i)
-      if (!dlg->UserSet(a.gadgets.GetIndexId(i), *a.gadgets.GetIndexData(i)))
+      if (!host::DialogAccess::UserSet(*dlg, a.gadgets.GetIndexId(i), *a.gadgets.GetIndexData(i)))
       {
         *error = name + ": gadget " + std::to_string(a.gadgets.GetIndexId(i)) + " is missing or disabled";
         return false;
       }
     for (LONG id : a.press)
-      if (!dlg->UserPress(id))
+      if (!host::DialogAccess::UserPress(*dlg, id))
       {
         *error = name + ": button " + std::to_string(id) + " is missing or disabled";
         return false;

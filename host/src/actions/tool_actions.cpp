@@ -322,7 +322,7 @@ bool WriteActiveView(BaseDocument* doc, const std::string& path)
   BaseDraw* bd = doc->GetActiveBaseDraw();
   if (!bd)
     return false;
-  if (bd->GetDisplayList().empty())
+  if (host::DrawAccess::GetDisplayList(*bd).empty())
     views::RedrawView(doc, bd);
   BaseBitmap* bitmap = BaseBitmap::Alloc();
   bool ok = bitmap && host::draw::Rasterize(*bd, bitmap) && bitmap->SavePng(path) == IMAGERESULT_OK;

@@ -279,7 +279,7 @@ Bool Rasterize(const BaseDraw& bd, BaseBitmap* bitmap, const Vector& background)
     return FALSE;
   bitmap->Clear(Channel(background.x), Channel(background.y), Channel(background.z));
   Painter painter(bd, bitmap);
-  for (const DrawRecord& r : bd.GetDisplayList())
+  for (const DrawRecord& r : host::DrawAccess::GetDisplayList(bd))
     painter.Record(r);
   return TRUE;
 }

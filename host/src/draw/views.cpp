@@ -10,6 +10,7 @@
 #include "tools/document_ui.h"
 #include "host_evaluation.h"
 #include "host_draw.h"
+#include "host_document.h"
 
 host::ui::DocumentUi* BaseDocument::GetUi()
 {
@@ -40,7 +41,7 @@ namespace views
 {
 BaseDraw* GetView(BaseDocument* doc, LONG num)
 {
-  ui::DocumentUi* ui = doc ? doc->GetUi() : nullptr;
+  ui::DocumentUi* ui = doc ? host::DocumentAccess::GetUi(doc) : nullptr;
   if (!ui || num < 0 || num >= kMaxViews)
     return nullptr;
   while ((LONG)ui->views.size() <= num)
@@ -55,7 +56,7 @@ BaseDraw* GetView(BaseDocument* doc, LONG num)
 
 LONG ViewCount(BaseDocument* doc)
 {
-  ui::DocumentUi* ui = doc ? doc->GetUi() : nullptr;
+  ui::DocumentUi* ui = doc ? host::DocumentAccess::GetUi(doc) : nullptr;
   return ui ? (LONG)ui->views.size() : 0;
 }
 
@@ -63,13 +64,13 @@ Bool SetActiveView(BaseDocument* doc, LONG num)
 {
   if (!GetView(doc, num))
     return FALSE;
-  doc->GetUi()->activeView = num;
+  host::DocumentAccess::GetUi(doc)->activeView = num;
   return TRUE;
 }
 
 LONG ActiveViewIndex(BaseDocument* doc)
 {
-  ui::DocumentUi* ui = doc ? doc->GetUi() : nullptr;
+  ui::DocumentUi* ui = doc ? host::DocumentAccess::GetUi(doc) : nullptr;
   return ui ? ui->activeView : 0;
 }
 } // namespace views

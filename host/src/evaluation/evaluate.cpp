@@ -8,6 +8,7 @@
 #include "api_nodedata.h"
 #include "api_thread.h"
 #include "evaluation/generator_state.h"
+#include "host_nodes.h"
 
 void PriorityList::Add(GeListNode* node, LONG priority, LONG flags)
 {
@@ -161,7 +162,7 @@ Bool Deform(BaseDocument* doc, BaseObject* op, const Matrix& opMg, const std::ve
   if (modifiers.empty() || !source)
   {
     if (op->GetDeformCache())
-      op->SetDeformCache(nullptr);
+      host::ObjectAccess::SetDeformCache(op, nullptr);
     BuiltFrom().erase(Key(op));
     return TRUE;
   }
@@ -183,7 +184,7 @@ Bool Deform(BaseDocument* doc, BaseObject* op, const Matrix& opMg, const std::ve
     }
     ObjectDataOf(mod)->ModifyObject(mod, doc, copy, opMg, mod->GetMg(), 1.0, 0, thread);
   }
-  op->SetDeformCache(copy);
+  host::ObjectAccess::SetDeformCache(op, copy);
   ++gDeformCacheBuilds;
   // A pass that was stopped leaves the copy, but the next pass builds it again.
   if (completed)
@@ -224,7 +225,7 @@ Bool BuildCache(BaseDocument* doc, BaseObject* op, const Matrix& mg, BaseThread*
   if (!op->GetDeformMode())
   {
     if (op->GetCache())
-      op->SetCache(nullptr);
+      host::ObjectAccess::SetCache(op, nullptr);
     return TRUE;
   }
   if (BaseThread::TestBreak(thread))
@@ -236,7 +237,7 @@ Bool BuildCache(BaseDocument* doc, BaseObject* op, const Matrix& mg, BaseThread*
   {
     if (result)
       result->Remove();
-    op->SetCache(result);
+    host::ObjectAccess::SetCache(op, result);
     ++gCacheBuilds;
   }
   host::evaluation::EndGeneratorCall(op);
@@ -249,7 +250,7 @@ Bool EvaluateObject(BaseDocument* doc, BaseObject* op, const Matrix& mg, BaseThr
   if (!EvaluateList(doc, op->GetDown(), mg, thread, inCache))
     return FALSE;
   if (op->IsInstanceOf(Ospline))
-    static_cast<SplineObject*>(op)->UpdateLineCache();
+    host::ObjectAccess::UpdateLineCache(static_cast<SplineObject*>(op));
   if (!BuildCache(doc, op, mg, thread))
     return FALSE;
   BaseObject* cache = (op->GetInfo() & OBJECT_GENERATOR) ? op->GetCache() : nullptr;

@@ -165,7 +165,7 @@ Atom* Atom::GetClone(LONG flags, AliasTrans* trans) const
   AliasTrans own;
   if (!trans)
   {
-    own.SetShadersOnly(TRUE);
+    host::AliasTransAccess::SetShadersOnly(&own, TRUE);
     trans = &own;
   }
   Atom* copy = AllocEmpty();
@@ -496,7 +496,7 @@ Bool BaseList2D::CopyDataTo(Atom* dst, LONG flags, AliasTrans* trans) const
   d->bits_ = bits_;
   d->SetDirty(DIRTYFLAGS_DATA);
   if (trans)
-    trans->Add(this, d);
+    host::AliasTransAccess::Add(trans, this, d);
   d->shaders_.FlushAll();
   for (BaseShader* sh = GetFirstShader(); sh; sh = sh->GetNext())
   {

@@ -7,6 +7,7 @@
 
 #include "api_subdivisionweighttag.h"
 #include "scene/geometry_read.h"
+#include "host_nodes.h"
 
 namespace host
 {
@@ -85,7 +86,7 @@ void FillTag(BaseTag* tag, const Json& json, const std::string& place)
       throw FormatError{at, "a UVW tag holds one record per polygon of its object (" +
                               std::to_string(poly->GetPolygonCount()) + "), not " + std::to_string(list.size())};
     UVWTag* uvw = static_cast<UVWTag*>(tag);
-    if (!uvw->Resize((LONG)list.size()))
+    if (!host::TagAccess::Resize(uvw, (LONG)list.size()))
       throw FormatError{at, "out of memory for the texture coordinates"};
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -109,7 +110,7 @@ void FillTag(BaseTag* tag, const Json& json, const std::string& place)
       throw FormatError{at, "a vertex map holds one value per point of its object (" +
                               std::to_string(po ? po->GetPointCount() : 0) + ")"};
     VariableTag* map = static_cast<VariableTag*>(tag);
-    if (!map->Resize((LONG)list.size()))
+    if (!host::TagAccess::Resize(map, (LONG)list.size()))
       throw FormatError{at, "out of memory for the vertex map"};
     SReal* values = static_cast<SReal*>(map->GetDataAddressW());
     for (size_t i = 0; i < list.size(); ++i)

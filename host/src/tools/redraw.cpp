@@ -22,7 +22,7 @@ void RedrawView(BaseDocument* doc, BaseDraw* bd)
 {
   if (!doc || !bd)
     return;
-  bd->ClearDisplayList();
+  host::DrawAccess::ClearDisplayList(*bd);
   host::draw::DrawDocument(doc, bd);
   ToolData* tool = tools::ActiveTool(doc);
   BaseContainer* settings = tool ? tools::Settings(doc, tools::ActiveToolId(doc)) : nullptr;

@@ -34,7 +34,7 @@ namespace
 {
 ui::DocumentUi* Ui(BaseDocument* doc)
 {
-  return doc ? doc->GetUi() : nullptr;
+  return doc ? host::DocumentAccess::GetUi(doc) : nullptr;
 }
 
 bool Refuse(std::string* error, const std::string& reason)

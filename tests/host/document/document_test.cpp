@@ -5,6 +5,7 @@
 #include "api.h"
 #include "host_memory.h"
 #include "host_document.h"
+#include "host_nodes.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ TEST(Document, InsertObjectPlacesAndFindsObjects)
   BaseTag* tag = d->MakeTag(Tphong);
   EXPECT_EQ(tag->GetDocument(), doc);
   BaseObject* cache = BaseObject::Alloc(Onull);
-  a->SetCache(cache);
+  host::ObjectAccess::SetCache(a, cache);
   EXPECT_EQ(a->GetCache(), cache);
   EXPECT_EQ(cache->GetDocument(), doc) << "generated objects belong to their generator's document";
   c->Remove();

@@ -119,7 +119,7 @@ TEST(BaseDraw, RecordsCallsWithTheStateInForce)
   bd.SetMatrix_Screen();
   bd.Handle3D(Vector(10, 10, 0), DRAWHANDLE_BIG);
 
-  const auto& list = bd.GetDisplayList();
+  const auto& list = host::DrawAccess::GetDisplayList(bd);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].kind, host::draw::RecordKind::Line);
   EXPECT_EQ(list[0].matrix, m);
@@ -130,8 +130,8 @@ TEST(BaseDraw, RecordsCallsWithTheStateInForce)
   EXPECT_EQ(list[1].colors[1], Vector(0, 1, 1));
   EXPECT_EQ(list[2].space, host::draw::Space::Screen);
   EXPECT_EQ(list[2].handleType, DRAWHANDLE_BIG);
-  bd.ClearDisplayList();
-  EXPECT_TRUE(bd.GetDisplayList().empty());
+  host::DrawAccess::ClearDisplayList(bd);
+  EXPECT_TRUE(host::DrawAccess::GetDisplayList(bd).empty());
 }
 
 // Each editor colour differs from every other, and a tint in the current-choice colour changes white.

@@ -14,6 +14,7 @@
 #include "meshes.h"
 #include "host_memory.h"
 #include "host_undo.h"
+#include "host_document.h"
 
 using meshtest::Grid;
 using meshtest::MakeObject;
@@ -592,7 +593,7 @@ TEST(ModelingKernel, FailingAllocationsLeaveObjectAndUndoAsTheyWereAndLeakNothin
     PolygonObject* op = made.release();
     doc->InsertObject(op, nullptr, nullptr);
     Snapshot before(op);
-    LONG groups = host::undo::GroupCount(*doc->GetUndoStack());
+    LONG groups = host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(doc));
     host::memory::Watch watch;
     Modeling* kernel = Modeling::Alloc();
     ASSERT_NE(kernel, nullptr);
@@ -606,7 +607,7 @@ TEST(ModelingKernel, FailingAllocationsLeaveObjectAndUndoAsTheyWereAndLeakNothin
     {
       ++failures;
       EXPECT_TRUE(Snapshot(op) == before) << "failure " << n;
-      EXPECT_EQ(host::undo::GroupCount(*doc->GetUndoStack()), groups) << "failure " << n;
+      EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(doc)), groups) << "failure " << n;
       EXPECT_EQ(watch.LeakedBlocks(), 0) << "failure " << n;
     }
     else
@@ -626,7 +627,7 @@ TEST(ModelingKernel, UndoRestoresWhatTheCommitChanged)
   doc->StartUndo();
   ASSERT_TRUE(Weld(op, {{4, 0}, {8, 5}}, MODELING_COMMIT_ADDUNDO | MODELING_COMMIT_UPDATE));
   doc->EndUndo();
-  EXPECT_EQ(host::undo::LastGroupStepKind(*doc->GetUndoStack(), 0), UNDOTYPE_CHANGE);
+  EXPECT_EQ(host::undo::LastGroupStepKind(*host::DocumentAccess::GetUndoStack(doc), 0), UNDOTYPE_CHANGE);
   EXPECT_FALSE(Snapshot(op) == before);
   ASSERT_TRUE(doc->DoUndo());
   EXPECT_TRUE(Snapshot(op) == before);

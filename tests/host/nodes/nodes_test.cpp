@@ -6,6 +6,7 @@
 #include <vector>
 #include "api.h"
 #include "host_memory.h"
+#include "host_nodes.h"
 
 namespace
 {
@@ -120,7 +121,7 @@ TEST(Nodes, DirtyCountsOnlyGrowAndFollowTheirFlags)
     {"resize", [](PolygonObject* o) { o->ResizeObject(5, 1); }, DIRTYFLAGS_DATA},
     {"selection", [](PolygonObject* o) { o->GetPolygonS()->Select(0); }, DIRTYFLAGS_SELECT},
     {"point selection", [](PolygonObject* o) { o->GetPointS()->SelectAll(0, 2); }, DIRTYFLAGS_SELECT},
-    {"cache", [](PolygonObject* o) { o->SetCache(BaseObject::Alloc(Onull)); }, DIRTYFLAGS_CACHE},
+    {"cache", [](PolygonObject* o) { host::ObjectAccess::SetCache(o, BaseObject::Alloc(Onull)); }, DIRTYFLAGS_CACHE},
     {"child", [](PolygonObject* o) { BaseObject::Alloc(Onull)->InsertUnder(o); }, DIRTYFLAGS_CHILDREN},
     // A change announced on a tag is its object's; what a tag's plug-in writes into the tag on its own is not.
     {"tag parameter", [](PolygonObject* o) { o->GetTag(Tphong)->SetParameter(DescID(1002), GeData(0.3)); }, 0},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api.h"
+#include "host_nodes.h"
 
 namespace
 {
@@ -147,15 +148,15 @@ TEST(SplineLine, TheLineCacheIsRebuiltOnlyWhenTheSplineChanges)
 {
   SplinePtr sp = MakeSpline(SPLINETYPE_LINEAR, {Vector(), Vector(1, 0, 0)}, {}, SPLINEOBJECT_INTERPOLATION_NONE);
   EXPECT_EQ(sp->GetLineCache(), nullptr);
-  ASSERT_TRUE(sp->UpdateLineCache());
+  ASSERT_TRUE(host::ObjectAccess::UpdateLineCache(sp.get()));
   LineObject* first = sp->GetLineCache();
   LONG cacheDirty = sp->GetDirty(DIRTYFLAGS_CACHE);
-  ASSERT_TRUE(sp->UpdateLineCache());
+  ASSERT_TRUE(host::ObjectAccess::UpdateLineCache(sp.get()));
   EXPECT_EQ(sp->GetLineCache(), first);
   EXPECT_EQ(sp->GetDirty(DIRTYFLAGS_CACHE), cacheDirty);
   sp->GetPointW()[1] = Vector(2, 0, 0);
   sp->Message(MSG_UPDATE);
-  ASSERT_TRUE(sp->UpdateLineCache());
+  ASSERT_TRUE(host::ObjectAccess::UpdateLineCache(sp.get()));
   EXPECT_EQ(sp->GetLineCache()->GetPointR()[1], Vector(2, 0, 0));
   EXPECT_GT(sp->GetDirty(DIRTYFLAGS_CACHE), cacheDirty);
 }

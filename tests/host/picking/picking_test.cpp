@@ -11,6 +11,7 @@
 #include "api_snapping.h"
 #include "api_viewportselect.h"
 #include "meshes.h"
+#include "host_nodes.h"
 
 namespace
 {
@@ -497,7 +498,7 @@ TEST(Picking, PointsComeFromTheDeformCacheOnlyWhenItsCountsMatchAndTheViewShowsI
     meshtest::Mesh cache = moved;
     if (!c.sameCounts)
       cache.polygons.pop_back();
-    grid->SetDeformCache(meshtest::MakeObject(cache).release());
+    host::ObjectAccess::SetDeformCache(grid, meshtest::MakeObject(cache).release());
     AtomArray* list = s.List();
     ViewportSelect* vs = ViewportSelect::Alloc();
     ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, list, VIEWPORTSELECT_POINTS, FALSE, c.editState));

@@ -14,6 +14,7 @@
 #include "temp_folder.h"
 #include "testplugin_calls.h"
 #include "host_output.h"
+#include "host_ui.h"
 
 using host::output::Capture;
 using host::output::Channel;
@@ -198,7 +199,7 @@ TEST(Loader, ServesThePluginWhoseRoutineEndsInATailCall)
     EXPECT_EQ(calls.pluginPath().GetString().Std(), kTestPlugins + "/testplugin");
     GeDialog dialog;
     EXPECT_TRUE(calls.loadDialog(&dialog, 100000));
-    EXPECT_NE(dialog.FindGadget(4000), nullptr);
+    EXPECT_NE(host::DialogAccess::FindGadget(dialog, 4000), nullptr);
   };
   {
     SCOPED_TRACE("outside any scope");

@@ -104,7 +104,7 @@ TEST(Tools, ADragReachesMouseInputWithPositionsAndQualifiersAndUndoRestores)
   ToolScene s;
   ASSERT_TRUE(host::tools::Activate(s.doc, kTool, nullptr, nullptr));
   Vector before = PointOf(s.grid, 6); // grid point (1, 1)
-  LONG groups = host::undo::GroupCount(*s.doc->GetUndoStack());
+  LONG groups = host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc));
   DragScript drag;
   drag.steps = {DragStep{ToolScene::PixelX(1) + 2, ToolScene::PixelY(1) - 1, QSHIFT},
                 DragStep{ToolScene::PixelX(1) + 12, ToolScene::PixelY(1) - 1, QSHIFT},
@@ -125,7 +125,8 @@ TEST(Tools, ADragReachesMouseInputWithPositionsAndQualifiersAndUndoRestores)
   EXPECT_EQ(r.redraws, 2);
   EXPECT_EQ(Len(PointOf(s.grid, 6) - (before + Vector(1.0, 1.0, 0.0))), 0.0)
     << "moved 50 pixels right and up at 50 pixels per unit";
-  EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), groups + 1) << "one press, one undo group";
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc)), groups + 1)
+    << "one press, one undo group";
   ASSERT_TRUE(s.doc->DoUndo());
   EXPECT_EQ(PointOf(s.grid, 6), before);
 }
@@ -189,7 +190,7 @@ TEST(Tools, RedrawsDrawTheDocumentThenTheToolInItsHighlightPass)
   drag.stepHandled = [&](size_t i) {
     if (i != 1)
       return;
-    const std::vector<host::draw::DrawRecord>& list = bd->GetDisplayList();
+    const std::vector<host::draw::DrawRecord>& list = host::DrawAccess::GetDisplayList(*bd);
     ASSERT_FALSE(list.empty());
     const host::draw::DrawRecord& handle = list.back();
     EXPECT_EQ(handle.kind, host::draw::RecordKind::Handle);

@@ -75,7 +75,7 @@ TEST(GeDialog, OpensWithTheResourcesGadgetsAndInitialValues)
   ASSERT_TRUE(dlg.Open(DLG_TYPE_ASYNC, 4242));
   EXPECT_TRUE(dlg.IsOpen());
   EXPECT_EQ(host::ui::FindOpenDialog(4242), &dlg);
-  EXPECT_EQ(dlg.GetGadgets().size(), 5u);
+  EXPECT_EQ(host::DialogAccess::GetGadgets(dlg).size(), 5u);
   Real r = 0;
   LONG l = 0;
   Bool b = FALSE;
@@ -111,15 +111,15 @@ TEST(GeDialog, ValuesKeepToTheirRangeAndUserActionsRunCommand)
                         {11, GeData((LONG)0), 1.0}, {11, GeData((LONG)50), 20.0}, {11, GeData(7.0), 7.0}};
   for (const Case& c : cases)
   {
-    ASSERT_TRUE(dlg.UserSet(c.id, c.value));
-    EXPECT_EQ(dlg.FindGadget(c.id)->value.GetReal(), c.expected) << c.id;
+    ASSERT_TRUE(host::DialogAccess::UserSet(dlg, c.id, c.value));
+    EXPECT_EQ(host::DialogAccess::FindGadget(dlg, c.id)->value.GetReal(), c.expected) << c.id;
     EXPECT_EQ(dlg.commands.back(), c.id);
   }
-  ASSERT_TRUE(dlg.UserPress(99));
+  ASSERT_TRUE(host::DialogAccess::UserPress(dlg, 99));
   EXPECT_EQ(dlg.commands.back(), 99);
   dlg.Enable(99, FALSE);
-  EXPECT_FALSE(dlg.UserPress(99));
-  EXPECT_FALSE(dlg.UserPress(1234));
+  EXPECT_FALSE(host::DialogAccess::UserPress(dlg, 99));
+  EXPECT_FALSE(host::DialogAccess::UserPress(dlg, 1234));
   EXPECT_EQ(dlg.commands.size(), 7u);
 
   // Reading into a container stores under the gadget's ID.
@@ -131,7 +131,7 @@ TEST(GeDialog, ValuesKeepToTheirRangeAndUserActionsRunCommand)
   BaseContainer from;
   from.SetReal(1, 3.0);
   EXPECT_TRUE(dlg.SetReal(10, &from, 1, 0.0, 10.0, 1.0, FORMAT_REAL, 0, 0, FALSE, 0));
-  EXPECT_EQ(dlg.FindGadget(10)->value.GetReal(), 3.0);
+  EXPECT_EQ(host::DialogAccess::FindGadget(dlg, 10)->value.GetReal(), 3.0);
 }
 
 TEST(GeDialog, CoreMessagesReachOpenDialogsOnly)

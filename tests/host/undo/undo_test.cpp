@@ -5,6 +5,7 @@
 #include "api.h"
 #include "host_memory.h"
 #include "host_undo.h"
+#include "host_document.h"
 
 namespace
 {
@@ -61,8 +62,8 @@ TEST(Undo, AGroupRestoresEveryChangedObjectExactly)
   s.mesh->GetDataInstance()->SetReal(1000, 3.5);
   other->GetPointW()[2] = Vector(9, 9, 9);
   ASSERT_TRUE(s.doc->EndUndo());
-  EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), 1);
-  EXPECT_EQ(host::undo::LastGroupSize(*s.doc->GetUndoStack()), 2);
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc)), 1);
+  EXPECT_EQ(host::undo::LastGroupSize(*host::DocumentAccess::GetUndoStack(s.doc)), 2);
 
   ASSERT_TRUE(s.doc->DoUndo());
   EXPECT_EQ(s.Points(), before);
@@ -112,7 +113,7 @@ TEST(Undo, StepsOutsideAGroupAreGroupsOfTheirOwnAndUndoLastFirst)
   s.mesh->SetMl(Moved(1));
   s.doc->AddUndo(UNDOTYPE_CHANGE_SMALL, s.mesh);
   s.mesh->SetMl(Moved(2));
-  EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), 2);
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc)), 2);
   ASSERT_TRUE(s.doc->DoUndo());
   EXPECT_EQ(s.mesh->GetMl(), Moved(1));
   ASSERT_TRUE(s.doc->DoUndo());
@@ -128,11 +129,11 @@ TEST(Undo, NestedStartsFormOneGroupAndEmptyGroupsVanish)
   s.doc->EndUndo();
   s.doc->AddUndo(UNDOTYPE_CHANGE_SMALL, s.child);
   s.doc->EndUndo();
-  EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), 1);
-  EXPECT_EQ(host::undo::LastGroupSize(*s.doc->GetUndoStack()), 2);
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc)), 1);
+  EXPECT_EQ(host::undo::LastGroupSize(*host::DocumentAccess::GetUndoStack(s.doc)), 2);
   s.doc->StartUndo();
   s.doc->EndUndo();
-  EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), 1);
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc)), 1);
   EXPECT_FALSE(s.doc->EndUndo());
 }
 

@@ -7,6 +7,7 @@
 #include "dravik_fixture.h"
 #include "host_tools.h"
 #include "host_undo.h"
+#include "host_document.h"
 
 using namespace draviktest;
 
@@ -234,11 +235,11 @@ TEST(DravikPaste, UndoRestoresTheTargetAsItWas)
   Scene s(d);
   ASSERT_TRUE(d.CopyThenActivate({s.source}, {s.target}));
   std::vector<Vector> points = meshtest::PointsOf(s.target);
-  LONG groups = host::undo::GroupCount(*d.doc->GetUndoStack());
+  LONG groups = host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(d.doc));
   ASSERT_TRUE(d.Run(ID_PASTESELECTEDPOLYGONS));
-  EXPECT_EQ(host::undo::GroupCount(*d.doc->GetUndoStack()), groups + 1);
-  EXPECT_EQ(host::undo::LastGroupSize(*d.doc->GetUndoStack()), 1);
-  EXPECT_EQ(host::undo::LastGroupStepKind(*d.doc->GetUndoStack(), 0), UNDOTYPE_CHANGE);
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(d.doc)), groups + 1);
+  EXPECT_EQ(host::undo::LastGroupSize(*host::DocumentAccess::GetUndoStack(d.doc)), 1);
+  EXPECT_EQ(host::undo::LastGroupStepKind(*host::DocumentAccess::GetUndoStack(d.doc), 0), UNDOTYPE_CHANGE);
   ASSERT_TRUE(d.doc->DoUndo());
   EXPECT_EQ(meshtest::PointsOf(s.target), points);
   EXPECT_EQ(s.target->GetPolygonCount(), 2);

@@ -95,8 +95,8 @@ TEST(DravikPlugin, AFailedSplitKeepsTheOldBufferAndReportsFailure)
   ASSERT_TRUE(d.Run(ID_PASTEPOLYGONS));
   // The old pieces were pasted into the target; the null, not a polygon object, was left alone with no undo step.
   EXPECT_EQ(target->GetPolygonCount(), 2 + 3);
-  EXPECT_EQ(host::undo::LastGroupSize(*d.doc->GetUndoStack()), 1);
-  EXPECT_EQ(host::undo::GroupCount(*d.doc->GetUndoStack()), 1);
+  EXPECT_EQ(host::undo::LastGroupSize(*host::DocumentAccess::GetUndoStack(d.doc)), 1);
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(d.doc)), 1);
   EXPECT_EQ(null->GetFirstTag(), nullptr);
 }
 
@@ -127,7 +127,7 @@ TEST(DravikPlugin, APasteThatRunsOutOfMemoryLeavesTheTargetRestorableAndLeaksNot
     else
     {
       ++failures;
-      if (host::undo::GroupCount(*doc->GetUndoStack()) > 0)
+      if (host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(doc)) > 0)
       {
         EXPECT_TRUE(doc->DoUndo());
       }

@@ -13,6 +13,7 @@
 #include "host_memory.h"
 #include "host_draw.h"
 #include "host_undo.h"
+#include "host_document.h"
 
 using host::draw::DrawRecord;
 using host::draw::RecordKind;
@@ -30,7 +31,7 @@ const Real kIcon = 32.0; // the height and width of each icon in editoricons.png
 std::vector<const DrawRecord*> RecordsOf(BaseDraw* bd, RecordKind kind)
 {
   std::vector<const DrawRecord*> out;
-  for (const DrawRecord& r : bd->GetDisplayList())
+  for (const DrawRecord& r : host::DrawAccess::GetDisplayList(*bd))
     if (r.kind == kind)
       out.push_back(&r);
   return out;
@@ -144,12 +145,13 @@ TEST(KestrixInput, APressOnAHandleWithoutMovementPicksTheObjectUnderIt)
   s.Add(MakeCube("Small", 50.0), FALSE)
     ->SetMg(Matrix(Vector(0, 0, -400), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
   ASSERT_NE(s.Activate(), nullptr);
-  LONG groups = host::undo::GroupCount(*s.doc->GetUndoStack());
+  LONG groups = host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc));
   // Big's front face centre handle shows at the view's centre, over the small cube in front.
   ASSERT_TRUE(s.Drag({At(PixelX(0), PixelY(0))}));
   EXPECT_FALSE(big->GetBit(BIT_ACTIVE));
   EXPECT_TRUE(s.doc->SearchObject(String("Small"))->GetBit(BIT_ACTIVE));
-  EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), groups + 1) << "the press still opened a group";
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc)), groups + 1)
+    << "the press still opened a group";
 }
 
 TEST(KestrixInput, DrawShowsTheBoxHandlesAndButtonsInTheActiveViewOnly)
@@ -161,9 +163,9 @@ TEST(KestrixInput, DrawShowsTheBoxHandlesAndButtonsInTheActiveViewOnly)
   BaseDraw* other = host::views::GetView(s.doc, 1);
   ASSERT_NE(other, nullptr);
   tool->Draw(s.doc, s.Settings(), other, nullptr, nullptr, TOOLDRAWFLAGS_0);
-  EXPECT_TRUE(other->GetDisplayList().empty()) << "an inactive view gets nothing";
+  EXPECT_TRUE(host::DrawAccess::GetDisplayList(*other).empty()) << "an inactive view gets nothing";
 
-  s.bd->ClearDisplayList();
+  host::DrawAccess::ClearDisplayList(*s.bd);
   tool->Draw(s.doc, s.Settings(), s.bd, nullptr, nullptr, TOOLDRAWFLAGS_0);
   std::vector<const DrawRecord*> boxes = RecordsOf(s.bd, RecordKind::Box);
   ASSERT_EQ(boxes.size(), 1u);
@@ -184,7 +186,7 @@ TEST(KestrixInput, DrawShowsTheBoxHandlesAndButtonsInTheActiveViewOnly)
   EXPECT_TRUE(RecordsOf(s.bd, RecordKind::Circle).empty());
 
   s.Key('4', QALT);
-  s.bd->ClearDisplayList();
+  host::DrawAccess::ClearDisplayList(*s.bd);
   tool->Draw(s.doc, s.Settings(), s.bd, nullptr, nullptr, TOOLDRAWFLAGS_0);
   EXPECT_EQ(RecordsOf(s.bd, RecordKind::Handle).size(), 6u) << "Shear offers the face centres only";
 }
@@ -252,10 +254,10 @@ TEST(KestrixInput, ThePivotFollowsTheDragAndEscapeLeavesItWhereItWas)
   ASSERT_NE(tool->operation, nullptr);
 
   // A custom pivot is drawn as a red handle with a cross.
-  s.bd->ClearDisplayList();
+  host::DrawAccess::ClearDisplayList(*s.bd);
   tool->Draw(s.doc, s.Settings(), s.bd, nullptr, nullptr, TOOLDRAWFLAGS_0);
   size_t red = 0;
-  for (const DrawRecord& r : s.bd->GetDisplayList())
+  for (const DrawRecord& r : host::DrawAccess::GetDisplayList(*s.bd))
     red += r.color == Vector(0.9, 0.1, 0.1) && (r.kind == RecordKind::Line || r.kind == RecordKind::Handle);
   EXPECT_EQ(red, 4u) << "a handle and three lines";
 }

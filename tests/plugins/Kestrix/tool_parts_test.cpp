@@ -155,7 +155,7 @@ TEST(KestrixParts, ScreenBitmapsAreTintedOnACopyChannelByChannel)
   icon->SetAlphaPixel(0, 0, 77);
   DrawScreenBitmap(&bd, icon, Vector(10, 20, 0), Vector(0.5, 0.5, 0.1), Vector(1, 1, 1));
   DrawScreenBitmap(&bd, icon, Vector(10, 20, 0), Vector(1, 1, 1), Vector(2, 3, 1));
-  const std::vector<host::draw::DrawRecord>& list = bd.GetDisplayList();
+  const std::vector<host::draw::DrawRecord>& list = host::DrawAccess::GetDisplayList(bd);
   ASSERT_EQ(list.size(), 2u);
   UWORD r, g, b;
   list[0].texture->GetPixel(0, 0, &r, &g, &b);

@@ -10,6 +10,7 @@
 #include "host_registry.h"
 #include "host_threads.h"
 #include "host_undo.h"
+#include "host_document.h"
 
 using kestrixtool::At;
 using kestrixtool::MakeCube;
@@ -227,7 +228,7 @@ TEST(KestrixTool, EscapeRestoresThePointsAndTheBoxExactly)
   Matrix mg = cube->GetMg();
   ASSERT_NE(tool->box, nullptr);
   Manipulator box = *tool->box;
-  LONG groups = host::undo::GroupCount(*s.doc->GetUndoStack());
+  LONG groups = host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc));
 
   s.Key('1', QALT);
   Vector corner = s.bd->WS(box.matrix.off + box.matrix.v1 * box.halfSize.x + box.matrix.v2 * box.halfSize.y -
@@ -243,7 +244,8 @@ TEST(KestrixTool, EscapeRestoresThePointsAndTheBoxExactly)
   EXPECT_EQ(tool->box->matrix, box.matrix);
   EXPECT_EQ(tool->box->halfSize, box.halfSize);
   EXPECT_EQ(tool->box->pivotState, box.pivotState);
-  EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), groups) << "the cancelled drag left no group";
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc)), groups)
+    << "the cancelled drag left no group";
 }
 
 TEST(KestrixTool, EachDragIsOneUndoGroupThatRestoresTheScene)
@@ -254,7 +256,7 @@ TEST(KestrixTool, EachDragIsOneUndoGroupThatRestoresTheScene)
   b->SetMg(Matrix(Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
   ASSERT_NE(s.Activate(), nullptr);
   std::vector<Vector> beforeA = WorldPoints(a), beforeB = WorldPoints(b);
-  const host::undo::UndoStack& stack = *s.doc->GetUndoStack();
+  const host::undo::UndoStack& stack = *host::DocumentAccess::GetUndoStack(s.doc);
   LONG groups = host::undo::GroupCount(stack);
   ASSERT_TRUE(s.Drag({At(PixelX(100), PixelY(100)), At(PixelX(130), PixelY(100)), At(PixelX(160), PixelY(120))}));
   ASSERT_TRUE(s.Drag({At(PixelX(-100), PixelY(-100)), At(PixelX(-120), PixelY(-90))}));

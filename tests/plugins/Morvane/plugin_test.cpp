@@ -314,8 +314,8 @@ TEST(MorvaneEvaluation, ADisabledGeneratorKeepsItsLinksAndDrawsTheUVMesh)
   bd.SetDrawPass(DRAWPASS_OBJECT);
   static_cast<ObjectData*>(gen->GetNodeData())->Draw(gen, DRAWPASS_OBJECT, &bd, &bh);
   // The frame's four sides and the two quads' eight edges.
-  ASSERT_EQ(bd.GetDisplayList().size(), 12u);
-  const host::draw::DrawRecord& edge = bd.GetDisplayList()[4];
+  ASSERT_EQ(host::DrawAccess::GetDisplayList(bd).size(), 12u);
+  const host::draw::DrawRecord& edge = host::DrawAccess::GetDisplayList(bd)[4];
   Vector a = edge.matrix * edge.points[0];
   EXPECT_NEAR(a.x, -100.0, 1e-9); // UV (0, 0) at the rectangle's top left
   EXPECT_NEAR(a.y, 100.0, 1e-9);
@@ -356,7 +356,7 @@ TEST(MorvaneDrawing, TheTiledFrameIsExtendedAndAnNgonsInnerEdgeIsNotDrawn)
     bh.SetMg(gen->GetMg());
     bd.SetDrawPass(DRAWPASS_OBJECT);
     static_cast<ObjectData*>(gen->GetNodeData())->Draw(gen, DRAWPASS_OBJECT, &bd, &bh);
-    const std::vector<host::draw::DrawRecord>& lines = bd.GetDisplayList();
+    const std::vector<host::draw::DrawRecord>& lines = host::DrawAccess::GetDisplayList(bd);
     // The frame's four sides (the display rectangle is the 200 x 200 rectangle shrunk by 0.9999f), twice as long
     // while tiling, and the outline's six edges.
     ASSERT_EQ(lines.size(), 10u);

@@ -232,7 +232,7 @@ TEST(EqualizeUVAreas, ThroughTheCopyTagTheLinkedTagChangesOnceInEitherOrder)
     host::output::Capture out(host::output::Channel::Stdout);
     ASSERT_TRUE(RunEqualize(q));
     EXPECT_EQ(out.Lines().size(), 6u);
-    EXPECT_EQ(host::undo::LastGroupSize(*q.doc->GetUndoStack()), 1);
+    EXPECT_EQ(host::undo::LastGroupSize(*host::DocumentAccess::GetUndoStack(q.doc)), 1);
     std::vector<UVWStruct> now = UVsOf(s.UVW());
     for (size_t i = 0; i < now.size(); ++i)
       for (int k = 0; k < 4; ++k)
@@ -320,8 +320,8 @@ TEST(EqualizeUVAreas, OneUndoGroupRestoresEveryTag)
   LONG events = host::document::EventCount();
   ASSERT_TRUE(RunEqualize(q));
   EXPECT_EQ(host::document::EventCount(), events + 1);
-  EXPECT_EQ(host::undo::GroupCount(*q.doc->GetUndoStack()), 1);
-  EXPECT_EQ(host::undo::LastGroupSize(*q.doc->GetUndoStack()), 2);
+  EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(q.doc)), 1);
+  EXPECT_EQ(host::undo::LastGroupSize(*host::DocumentAccess::GetUndoStack(q.doc)), 2);
   ASSERT_TRUE(q.doc->DoUndo());
   std::vector<UVWStruct> ra = UVsOf(UVWOf(a)), rb = UVsOf(UVWOf(b));
   for (size_t i = 0; i < 6; ++i)
@@ -371,7 +371,7 @@ TEST(EqualizeUVAreas, EveryFailingAllocationLeavesNothingBehindOnceUndone)
     host::memory::FailNthAllocation(0);
     bool failureHit = host::memory::AllocationCount() - before >= n;
     EXPECT_EQ(ok, !failureHit);
-    while (host::undo::GroupCount(*q.doc->GetUndoStack()) > 0)
+    while (host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(q.doc)) > 0)
       q.doc->DoUndo();
     EXPECT_EQ(watch.LeakedBlocks(), 0);
     std::vector<UVWStruct> now = UVsOf(s.UVW()), otherNow = UVsOf(UVWOf(other));

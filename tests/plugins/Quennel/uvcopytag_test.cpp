@@ -372,7 +372,7 @@ TEST(UVCopyTagRebuild, TheButtonIsOneUndoStepAndTheContainerMessageNone)
 {
   LoadedQuennel q;
   SyncedScene s(q);
-  host::undo::UndoStack* stack = q.doc->GetUndoStack();
+  host::undo::UndoStack* stack = host::DocumentAccess::GetUndoStack(q.doc);
   LONG events = host::document::EventCount();
 
   s.Rebuild();

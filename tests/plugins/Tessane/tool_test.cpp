@@ -160,7 +160,7 @@ TEST(TessaneTool, ACtrlDragWeldsAtTheMidpointAndAPlainDragOnTheTargetKeepingEver
     TessaneScene s;
     ASSERT_TRUE(host::tools::Activate(s.doc, 1005985, nullptr, nullptr));
     GridState before(s.grid);
-    LONG groups = host::undo::GroupCount(*s.doc->GetUndoStack());
+    LONG groups = host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc));
     EXPECT_TRUE(Press(s.doc, TessaneScene::Drag(c.i0, c.j0, c.i1, c.j1, c.qualifier)));
     LONG start = TessaneScene::Index(c.i0, c.j0), target = TessaneScene::Index(c.i1, c.j1);
     ExpectCollapsed(s.grid, before, start, target, c.at);
@@ -169,7 +169,8 @@ TEST(TessaneTool, ACtrlDragWeldsAtTheMidpointAndAPlainDragOnTheTargetKeepingEver
       triangles += s.grid->GetPolygonR()[i].IsTriangle() ? 1 : 0;
     EXPECT_EQ(triangles, c.triangles);
     EXPECT_EQ(s.grid->GetPolygonCount(), c.triangles == 2 ? 16 : 15) << "a quad whose diagonal collapsed goes";
-    EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), groups + 1) << "one drag, one undo group";
+    EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc)), groups + 1)
+      << "one drag, one undo group";
     ASSERT_TRUE(s.doc->DoUndo());
     EXPECT_TRUE(GridState(s.grid) == before) << "undo restores points, polygons and UVs";
   }
@@ -186,7 +187,7 @@ TEST(TessaneTool, DragsThatEndAnywhereButAnotherPointOfTheObjectChangeNothing)
   s.doc->SetActiveObject(other, SELECTION_ADD);
   ASSERT_TRUE(host::tools::Activate(s.doc, 1005985, nullptr, nullptr));
   GridState before(s.grid);
-  LONG groups = host::undo::GroupCount(*s.doc->GetUndoStack());
+  LONG groups = host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc));
   DragScript escaped = TessaneScene::Drag(1, 1, 2, 1);
   escaped.escape = true;
   // A click on the start point right after the escaped drag: its target is not the escaped drag's.
@@ -204,7 +205,7 @@ TEST(TessaneTool, DragsThatEndAnywhereButAnotherPointOfTheObjectChangeNothing)
     EXPECT_TRUE(Press(s.doc, drag));
     EXPECT_TRUE(GridState(s.grid) == before);
     EXPECT_EQ(other->GetPointCount(), 4);
-    EXPECT_EQ(host::undo::GroupCount(*s.doc->GetUndoStack()), groups) << "nothing to undo";
+    EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(s.doc)), groups) << "nothing to undo";
   }
 }
 
@@ -296,7 +297,7 @@ TEST(TessaneTool, TheHighlightShowsTheStartPointAndTheLineToTheTarget)
   auto highlights = [&] {
     host::views::RedrawView(s.doc, bd);
     std::vector<host::draw::DrawRecord> out;
-    for (const host::draw::DrawRecord& r : bd->GetDisplayList())
+    for (const host::draw::DrawRecord& r : host::DrawAccess::GetDisplayList(*bd))
       if (r.pass == DRAWPASS_HIGHLIGHTS)
         out.push_back(r);
     return out;

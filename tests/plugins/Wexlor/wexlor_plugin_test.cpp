@@ -466,14 +466,14 @@ TEST(WexlorPlugin, DrawsThreeCirclesAndTwoHandlesOnlyWithTheFalloff)
   mg.off = Vector(1, 2, 3);
   bh.SetMg(mg);
   data->Draw(op, DRAWPASS_OBJECT, &bd, &bh);
-  EXPECT_TRUE(bd.GetDisplayList().empty());
+  EXPECT_TRUE(host::DrawAccess::GetDisplayList(bd).empty());
 
   BaseContainer* bc = op->GetDataInstance();
   bc->SetBool(1006, TRUE);
   bc->SetReal(1001, 50.0);
   bc->SetReal(1003, 10.0);
   data->Draw(op, DRAWPASS_OBJECT, &bd, &bh);
-  const auto& list = bd.GetDisplayList();
+  const auto& list = host::DrawAccess::GetDisplayList(bd);
   ASSERT_EQ(list.size(), 3u);
   const Vector axes[3][2] = {
     {Vector(50, 0, 0), Vector(0, 50, 0)}, {Vector(50, 0, 0), Vector(0, 0, 50)}, {Vector(0, 50, 0), Vector(0, 0, 50)}};
@@ -483,10 +483,10 @@ TEST(WexlorPlugin, DrawsThreeCirclesAndTwoHandlesOnlyWithTheFalloff)
     EXPECT_TRUE(list[i].shape.v1 == axes[i][0] && list[i].shape.v2 == axes[i][1]) << i;
     EXPECT_TRUE(list[i].matrix == mg);
   }
-  bd.ClearDisplayList();
+  host::DrawAccess::ClearDisplayList(bd);
   data->Draw(op, DRAWPASS_HANDLES, &bd, &bh);
   std::vector<Vector> handles;
-  for (const auto& rec : bd.GetDisplayList())
+  for (const auto& rec : host::DrawAccess::GetDisplayList(bd))
     if (rec.kind == host::draw::RecordKind::Handle)
       handles.push_back(rec.points[0]);
   ASSERT_GE(handles.size(), 2u);

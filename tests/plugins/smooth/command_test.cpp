@@ -40,12 +40,12 @@ GeDialog* OpenDialog(BaseDocument* doc)
 
 void Apply(GeDialog* dlg, const Settings& s)
 {
-  dlg->UserSet(1000, GeData(s.strength));
-  dlg->UserSet(2000, GeData(s.iterations));
-  dlg->UserSet(3000, GeData(s.scheme));
-  dlg->UserSet(4000, GeData((LONG)s.keepBorder));
-  dlg->UserSet(6000, GeData((LONG)s.squared));
-  ASSERT_TRUE(dlg->UserPress(200000));
+  host::DialogAccess::UserSet(*dlg, 1000, GeData(s.strength));
+  host::DialogAccess::UserSet(*dlg, 2000, GeData(s.iterations));
+  host::DialogAccess::UserSet(*dlg, 3000, GeData(s.scheme));
+  host::DialogAccess::UserSet(*dlg, 4000, GeData((LONG)s.keepBorder));
+  host::DialogAccess::UserSet(*dlg, 6000, GeData((LONG)s.squared));
+  ASSERT_TRUE(host::DialogAccess::UserPress(*dlg, 200000));
 }
 
 // The selection weights of a mode, from the selections as the test made them.
@@ -107,7 +107,7 @@ TEST(SmoothCommand, SmoothsTheSelectionOfEachModeOnEveryActiveObjectInOneUndoGro
     GeDialog* dlg = OpenDialog(plugin.doc);
     ASSERT_NE(dlg, nullptr);
     Settings s;
-    LONG groups = host::undo::GroupCount(*plugin.doc->GetUndoStack());
+    LONG groups = host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(plugin.doc));
     LONG events = host::document::EventCount();
     Apply(dlg, s);
 
@@ -119,8 +119,8 @@ TEST(SmoothCommand, SmoothsTheSelectionOfEachModeOnEveryActiveObjectInOneUndoGro
       EXPECT_LT(MaxDistance(PointsOf(p->op), expected), 1e-8) << "mode " << mode;
       EXPECT_NE(PointsOf(p->op), p->mesh.points) << "mode " << mode;
     }
-    EXPECT_EQ(host::undo::GroupCount(*plugin.doc->GetUndoStack()), groups + 1);
-    EXPECT_EQ(host::undo::LastGroupSize(*plugin.doc->GetUndoStack()), 2);
+    EXPECT_EQ(host::undo::GroupCount(*host::DocumentAccess::GetUndoStack(plugin.doc)), groups + 1);
+    EXPECT_EQ(host::undo::LastGroupSize(*host::DocumentAccess::GetUndoStack(plugin.doc)), 2);
     EXPECT_GT(host::document::EventCount(), events);
     ASSERT_TRUE(plugin.doc->DoUndo());
     EXPECT_EQ(PointsOf(a.op), a.mesh.points);
@@ -199,14 +199,14 @@ TEST(SmoothCommand, TheDialogKeepsItsSettingsInTheDocumentAndGuardsItsButton)
   GeDialog* dlg = OpenDialog(plugin.doc);
   ASSERT_NE(dlg, nullptr);
   // Stored values and the defaults of the missing ones.
-  EXPECT_EQ(dlg->FindGadget(1000)->value.GetReal(), 42.0);
-  EXPECT_EQ(dlg->FindGadget(2000)->value.GetLong(), 20);
-  EXPECT_EQ(dlg->FindGadget(3000)->value.GetLong(), 3002);
-  EXPECT_TRUE(dlg->FindGadget(4000)->value.GetBool());
-  EXPECT_FALSE(dlg->FindGadget(6000)->value.GetBool());
-  EXPECT_TRUE(dlg->FindGadget(200000)->enabled);
+  EXPECT_EQ(host::DialogAccess::FindGadget(*dlg, 1000)->value.GetReal(), 42.0);
+  EXPECT_EQ(host::DialogAccess::FindGadget(*dlg, 2000)->value.GetLong(), 20);
+  EXPECT_EQ(host::DialogAccess::FindGadget(*dlg, 3000)->value.GetLong(), 3002);
+  EXPECT_TRUE(host::DialogAccess::FindGadget(*dlg, 4000)->value.GetBool());
+  EXPECT_FALSE(host::DialogAccess::FindGadget(*dlg, 6000)->value.GetBool());
+  EXPECT_TRUE(host::DialogAccess::FindGadget(*dlg, 200000)->enabled);
 
-  ASSERT_TRUE(dlg->UserSet(3000, GeData((LONG)3004)));
+  ASSERT_TRUE(host::DialogAccess::UserSet(*dlg, 3000, GeData((LONG)3004)));
   BaseContainer saved = plugin.doc->GetDataInstance()->GetContainer(kCommand);
   EXPECT_EQ(saved.GetLong(3000), 3004);
   EXPECT_EQ(saved.GetReal(1000), 42.0);
@@ -217,11 +217,11 @@ TEST(SmoothCommand, TheDialogKeepsItsSettingsInTheDocumentAndGuardsItsButton)
   plugin.doc->InsertObject(null, nullptr, nullptr);
   plugin.doc->SetActiveObject(null, SELECTION_NEW);
   host::ui::SendCoreMessage(EVMSG_CHANGE);
-  EXPECT_FALSE(dlg->FindGadget(200000)->enabled);
-  EXPECT_FALSE(dlg->UserPress(200000));
+  EXPECT_FALSE(host::DialogAccess::FindGadget(*dlg, 200000)->enabled);
+  EXPECT_FALSE(host::DialogAccess::UserPress(*dlg, 200000));
   plugin.doc->SetActiveObject(a.op, SELECTION_NEW);
   host::ui::SendCoreMessage(EVMSG_CHANGE);
-  EXPECT_TRUE(dlg->FindGadget(200000)->enabled);
+  EXPECT_TRUE(host::DialogAccess::FindGadget(*dlg, 200000)->enabled);
   EXPECT_EQ(host::plugins::Find(kCommand)->instance != nullptr, true);
   EXPECT_EQ(static_cast<CommandData*>(host::plugins::Find(kCommand)->instance)->GetState(plugin.doc), CMD_ENABLED);
 }
@@ -239,7 +239,7 @@ TEST(SmoothCommand, AStoredIterationCountBeyondTheDialogsRangeAppliesTheCountSho
   plugin.doc->SetMode(Mmodel);
   GeDialog* dlg = OpenDialog(plugin.doc);
   ASSERT_NE(dlg, nullptr);
-  ASSERT_TRUE(dlg->UserPress(200000));
+  ASSERT_TRUE(host::DialogAccess::UserPress(*dlg, 200000));
   std::vector<float> w(a.mesh.points.size(), 1.0f);
   std::vector<Vector> expected = oracle::SmoothPoints(a.mesh, &w, true, 1, 3001, 0.4, 20, false);
   EXPECT_LT(MaxDistance(PointsOf(a.op), expected), 1e-8);
@@ -287,6 +287,6 @@ TEST(SmoothCommand, TheSquaredOperatorGrowsTwoRingsSquaresTheStrengthAndRecordsA
         ASSERT_GT(MaxDistance(expected, unsquaredStrength), 1e-6) << what;
       }
       // The step is a data change of the object without its children (kind 41).
-      EXPECT_EQ(host::undo::LastGroupStepKind(*plugin.doc->GetUndoStack(), 0), 41) << what;
+      EXPECT_EQ(host::undo::LastGroupStepKind(*host::DocumentAccess::GetUndoStack(plugin.doc), 0), 41) << what;
     }
 }

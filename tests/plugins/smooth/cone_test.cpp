@@ -195,7 +195,7 @@ TEST(ConeFalloff, DrawsBothBodiesWhenTheDeformerIsEnabled)
   ObjectData* data = scene.deformer->GetNodeData<ObjectData>();
   EXPECT_EQ(data->Draw(scene.deformer, DRAWPASS_OBJECT, &bd, &bh), DRAWRESULT_SKIP);
   LONG yellow = 0, red = 0;
-  for (const auto& r : bd.GetDisplayList())
+  for (const auto& r : host::DrawAccess::GetDisplayList(bd))
   {
     yellow += r.color == Vector(1, 1, 0);
     red += r.color == Vector((Real)0.7f, (Real)0.1f, 0);
@@ -203,12 +203,12 @@ TEST(ConeFalloff, DrawsBothBodiesWhenTheDeformerIsEnabled)
   EXPECT_EQ(yellow, 2 + 4 * 3);
   EXPECT_EQ(red, 2 + 4 * 3);
   // Handles in the handle pass.
-  bd.ClearDisplayList();
+  host::DrawAccess::ClearDisplayList(bd);
   EXPECT_EQ(data->Draw(scene.deformer, DRAWPASS_HANDLES, &bd, &bh), DRAWRESULT_OK);
-  EXPECT_EQ(bd.GetDisplayList().size(), 8u);
+  EXPECT_EQ(host::DrawAccess::GetDisplayList(bd).size(), 8u);
   // Disabled: nothing drawn.
-  bd.ClearDisplayList();
+  host::DrawAccess::ClearDisplayList(bd);
   scene.deformer->SetDeformMode(FALSE);
   EXPECT_EQ(data->Draw(scene.deformer, DRAWPASS_OBJECT, &bd, &bh), DRAWRESULT_OK);
-  EXPECT_TRUE(bd.GetDisplayList().empty());
+  EXPECT_TRUE(host::DrawAccess::GetDisplayList(bd).empty());
 }

@@ -287,7 +287,7 @@ TEST(FalloffShape, DrawingTracesTheOutlineInFourHalfPlanes)
   Matrix scaled(Vector(1, 2, 3), Vector(2, 0, 0), Vector(0, 2, 0), Vector(0, 0, 2));
   DrawFalloffShape(s, &bd, scaled, Vector(1, 1, 0));
   LONG circles = 0, strips = 0, lines = 0;
-  for (const auto& r : bd.GetDisplayList())
+  for (const auto& r : host::DrawAccess::GetDisplayList(bd))
   {
     EXPECT_EQ(r.color, Vector(1, 1, 0));
     switch (r.kind)
@@ -312,9 +312,9 @@ TEST(FalloffShape, DrawingTracesTheOutlineInFourHalfPlanes)
 
   FalloffShape flat;
   Build(flat, BodyParams{0.0, 0.0, 0.5, 0.25});
-  bd.ClearDisplayList();
+  host::DrawAccess::ClearDisplayList(bd);
   DrawFalloffShape(flat, &bd, Matrix(), Vector(1, 0, 0));
-  ASSERT_EQ(bd.GetDisplayList().size(), 3u);
-  for (const auto& r : bd.GetDisplayList())
+  ASSERT_EQ(host::DrawAccess::GetDisplayList(bd).size(), 3u);
+  for (const auto& r : host::DrawAccess::GetDisplayList(bd))
     EXPECT_NEAR(Len(r.shape.v1), 0.5, 1e-12);
 }

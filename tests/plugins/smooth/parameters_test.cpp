@@ -152,7 +152,7 @@ TEST_F(SmoothParameters, CommandSettingsForADocumentWithoutThemAndTheirReadDefau
   const SmoothSettings read = ReadSmoothSettings(BaseContainer());
   for (const Row& r : kSmoothRows)
   {
-    const GeData& shown = dlg->FindGadget(r.id)->value;
+    const GeData& shown = host::DialogAccess::FindGadget(*dlg, r.id)->value;
     EXPECT_EQ(Stored(shown), r.init) << r.id;
     EXPECT_EQ(ReadField(read, r.id), r.readDefault) << r.id;
   }
