@@ -159,11 +159,6 @@ public:
   LONG GetLineZOffset() const { return lineZOffset_; }
   // The handle of op under the cursor, -1 for none; the host (or a scene) sets it, objects read it to draw it.
   LONG GetHighlightHandle(BaseObject* op) const { return op && op == highlightObject_ ? highlightHandle_ : -1; }
-  void SetHighlightHandle(BaseObject* op, LONG index)
-  {
-    highlightObject_ = op;
-    highlightHandle_ = index;
-  }
 
   // Drawing calls, each one record of the display list.
   void DrawLine(const Vector& p1, const Vector& p2, LONG flags = 0);
@@ -184,6 +179,11 @@ public:
 
 private:
   friend struct host::DrawAccess;
+  void SetHighlightHandle(BaseObject* op, LONG index)
+  {
+    highlightObject_ = op;
+    highlightHandle_ = index;
+  }
   const std::vector<host::draw::DrawRecord>& GetDisplayList() const { return records_; }
   void ClearDisplayList();
   host::draw::DrawRecord& Begin(host::draw::RecordKind kind);

@@ -7,6 +7,12 @@
 #include "api_baselist.h"
 #include "ge_math.h"
 
+namespace host
+{
+// The host's way to the executions a pass gathered (host_evaluation.h).
+struct PriorityListAccess;
+} // namespace host
+
 class BaseDocument;
 class BaseObject;
 class BaseThread;
@@ -48,10 +54,12 @@ public:
     LONG flags;
   };
   void Add(GeListNode* node, LONG priority, LONG flags);
-  // Entries by priority; equal priorities keep the order they were added in.
-  std::vector<Entry> Sorted() const;
   LONG GetCount() const { return (LONG)entries_.size(); }
 
 private:
+  friend struct host::PriorityListAccess;
+  // Entries by priority; equal priorities keep the order they were added in.
+  std::vector<Entry> Sorted() const;
+
   std::vector<Entry> entries_;
 };

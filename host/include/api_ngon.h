@@ -63,15 +63,18 @@ public:
   const Pgon* GetNgons() const { return ngons_.empty() ? nullptr : ngons_.data(); }
   // Sets the n-gon count; new n-gons are empty.
   void Resize(LONG count);
+  // A deep copy, or null when memory runs out.
+  NgonBase* GetClone() const;
+
+private:
+  // Its polygon object keeps the edge bytes current and hands them out (GetNgonEdgesRead, RefreshNgons).
+  friend class PolygonObject;
   // Recomputes the n-gon edge bytes for the polygons; entries naming polygons past the count are ignored.
   void Refresh(const CPolygon* polygons, LONG polygonCount);
   // One byte per polygon of the last refresh.
   const UCHAR* GetEdgeBytes() const { return edgeBytes_.empty() ? nullptr : edgeBytes_.data(); }
   LONG GetEdgeByteCount() const { return (LONG)edgeBytes_.size(); }
-  // A deep copy, or null when memory runs out.
-  NgonBase* GetClone() const;
 
-private:
   std::vector<Pgon> ngons_;
   std::vector<UCHAR> edgeBytes_;
 };

@@ -15,6 +15,8 @@ namespace render
 // What a render gives its volume data so that materials can ask for the light at a point (host_renderer.h).
 class LightTracer;
 } // namespace render
+// The host's way to what the renderer gives a volume data (host_renderer.h).
+struct VolumeDataAccess;
 } // namespace host
 
 // Flags of IlluminateSurfacePoint's shadow argument.
@@ -164,7 +166,8 @@ public:
   LONG GetLightCount() const { return lightCount_; }
   const RayLight* GetLight(LONG i) const { return i >= 0 && i < lightCount_ ? &lights_[i] : nullptr; }
 
-  // Set by the renderer.
+private:
+  friend struct host::VolumeDataAccess;
   void SetThread(LONG index, LONG count)
   {
     cpuNum_ = index;
@@ -187,7 +190,6 @@ public:
     time = other.time;
   }
 
-private:
   LONG cpuNum_ = 0;
   LONG cpuCount_ = 1;
   RayObject* objects_ = nullptr;

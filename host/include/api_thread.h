@@ -2,6 +2,12 @@
 #pragma once
 #include "ge_types.h"
 
+namespace host
+{
+// The host's way to a thread's scripted breaks (host_threads.h).
+struct ThreadAccess;
+} // namespace host
+
 // The thread a host operation runs on. Plug-ins only ask it whether to stop.
 // The host's own threads never break on their own; tests script a break at the Nth test.
 class BaseThread
@@ -15,6 +21,8 @@ public:
   // A null thread never breaks on its own, so callers pass what they were given.
   static Bool TestBreak(BaseThread* thread) { return thread ? thread->TestBreak() : FALSE; }
 
+private:
+  friend struct host::ThreadAccess;
   // Scripting: the nth call of TestBreak from now on (1 = the next one) and every later call answer TRUE;
   // 0 or less removes the script.
   void BreakAtTest(LONG n);
@@ -23,7 +31,6 @@ public:
   // Number of TestBreak calls so far.
   LONG GetTestCount() const { return testCount_; }
 
-private:
   LONG testCount_ = 0;
   LONG breakAtCount_ = 0;
   Bool breakRequested_ = FALSE;

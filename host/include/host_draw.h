@@ -58,6 +58,8 @@ struct DrawAccess
 {
   static const std::vector<draw::DrawRecord>& GetDisplayList(const BaseDraw& bd) { return bd.GetDisplayList(); }
   static void ClearDisplayList(BaseDraw& bd) { bd.ClearDisplayList(); }
+  // The handle of op under the cursor (-1 for none), which objects read to draw it highlighted.
+  static void SetHighlightHandle(BaseDraw& bd, BaseObject* op, LONG index) { bd.SetHighlightHandle(op, index); }
 };
 } // namespace host
 

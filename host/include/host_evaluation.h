@@ -10,6 +10,12 @@ class BaseThread;
 
 namespace host
 {
+// The executions a pass gathered, by priority; equal priorities keep the order they were added in.
+struct PriorityListAccess
+{
+  static std::vector<PriorityList::Entry> Sorted(const PriorityList& list) { return list.Sorted(); }
+};
+
 // One evaluation pass over the document:
 // 1. clear the control bits of every object;
 // 2. gather executions (every object, enabled or not, through AddToExecution; tags through AddToExecution or

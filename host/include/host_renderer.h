@@ -31,6 +31,23 @@ public:
                           const Vector& normal, const Vector& orign, LONG calcShadow, LONG raybits,
                           Bool cosineCutoff) = 0;
 };
+} // namespace render
+
+// What the renderer gives a sample's volume data: its thread, the scene and lights, the light tracer.
+struct VolumeDataAccess
+{
+  static void SetThread(VolumeData& vd, LONG index, LONG count) { vd.SetThread(index, count); }
+  static void SetScene(VolumeData& vd, RayObject* objects, LONG objectCount, const RayLight* lights, LONG lightCount)
+  {
+    vd.SetScene(objects, objectCount, lights, lightCount);
+  }
+  static void SetLightTracer(VolumeData& vd, render::LightTracer* tracer) { vd.SetLightTracer(tracer); }
+  // The thread, scene, lights and time of another sample's volume data.
+  static void ShareRender(VolumeData& vd, const VolumeData& other) { vd.ShareRender(other); }
+};
+
+namespace render
+{
 
 enum class Mode
 {

@@ -6,6 +6,18 @@
 
 namespace host
 {
+// Scripted breaks, as tests and the host drive a thread.
+struct ThreadAccess
+{
+  // The nth call of TestBreak from now on (1 = the next one) and every later call answer TRUE; 0 or less removes
+  // the script.
+  static void BreakAtTest(BaseThread& thread, LONG n) { thread.BreakAtTest(n); }
+  // Requests a break at once, as a user's escape would.
+  static void RequestBreak(BaseThread& thread) { thread.RequestBreak(); }
+  // Number of TestBreak calls so far.
+  static LONG GetTestCount(const BaseThread& thread) { return thread.GetTestCount(); }
+};
+
 namespace threads
 {
 // Re-entries (a thread taking a word it holds) and unlocks of words the thread did not hold, so far.

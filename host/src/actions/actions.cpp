@@ -343,7 +343,7 @@ bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, 
       *error = "snapshot " + a.output + ": no object is named \"" + a.highlightObject + "\"";
       return false;
     }
-    bd.SetHighlightHandle(op, a.highlightHandle);
+    host::DrawAccess::SetHighlightHandle(bd, op, a.highlightHandle);
   }
   host::draw::DrawDocument(doc, &bd);
   BaseBitmap* bitmap = BaseBitmap::Alloc();

@@ -102,7 +102,7 @@ void GatherExecutions(BaseDocument* doc, PriorityList& list)
 
 Bool RunExecutions(BaseDocument* doc, const PriorityList& list, BaseThread* thread)
 {
-  for (const PriorityList::Entry& e : list.Sorted())
+  for (const PriorityList::Entry& e : host::PriorityListAccess::Sorted(list))
   {
     if (BaseThread::TestBreak(thread))
       return FALSE;

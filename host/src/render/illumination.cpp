@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "api_basematerial.h"
+#include "host_renderer.h"
 
 namespace host
 {
@@ -43,7 +44,7 @@ Vector SceneIllumination::Transmission(const VolumeData& sample, Vector from, co
     if (!seeThrough || !shading.material || !(shading.volumeInfo & VOLUMEINFO_TRANSPARENCY))
       return Vector();
     VolumeData vd;
-    vd.ShareRender(sample);
+    host::VolumeDataAccess::ShareRender(vd, sample);
     vd.raybits = raybits;
     vd.ray = &ray;
     vd.dist = hit.dist;

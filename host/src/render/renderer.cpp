@@ -93,10 +93,11 @@ public:
 
   void PrepareThread(ThreadContext& ctx, LONG index, LONG count)
   {
-    ctx.vd.SetThread(index, count);
-    ctx.vd.SetScene(rays_.Objects(), rays_.ObjectCount(), scene_.lights.data(), (LONG)scene_.lights.size());
+    host::VolumeDataAccess::SetThread(ctx.vd, index, count);
+    host::VolumeDataAccess::SetScene(ctx.vd, rays_.Objects(), rays_.ObjectCount(), scene_.lights.data(),
+                                     (LONG)scene_.lights.size());
     if (settings_.mode == Mode::RayTraced)
-      ctx.vd.SetLightTracer(&illumination_);
+      host::VolumeDataAccess::SetLightTracer(ctx.vd, &illumination_);
     ctx.vd.time = time_;
     ctx.vd.ray = &ctx.ray;
     ctx.cd.t = time_;

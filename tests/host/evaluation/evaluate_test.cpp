@@ -5,6 +5,7 @@
 #include <vector>
 #include "api.h"
 #include "host_evaluation.h"
+#include "host_threads.h"
 
 namespace
 {
@@ -207,7 +208,7 @@ TEST_F(Evaluation, ABreakStopsThePassAndClearsControlBitsFirst)
 {
   mesh->SetBit(BIT_CONTROLOBJECT);
   BaseThread thread;
-  thread.BreakAtTest(1);
+  host::ThreadAccess::BreakAtTest(thread, 1);
   EXPECT_FALSE(host::Evaluate(doc, &thread));
   EXPECT_FALSE(mesh->GetBit(BIT_CONTROLOBJECT));
   EXPECT_TRUE(gLog.empty());
@@ -240,7 +241,7 @@ TEST_F(Evaluation, ProgressCountsExecutionsAndDocumentObjectsOnce)
   deformer->GetDataInstance()->SetReal(1, 3.0);
   gLog.clear();
   BaseThread thread;
-  thread.BreakAtTest(2);
+  host::ThreadAccess::BreakAtTest(thread, 2);
   steps.clear();
   EXPECT_FALSE(host::Evaluate(doc, &thread, record));
   EXPECT_LT(steps.size(), 4u) << "a stopped pass never reports itself done";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "api_thread.h"
+#include "host_threads.h"
 
 TEST(BaseThread, NullAndUnscriptedThreadsNeverBreak)
 {
@@ -9,7 +10,7 @@ TEST(BaseThread, NullAndUnscriptedThreadsNeverBreak)
   BaseThread thread;
   for (int i = 0; i < 100; ++i)
     EXPECT_FALSE(BaseThread::TestBreak(&thread));
-  EXPECT_EQ(thread.GetTestCount(), 100);
+  EXPECT_EQ(host::ThreadAccess::GetTestCount(thread), 100);
 }
 
 TEST(BaseThread, ScriptedBreakAnswersFromTheNthCallOn)
@@ -27,7 +28,7 @@ TEST(BaseThread, ScriptedBreakAnswersFromTheNthCallOn)
     BaseThread thread;
     for (LONG i = 0; i < c.callsBefore; ++i)
       ASSERT_FALSE(thread.TestBreak());
-    thread.BreakAtTest(c.n);
+    host::ThreadAccess::BreakAtTest(thread, c.n);
     for (int call = 1; call <= c.firstTrue + 2; ++call)
       EXPECT_EQ(thread.TestBreak() != FALSE, call >= c.firstTrue) << "n=" << c.n << " call " << call;
   }
@@ -36,10 +37,10 @@ TEST(BaseThread, ScriptedBreakAnswersFromTheNthCallOn)
 TEST(BaseThread, RemovingTheScriptClearsThePendingBreak)
 {
   BaseThread thread;
-  thread.BreakAtTest(1);
+  host::ThreadAccess::BreakAtTest(thread, 1);
   EXPECT_TRUE(thread.TestBreak());
-  thread.BreakAtTest(0);
+  host::ThreadAccess::BreakAtTest(thread, 0);
   EXPECT_FALSE(thread.TestBreak());
-  thread.RequestBreak();
+  host::ThreadAccess::RequestBreak(thread);
   EXPECT_TRUE(thread.TestBreak());
 }

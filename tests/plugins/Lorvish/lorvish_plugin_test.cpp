@@ -18,6 +18,7 @@
 #include "host_evaluation.h"
 #include "host_resources.h"
 #include "host_document.h"
+#include "host_threads.h"
 
 namespace
 {
@@ -308,9 +309,9 @@ TEST(LorvishPlugin, BreakStopsEveryPointAfterTheAskingOne)
   BaseObject* copy = static_cast<BaseObject*>(line->GetClone(0, nullptr));
   ObjectData* data = static_cast<ObjectData*>(mod->GetNodeData());
   BaseThread thread;
-  thread.BreakAtTest(2); // u = 0 asks, u = 128 (in the second segment) asks for the break
+  host::ThreadAccess::BreakAtTest(thread, 2); // u = 0 asks, u = 128 (in the second segment) asks for the break
   ASSERT_TRUE(data->ModifyObject(mod, l.doc, copy, Matrix(), Matrix(), 1.0, 0, &thread));
-  EXPECT_EQ(thread.GetTestCount(), 2);
+  EXPECT_EQ(host::ThreadAccess::GetTestCount(thread), 2);
   std::vector<Vector> before = PointsOf(line), after = PointsOf(copy);
   LONG moved = 0;
   for (size_t i = 0; i < before.size(); ++i)

@@ -21,6 +21,7 @@
 #include "host_draw.h"
 #include "host_resources.h"
 #include "host_document.h"
+#include "host_threads.h"
 
 namespace
 {
@@ -342,9 +343,9 @@ TEST(WexlorPlugin, BreakStopsAtTheNextSixtyFourthPoint)
   ObjectData* data = static_cast<ObjectData*>(mod->GetNodeData());
   ASSERT_NE(data, nullptr);
   BaseThread thread;
-  thread.BreakAtTest(3); // points 0, 64 and 128 ask; the third asks for the break
+  host::ThreadAccess::BreakAtTest(thread, 3); // points 0, 64 and 128 ask; the third asks for the break
   ASSERT_TRUE(data->ModifyObject(mod, w.doc, copy, Matrix(), Matrix(), 1.0, 0, &thread));
-  EXPECT_EQ(thread.GetTestCount(), 3);
+  EXPECT_EQ(host::ThreadAccess::GetTestCount(thread), 3);
   std::vector<Vector> before = PointsOf(grid), after = PointsOf(copy);
   for (size_t i = 0; i < before.size(); ++i)
   {

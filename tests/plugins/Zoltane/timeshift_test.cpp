@@ -187,7 +187,7 @@ protected:
       objects[i].texcnt = 1;
       objects[i].tex = &texPointers[i];
     }
-    vd.SetScene(objects, 2, nullptr, 0);
+    host::VolumeDataAccess::SetScene(vd, objects, 2, nullptr, 0);
     irs.vd = &vd;
     irs.time = BaseTime(2.0);
   }

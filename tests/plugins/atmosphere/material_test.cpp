@@ -11,6 +11,7 @@
 #include "temp_folder.h"
 #include "host_memory.h"
 #include "host_registry.h"
+#include "host_renderer.h"
 
 namespace
 {
@@ -44,8 +45,8 @@ struct FakeRender
 {
   explicit FakeRender(LONG threads, const std::vector<RayLight>& l = {}) : lights(l)
   {
-    vd.SetThread(0, threads);
-    vd.SetScene(nullptr, 0, lights.data(), (LONG)lights.size());
+    host::VolumeDataAccess::SetThread(vd, 0, threads);
+    host::VolumeDataAccess::SetScene(vd, nullptr, 0, lights.data(), (LONG)lights.size());
     irs.vd = &vd;
   }
   std::vector<RayLight> lights;
@@ -269,7 +270,7 @@ TEST_F(AtmosphereMaterial, ASampleOfAnUnannouncedThreadIsStillCalculated)
   for (LONG thread : {0, 7})
   {
     VolumeData vd;
-    vd.SetThread(thread, 2);
+    host::VolumeDataAccess::SetThread(vd, thread, 2);
     vd.ray = &ray;
     vd.dist = 1e30;
     vd.trans = Vector(1.0);

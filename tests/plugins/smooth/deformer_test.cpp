@@ -6,6 +6,7 @@
 #include "oracle.h"
 #include "host_memory.h"
 #include "host_evaluation.h"
+#include "host_threads.h"
 
 using namespace smoothtest;
 
@@ -308,10 +309,10 @@ TEST(SmoothDeformer, AScriptedBreakStopsAfterTheFirstIteration)
   BaseObject* deformer = plugin.Deformer(op);
   SetParameters(deformer, 0.5, 4, 3001, true, false);
   BaseThread thread;
-  thread.BreakAtTest(1);
+  host::ThreadAccess::BreakAtTest(thread, 1);
   ObjectData* data = deformer->GetNodeData<ObjectData>();
   ASSERT_TRUE(data->ModifyObject(deformer, plugin.doc, op, op->GetMg(), deformer->GetMg(), 1.0, 0, &thread));
-  EXPECT_EQ(thread.GetTestCount(), 1);
+  EXPECT_EQ(host::ThreadAccess::GetTestCount(thread), 1);
   // One of four steps was made: the first step of a four-step run.
   meshtest::Mesh oneStep = mesh;
   std::vector<Vector> full = oracle::SmoothPoints(mesh, nullptr, true, 2, 3001, 0.5, 4, false);

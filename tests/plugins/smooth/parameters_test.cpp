@@ -13,6 +13,7 @@
 #include "host_registry.h"
 #include "host_ui.h"
 #include "host_document.h"
+#include "host_evaluation.h"
 
 namespace
 {
@@ -139,9 +140,9 @@ TEST_F(SmoothParameters, DeformerInitValuesReadDefaultsShapeAndExecutionPriority
   PriorityList list;
   EXPECT_TRUE(deformer->AddToExecution(op, &list));
   ASSERT_EQ(list.GetCount(), 1);
-  EXPECT_EQ(list.Sorted()[0].node, op);
-  EXPECT_EQ(list.Sorted()[0].priority, 4000);
-  EXPECT_EQ(list.Sorted()[0].flags, 0);
+  EXPECT_EQ(host::PriorityListAccess::Sorted(list)[0].node, op);
+  EXPECT_EQ(host::PriorityListAccess::Sorted(list)[0].priority, 4000);
+  EXPECT_EQ(host::PriorityListAccess::Sorted(list)[0].flags, 0);
 }
 
 TEST_F(SmoothParameters, CommandSettingsForADocumentWithoutThemAndTheirReadDefaults)

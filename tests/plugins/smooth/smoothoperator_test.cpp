@@ -16,6 +16,7 @@
 #include "smoothoperator.h"
 #include "host_output.h"
 #include "host_memory.h"
+#include "host_threads.h"
 
 using namespace meshtest;
 namespace mem = host::memory;
@@ -339,9 +340,9 @@ TEST(SmoothOperator, BreakKeepsExactlyTheIterationsDone)
     r.strength = 4.0;
     r.iterations = 5;
     BaseThread thread;
-    thread.BreakAtTest(breakAt);
+    host::ThreadAccess::BreakAtTest(thread, breakAt);
     std::vector<Vector> broken = RunOn(m, r, &thread);
-    EXPECT_EQ(thread.GetTestCount(), breakAt);
+    EXPECT_EQ(host::ThreadAccess::GetTestCount(thread), breakAt);
 
     // The same steps one at a time: one iteration of a fifth of the strength each.
     ObjectPtr op = MakeObject(m);
@@ -355,7 +356,7 @@ TEST(SmoothOperator, BreakKeepsExactlyTheIterationsDone)
   RunSettings r;
   r.iterations = 3;
   RunOn(m, r, &never);
-  EXPECT_EQ(never.GetTestCount(), 3);
+  EXPECT_EQ(host::ThreadAccess::GetTestCount(never), 3);
 }
 
 TEST(SmoothOperator, VertexMapValuesAreSmoothedOverThePositions)
