@@ -60,8 +60,9 @@ public:
   // onlyVisible, bins the polygons of the polygon meshes for the depth test. Throws std::bad_alloc.
   void Build(const std::vector<const PointObject*>& meshes, const std::vector<Matrix>& mgs, LONG w, LONG h,
              bool onlyVisible);
-  // Meshes with fewer displayed points than this are indexed on the calling thread alone.
-  static constexpr LONG kThreadedPoints = 50000;
+  // Meshes with fewer displayed points than this are indexed on the calling thread alone: below it the three
+  // worker steps (about 65 us each here) cost more than they save.
+  static constexpr LONG kThreadedPoints = 20000;
 
   LONG Width() const { return w_; }
   LONG Height() const { return h_; }

@@ -457,8 +457,8 @@ TEST(Picking, AMeshIndexedOnSeveralThreadsGivesTheBruteForceAnswersWithTheFirstL
     m.polygons.push_back(CPolygon(first, first + 1, first + 2, first + 3));
   }
   m.polygons.push_back(CPolygon(3, 4, 5));
-  // The picker indexes 50,000 displayed points and more on several threads.
-  ASSERT_GE(m.points.size(), 50000u);
+  // The picker indexes 20,000 displayed points and more on several threads.
+  ASSERT_GE(m.points.size(), 20000u);
   s.Add(m, Vector());
   AtomArray* list = s.List();
   ViewportSelect* vs = ViewportSelect::Alloc();
