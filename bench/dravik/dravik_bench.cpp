@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "api.h"
+#include "fresh_copy_steps.h"
 #include "meshes.h"
 #include "pastepolygons.h"
 #include "ratio_reporter.h"
@@ -67,41 +68,14 @@ Fixture& Shared()
   return *fixture;
 }
 
-// One paste (or one clone) of a fresh copy of the target made outside the timing, when a state is given.
-void PasteOnce(benchmark::State* timing, Fixture& f, bool paste)
-{
-  BaseObject* copy = static_cast<BaseObject*>(f.target->GetClone());
-  f.doc->InsertObject(copy, nullptr, nullptr);
-  if (timing)
-    timing->ResumeTiming();
-  if (paste)
-    benchmark::DoNotOptimize(PasteInto(f.pieces, copy, f.doc, TRUE));
-  else
-  {
-    BaseObject* again = static_cast<BaseObject*>(copy->GetClone());
-    benchmark::DoNotOptimize(again);
-    BaseObject::Free(again);
-  }
-  if (timing)
-    timing->PauseTiming();
-  if (paste)
-    f.doc->DoUndo(); // keeps the undo stack from growing with every run
-  BaseObject::Free(copy);
-}
-
-// A first step untimed, so that each kind is timed with the memory its own earlier steps left behind: the first
-// touch of fresh memory costs ten times a later one on this machine, and one such step would be timed alone.
+// A paste of the pieces into a fresh copy of the target (with its undo step), or a clone of that copy.
 void Pastes(benchmark::State& state, bool paste)
 {
   Fixture& f = Shared();
-  PasteOnce(nullptr, f, paste);
-  for (auto _ : state)
-  {
-    state.PauseTiming();
-    PasteOnce(&state, f, paste);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations());
+  FreshCopyStep pasteInto = [&f](BaseDocument* doc, BaseObject* copy) {
+    benchmark::DoNotOptimize(PasteInto(f.pieces, copy, doc, TRUE));
+  };
+  TimeStepsOnFreshCopies(state, f.doc, f.target, paste ? pasteInto : FreshCopyStep());
 }
 
 void BM_Paste100kPolygons(benchmark::State& state)

@@ -8,6 +8,7 @@
 
 #include "api.h"
 #include "api_viewportselect.h"
+#include "fresh_copy_steps.h"
 #include "meshes.h"
 #include "pointpicker.h"
 #include "ratio_reporter.h"
@@ -84,45 +85,16 @@ void BM_CursorMoveRebuiltPicker(benchmark::State& state)
   CursorMoves(state, true);
 }
 
-// One collapse (or one clone) of a fresh copy of the grid; only that step is timed, when a state is given.
-void CollapseOnce(benchmark::State* timing, Fixture& f, LONG middle, bool collapse)
-{
-  BaseObject* copy = static_cast<BaseObject*>(f.grid->GetClone());
-  f.doc->InsertObject(copy, nullptr, nullptr);
-  if (timing)
-    timing->ResumeTiming();
-  if (collapse)
-  {
-    f.doc->StartUndo();
-    benchmark::DoNotOptimize(CollapsePoint(f.doc, copy, middle, middle + 1, TRUE));
-    f.doc->EndUndo();
-  }
-  else
-  {
-    Atom* again = copy->GetClone();
-    benchmark::DoNotOptimize(again);
-    BaseObject* free = static_cast<BaseObject*>(again);
-    BaseObject::Free(free);
-  }
-  if (timing)
-    timing->PauseTiming();
-  if (collapse)
-    f.doc->DoUndo(); // keeps the undo stack from growing with every run
-  BaseObject::Free(copy);
-}
-
-// A first step untimed, so that each kind is timed with the memory its own earlier steps left behind.
+// A collapse in the middle of a fresh copy of the grid (with its undo step), or a clone of that copy.
 void Collapses(benchmark::State& state, Fixture& f, int cells, bool collapse)
 {
   LONG middle = (cells / 2) * (cells + 1) + cells / 2;
-  CollapseOnce(nullptr, f, middle, collapse);
-  for (auto _ : state)
-  {
-    state.PauseTiming();
-    CollapseOnce(&state, f, middle, collapse);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations());
+  FreshCopyStep collapseMiddle = [middle](BaseDocument* doc, BaseObject* copy) {
+    doc->StartUndo();
+    benchmark::DoNotOptimize(CollapsePoint(doc, copy, middle, middle + 1, TRUE));
+    doc->EndUndo();
+  };
+  TimeStepsOnFreshCopies(state, f.doc, f.grid, collapse ? collapseMiddle : FreshCopyStep());
 }
 
 void BM_Collapse(benchmark::State& state)
