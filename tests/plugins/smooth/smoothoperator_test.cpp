@@ -516,6 +516,9 @@ TEST(SmoothOperator, OneFactorisationPerIterationGivesThePerCoordinateSolves)
         r.squared = squared;
         r.iterations = 3;
         r.strength = SmoothingStrength(0.7, scheme, squared);
-        EXPECT_EQ(RunOn(m, r), PerCoordinateRun(m, r)) << "scheme " << scheme << " squared " << squared;
+        // Equal to rounding: the kept factors lie in a work space of their own, where some BLAS kernels
+        // take another order of sums for arrays at other alignments.
+        EXPECT_LE(LargestDistance(RunOn(m, r), PerCoordinateRun(m, r)), 1e-10)
+          << "scheme " << scheme << " squared " << squared;
       }
 }
