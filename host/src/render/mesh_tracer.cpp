@@ -106,9 +106,17 @@ struct MeshTracer::Build
       rtcReleaseDevice(device);
   }
 
+  // Robust scenes trace watertight: a ray along an edge that two triangles share meets one of them.
+  RTCScene NewScene()
+  {
+    RTCScene made = rtcNewScene(device);
+    rtcSetSceneFlags(made, RTC_SCENE_FLAG_ROBUST);
+    return made;
+  }
+
   RTCScene ShapeScene(const MeshShape& data, const std::vector<Triangle>& triangles)
   {
-    RTCScene sub = rtcNewScene(device);
+    RTCScene sub = NewScene();
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
     float* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
       geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), data.points.size()));
@@ -163,7 +171,7 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
   b.device = rtcNewDevice(nullptr);
   if (!b.device)
     return;
-  b.scene = rtcNewScene(b.device);
+  b.scene = b.NewScene();
   for (const MeshShape& data : shapes)
   {
     Build::Shape shape{&data, Triangles(data)};

@@ -1,0 +1,97 @@
+// Renders trace what the views show: meshes without holes along shared edges, polygons lit from either side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "api.h"
+#include "host_renderer.h"
+#include "host_scene.h"
+#include "temp_folder.h"
+
+namespace
+{
+const Vector kBackground = host::render::DefaultScene().background;
+
+// Loads a scene file's text (with the named files of the project copied beside it) and renders it ray traced
+// through its first camera.
+host::render::Frame RenderScene(const std::string& text, LONG width, LONG height,
+                                const std::vector<std::string>& projectFiles = {})
+{
+  TempFolder temp;
+  for (const std::string& file : projectFiles)
+  {
+    std::filesystem::path target = std::filesystem::path(temp.path) / file;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(std::string(PLUGHOST_SOURCE_DIR) + "/examples/" + file, target);
+  }
+  BaseDocument* doc = BaseDocument::Alloc();
+  host::Error loadError;
+  host::render::Frame frame;
+  EXPECT_TRUE(host::scene::Load(temp.Write("scene.json", text), doc, &loadError)) << loadError;
+  host::render::Settings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.mode = host::render::Mode::RayTraced;
+  std::string error;
+  EXPECT_EQ(host::render::RenderDocument(settings, host::render::DocumentView(), doc, frame, nullptr, &error), 0)
+    << error;
+  BaseDocument::Free(doc);
+  return frame;
+}
+
+// Background pixels of the frame inside the rectangle [x0, x1] × [y0, y1].
+LONG Holes(const host::render::Frame& frame, LONG x0, LONG y0, LONG x1, LONG y1)
+{
+  LONG holes = 0;
+  for (LONG y = y0; y <= y1; ++y)
+    for (LONG x = x0; x <= x1; ++x)
+      holes += frame.At(x, y) == kBackground;
+  return holes;
+}
+
+// A camera at z = -200 whose horizontal field is 200 units wide at z = 0: on a 200 × 200 picture, pixel centres
+// lie at whole numbers + 0.5 there.
+const char* kPixelCamera =
+  R"({"type": "camera", "name": "cam", "matrix": [[0, 0, -200], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+      "data": [{"id": 1000, "type": "real", "value": 0.9272952180016122}]})";
+
+// 20 × 20 quads of 5 units from -49.5 to 50.5 in x and y: every edge runs along a row or column of pixel centres.
+std::string GridScene()
+{
+  const int n = 20;
+  std::ostringstream s;
+  s << R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "polygon", "name": "grid", "points": [)";
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i)
+      s << (i || j ? ", " : "") << "[" << -49.5 + 5.0 * i << ", " << -49.5 + 5.0 * j << ", 0]";
+  s << R"(], "polygons": [)";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+    {
+      const int a = j * (n + 1) + i;
+      s << (i || j ? ", " : "") << "[" << a << ", " << a + 1 << ", " << a + n + 2 << ", " << a + n + 1 << "]";
+    }
+  s << "]}, " << kPixelCamera << "]}";
+  return s.str();
+}
+} // namespace
+
+TEST(RenderFidelity, RaysAlongSharedEdgesMeetTheMesh)
+{
+  // The grid covers pixel columns 50..150 and rows 49..149; its outer edges lie on pixel centres too, so only
+  // the pixels within them count.
+  host::render::Frame grid = RenderScene(GridScene(), 200, 200);
+  EXPECT_EQ(Holes(grid, 51, 50, 149, 148), 0);
+  EXPECT_EQ(Holes(grid, 0, 0, 199, 40), 200 * 41); // a companion: background is counted where nothing is
+
+  // A UV sphere of radius 100 on the camera axis: its equator's edges lie along the centre row.
+  const std::string sphere = std::string(R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "polygon", "name": "ball", "obj": "meshes/uvsphere.obj"}, )") +
+                             kPixelCamera + "]}";
+  host::render::Frame ball = RenderScene(sphere, 201, 201, {"meshes/uvsphere.obj"});
+  // The sphere spans about 100 pixels about the centre (radius 100 at 200 units, less near its outline).
+  EXPECT_EQ(Holes(ball, 60, 100, 140, 100), 0);
+}
