@@ -95,3 +95,34 @@ TEST(RenderFidelity, RaysAlongSharedEdgesMeetTheMesh)
   // The sphere spans about 100 pixels about the centre (radius 100 at 200 units, less near its outline).
   EXPECT_EQ(Holes(ball, 60, 100, 140, 100), 0);
 }
+
+namespace
+{
+// A quad in the XZ plane (its corners' order turns its normal down) lit by a light beside a camera that looks at
+// it from above or from below; with a Phong tag or flat.
+std::string QuadScene(bool fromBelow, bool phong)
+{
+  const char* side = fromBelow ? "-300" : "300";
+  const char* axes = fromBelow ? "[1, 0, 0], [0, 0, -1], [0, 1, 0]" : "[1, 0, 0], [0, 0, 1], [0, -1, 0]";
+  return std::string(R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "polygon", "name": "quad", "points": [[-100, 0, -100], [100, 0, -100], [100, 0, 100], [-100, 0, 100]],
+     "polygons": [[0, 1, 2, 3]], "tags": [)") +
+         (phong ? R"({"type": "phong"})" : "") + R"(]},
+    {"type": "light", "name": "light", "matrix": [[0, )" +
+         side + R"(, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]]},
+    {"type": "camera", "name": "cam", "matrix": [[0, )" +
+         side + ", 0], " + axes + "]}]}";
+}
+} // namespace
+
+TEST(RenderFidelity, APolygonSeenFromBehindIsLitLikeItsFront)
+{
+  const Real unlit = 0.8 * 0.15; // grey under the ambient light alone
+  for (bool phong : {false, true})
+  {
+    const Vector front = RenderScene(QuadScene(true, phong), 9, 9).At(4, 4);
+    const Vector back = RenderScene(QuadScene(false, phong), 9, 9).At(4, 4);
+    EXPECT_GT(front.x, unlit + 0.5) << "phong " << phong;
+    EXPECT_NEAR(back.x, front.x, 1e-12) << "phong " << phong;
+  }
+}
