@@ -59,6 +59,10 @@ struct ClampedValue
 // that is not a number to the parameter's default (or its minimum). Parameters without a range, and nodes
 // without a description, are left alone. Returns what was changed.
 std::vector<ClampedValue> ClampToDescription(BaseList2D* node);
+struct ParameterInfo;
+// The same against parameters already listed (NodeParameters), e.g. the description the node gave before a change
+// of its values made its plug-in refuse one.
+std::vector<ClampedValue> ClampToDescription(BaseList2D* node, const std::vector<ParameterInfo>& parameters);
 
 // A real, vector or matrix of finite numbers; values of other types are finite.
 bool IsFiniteValue(const GeData& value);
@@ -66,13 +70,14 @@ bool IsFiniteValue(const GeData& value);
 // The IDs of the parameters in node's description whose stored real, vector or matrix is not finite (and a camera's
 // zoom): no range holds NaN or an infinity, and such a value spreads through every result made from it.
 std::vector<LONG> NonFiniteParameters(BaseList2D* node);
+std::vector<LONG> NonFiniteParameters(BaseList2D* node, const std::vector<ParameterInfo>& parameters);
 
 // "parameter 2000 (Iterations): 1000000000 lies outside its range, 20 is used": a clamped value for messages.
 std::string DescribeClamp(const ClampedValue& clamped);
 
 // The shortest text that reads back as the same number ("20", "0.1").
 std::string NumberText(Real value);
-// A long, real or vector for messages ("3", "2.5", "(1, 0, 0)"); "?" for other types.
+// A long, llong, real or vector for messages ("3", "2.5", "(1, 0, 0)"); "?" for other types.
 std::string ValueText(const GeData& value);
 
 // One parameter of a description, in description order.

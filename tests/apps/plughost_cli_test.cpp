@@ -167,9 +167,9 @@ TEST(PlughostCli, SceneValuesAreCheckedAgainstTheNodesDescription)
     {R"({"id": 1000, "type": "long", "value": 50})", 0,
      "warning: s.json: at /objects/0/data/0/value: parameter 1000 (Strength) is a real: the long 50 is taken as a "
      "real\n"},
-    {R"({"id": 1003, "type": "long", "value": 1})", 0,
-     "warning: s.json: at /objects/0/data/0/type: parameter 1003 (Label) holds a string, so the long given is not read "
-     "by the node\n"},
+    {R"({"id": 1003, "type": "long", "value": 1})", 1,
+     "error: s.json: at /objects/0/data/0/type: parameter 1003 (Label) holds a string, and a long cannot be converted "
+     "to one\n"},
     {R"({"id": 1000, "type": "real", "value": 5000})", 0,
      "warning: s.json: at /objects/0/data/0/value: parameter 1000 (Strength): 5000 lies outside its range, 1000 is "
      "used\n"},

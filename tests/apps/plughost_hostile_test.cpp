@@ -364,18 +364,41 @@ struct RefusedCase
   const char* message;
 };
 
-// Each case fails with status 1, names its place or cause, and leaves the output folder empty.
-void ExpectRefusedWithNothingWritten(const std::vector<RefusedCase>& cases)
+// What a run of a scene ends with: its status, a message on the error stream, and for a run that succeeds an
+// entry of the written scene.json (the value the node held).
+struct OutcomeCase
 {
-  for (const RefusedCase& c : cases)
+  const char* what;
+  std::string scene;
+  int status;
+  const char* message;
+  const char* saved;
+};
+
+void ExpectOutcomes(const std::vector<OutcomeCase>& cases)
+{
+  for (const OutcomeCase& c : cases)
   {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     Result r = RunScene(folder, c.scene);
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(FilesIn(folder.path + "/out"), 0u) << r.err;
+    if (c.status != 0)
+      EXPECT_EQ(FilesIn(folder.path + "/out"), 0u) << r.err;
+    else
+      EXPECT_NE(ReadFile(folder.path + "/out/scene.json").find(c.saved), std::string::npos)
+        << ReadFile(folder.path + "/out/scene.json");
   }
+}
+
+// Each case fails with status 1, names its place or cause, and leaves the output folder empty.
+void ExpectRefusedWithNothingWritten(const std::vector<RefusedCase>& cases)
+{
+  std::vector<OutcomeCase> outcomes;
+  for (const RefusedCase& c : cases)
+    outcomes.push_back({c.what, c.scene, 1, c.message, ""});
+  ExpectOutcomes(outcomes);
 }
 } // namespace
 
@@ -609,4 +632,97 @@ TEST(PlughostHostile, ASignalStopsALongDragReplay)
     EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
     EXPECT_FALSE(std::filesystem::exists(out + "/last.png")) << "the replay ran to its end: " << err;
   }
+}
+
+namespace
+{
+// A smoothing deformer under a triangle, with the given data entries, and the scene's other sections.
+std::string SmoothingScene(const std::string& entries, const std::string& sections = "")
+{
+  return Scene(R"({"type": "polygon", "name": "Tri", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0,1,2]],
+    "children": [{"type": 1021149, "name": "Smooth", "data": [)" +
+                 entries + "]}]}",
+               sections);
+}
+
+const char* const kSet = R"(, "actions": [{"set": "Smooth", "data": [ENTRY]}])";
+
+std::string SetAction(const std::string& entry)
+{
+  std::string text = kSet;
+  return text.replace(text.find("ENTRY"), 5, entry);
+}
+} // namespace
+
+// Every number reaches the node as its parameter's type and within its range, however the scene or an action
+// gives it; another type is refused at its place.
+TEST(PlughostHostile, AValueOfAnotherTypeIsConvertedAndClampedOrRefusedAtItsPlace)
+{
+  const std::string iterations = R"({"id": 2000, "type": "long", "value": 1})";
+  ExpectOutcomes({
+    {"an llong for a long", SmoothingScene(R"({"id": 2000, "type": "llong", "value": 25})"), 0,
+     "at /objects/0/children/0/data/0/value: parameter 2000 (Iterations): 25 lies outside its range, 20 is used",
+     R"({"id": 2000, "type": "long", "value": 20})"},
+    // Below 32 bits rather than above, where the run without the conversion would smooth for ever.
+    {"an llong beyond 32 bits for a long",
+     SmoothingScene(R"({"id": 2000, "type": "llong", "value": -9007199254740993})"), 0,
+     "parameter 2000 (Iterations) is a long: the llong -9007199254740993 is taken as -2147483648",
+     R"({"id": 2000, "type": "long", "value": 1})"},
+    {"an llong for a real", SmoothingScene(R"({"id": 1000, "type": "llong", "value": 200000})"), 0,
+     "parameter 1000 (Strength): 200000 lies outside its range, 100000 is used",
+     R"({"id": 1000, "type": "real", "value": 100000.0})"},
+    {"a vector for a real", SmoothingScene(R"({"id": 1000, "type": "vector", "value": [1, 2, 3]})"), 1,
+     "at /objects/0/children/0/data/0/type: parameter 1000 (Strength) holds a real, and a vector cannot be converted "
+     "to one",
+     ""},
+    {"a string for a real", SmoothingScene(R"({"id": 1000, "type": "string", "value": "strong"})"), 1,
+     "at /objects/0/children/0/data/0/type: parameter 1000 (Strength) holds a real, and a string cannot be", ""},
+    {"a link for a long", SmoothingScene(R"({"id": 2000, "type": "link", "value": null})"), 1,
+     "at /objects/0/children/0/data/0/type: parameter 2000 (Iterations) holds a long, and a link cannot be", ""},
+    {"an action's llong for a long",
+     SmoothingScene(iterations, SetAction(R"({"id": 2000, "type": "llong", "value": 25})")), 0, "",
+     R"({"id": 2000, "type": "long", "value": 20})"},
+    {"an action's vector for a real",
+     SmoothingScene(iterations, SetAction(R"({"id": 1000, "type": "vector", "value": [1, 2, 3]})")), 1,
+     "at /actions/0: parameter 1000 (Strength) holds a real, and a vector cannot be converted to one", ""},
+  });
+}
+
+// A boolean is a menu of two choices: other numbers are refused, not clamped, since a clamp would turn -1 (which
+// the node reads as on) into off. Booleans inside a group are checked too.
+TEST(PlughostHostile, BooleansOtherThanZeroOrOneAreRefused)
+{
+  ExpectOutcomes({
+    {"minus one", SmoothingScene(R"({"id": 4000, "type": "long", "value": -1})"), 1,
+     "at /objects/0/children/0/data/0/value: parameter 4000 (Keep border fixed) is a boolean, long 0 (off) or 1 (on): "
+     "-1 is neither",
+     ""},
+    {"two", SmoothingScene(R"({"id": 4000, "type": "long", "value": 2})"), 1, "2 is neither", ""},
+    {"a real five", SmoothingScene(R"({"id": 4000, "type": "real", "value": 5.0})"), 1, "5 is neither", ""},
+    {"five in the falloff's group", SmoothingScene(R"({"id": 5109, "type": "long", "value": 5})"), 1,
+     "parameter 5109 (Invert) is a boolean, long 0 (off) or 1 (on): 5 is neither", ""},
+    {"an action's five",
+     SmoothingScene(R"({"id": 4000, "type": "long", "value": 1})",
+                    SetAction(R"({"id": 4000, "type": "long", "value": 5})")),
+     1, "at /actions/0: parameter 4000 (Keep border fixed) is a boolean", ""},
+    {"zero", SmoothingScene(R"({"id": 4000, "type": "long", "value": 0})"), 0, "",
+     R"({"id": 4000, "type": "long", "value": 0})"},
+  });
+}
+
+// A menu value that makes the plug-in refuse its description (the falloff's shape, in the falloff's group) is
+// refused with the choices the description lists, as every other menu's is.
+TEST(PlughostHostile, AMenuValueThePluginCannotShowIsRefusedWithItsChoices)
+{
+  ExpectOutcomes({
+    {"an unknown shape", SmoothingScene(R"({"id": 5105, "type": "long", "value": 12345})"), 1,
+     "at /objects/0/children/0/data/0/value: parameter 5105 (Shape): 12345 is not one of its choices: 1019543 "
+     "\"Infinite\", 1019544 \"Sphere\", 1019545 \"Linear\", 1021329 \"Cone\"",
+     ""},
+    {"an unknown shape beside an iteration count out of range",
+     SmoothingScene(R"({"id": 2000, "type": "long", "value": 1000}, {"id": 5105, "type": "long", "value": 12345})"), 1,
+     "parameter 5105 (Shape): 12345 is not one of its choices", ""},
+    {"the sphere", SmoothingScene(R"({"id": 5105, "type": "long", "value": 1019544})"), 0, "",
+     R"({"id": 5105, "type": "long", "value": 1019544})"},
+  });
 }

@@ -100,6 +100,7 @@ std::string ValueText(const GeData& value)
   switch (value.GetType())
   {
     case DA_LONG: return std::to_string(value.GetLong());
+    case DA_LLONG: return std::to_string(value.GetLLong());
     case DA_REAL: return NumberText(value.GetReal());
     case DA_VECTOR:
       return "(" + NumberText(value.GetVector().x) + ", " + NumberText(value.GetVector().y) + ", " +
@@ -109,10 +110,15 @@ std::string ValueText(const GeData& value)
 }
 std::vector<ClampedValue> ClampToDescription(BaseList2D* node)
 {
-  std::vector<ClampedValue> changed;
   std::vector<ParameterInfo> parameters;
   if (!node || !NodeParameters(node, parameters))
-    return changed;
+    return {};
+  return ClampToDescription(node, parameters);
+}
+
+std::vector<ClampedValue> ClampToDescription(BaseList2D* node, const std::vector<ParameterInfo>& parameters)
+{
+  std::vector<ClampedValue> changed;
   BaseContainer* data = node->GetDataInstance();
   for (const ParameterInfo& p : parameters)
   {
@@ -146,10 +152,15 @@ bool IsFiniteValue(const GeData& value)
 
 std::vector<LONG> NonFiniteParameters(BaseList2D* node)
 {
-  std::vector<LONG> found;
   std::vector<ParameterInfo> parameters;
   if (!node || !NodeParameters(node, parameters))
-    return found;
+    return {};
+  return NonFiniteParameters(node, parameters);
+}
+
+std::vector<LONG> NonFiniteParameters(BaseList2D* node, const std::vector<ParameterInfo>& parameters)
+{
+  std::vector<LONG> found;
   const BaseContainer* data = node->GetDataInstance();
   for (const ParameterInfo& p : parameters)
     if (const GeData* value = data->GetDataPointer(p.id))

@@ -15,6 +15,7 @@ namespace
 {
 using host::resources::ParameterInfo;
 using host::resources::ParameterLabel;
+using host::resources::ValueText;
 
 const char* TypeWord(LONG type)
 {
@@ -81,23 +82,66 @@ std::string UnknownIdText(BaseList2D* node, const std::vector<ParameterInfo>& pa
          std::to_string(node->GetType()) + " lists them)";
 }
 
-// A real given for a long parameter, or a long for a real, stored as the parameter's type; the warning text.
-// The value is taken as the node would read it (a real's whole part), so results do not change.
-std::string ConvertNumber(BaseContainer& bc, const ParameterInfo& parameter, GeData value)
+bool IsNumber(LONG type)
 {
-  std::string label = ParameterLabel(parameter.id, parameter.name);
-  std::string given = host::resources::ValueText(value);
-  if (value.GetType() == DA_REAL)
-  {
-    LONG whole = value.GetLong();
-    bc.SetLong(parameter.id, whole);
-    std::string what = parameter.dtype == DTYPE_BOOL ? "a long (booleans are long 0 or 1)" : "a long";
-    return label + " is " + what + ": the real " + given + " is taken as " + std::to_string(whole);
-  }
-  bc.SetReal(parameter.id, value.GetReal());
-  return label + " is a real: the long " + given + " is taken as a real";
+  return type == DA_LONG || type == DA_LLONG || type == DA_REAL;
 }
 
+// "a long", "an llong", "a custom value of type 1009290": the type's word with its article.
+std::string WithArticle(LONG type)
+{
+  if (type >= DA_CUSTOMDATATYPE)
+    return "a custom value of type " + std::to_string(type);
+  return std::string(type == DA_LLONG ? "an " : "a ") + TypeWord(type);
+}
+
+// A number as the type the parameter holds: a real by its whole part (so results do not change), a number beyond
+// the type by the nearest value it holds.
+GeData NumberAs(LONG type, const GeData& value)
+{
+  switch (type)
+  {
+    case DA_LONG: return GeData(value.GetLong());
+    case DA_LLONG: return GeData(value.GetLLong());
+    default: return GeData(value.GetReal());
+  }
+}
+} // namespace
+
+ParameterValue ToParameterType(const ParameterInfo& parameter, GeData& value, std::string& text)
+{
+  LONG expected = host::resources::ValueTypeOfParameter(parameter.dtype);
+  std::string label = ParameterLabel(parameter.id, parameter.name);
+  ParameterValue result = ParameterValue::Kept;
+  if (expected == DA_NIL || value.GetType() == expected)
+    text.clear();
+  else if (IsNumber(value.GetType()) && IsNumber(expected))
+  {
+    GeData converted = NumberAs(expected, value);
+    std::string what = parameter.dtype == DTYPE_BOOL ? "a long (booleans are long 0 or 1)" : WithArticle(expected);
+    text = label + " is " + what + ": the " + TypeWord(value.GetType()) + " " + ValueText(value) + " is taken as " +
+           (expected == DA_REAL ? "a real" : ValueText(converted));
+    value = converted;
+    result = ParameterValue::Converted;
+  }
+  else
+  {
+    text = label + " holds " + WithArticle(expected) + ", and " + WithArticle(value.GetType()) +
+           " cannot be converted to one";
+    return ParameterValue::RefusedType;
+  }
+  // A boolean is a menu of two choices: a number beyond them is refused as a menu's would be, since a clamp would
+  // turn -1, which the node reads as on, into off.
+  if (parameter.dtype == DTYPE_BOOL && value.GetLong() != 0 && value.GetLong() != 1)
+  {
+    text = label + " is a boolean, long 0 (off) or 1 (on): " + ValueText(value) + " is neither";
+    return ParameterValue::RefusedValue;
+  }
+  return result;
+}
+
+namespace
+{
 // The host's splines have no description; their line objects use at most kMaxSplineSub intermediate points per
 // span, and a stored number beyond it is brought to it as a range would.
 void ClampSplineLimits(BaseList2D* node, std::vector<host::resources::ClampedValue>& clamped)
@@ -111,10 +155,10 @@ void ClampSplineLimits(BaseList2D* node, std::vector<host::resources::ClampedVal
 }
 
 // Stored values outside their parameters' ranges are brought within them, with a warning at their place.
-void ClampStoredValues(BaseList2D* node, const Json& entries, const std::string& place, const std::string& path,
-                       std::vector<Error>& warnings)
+void ClampStoredValues(BaseList2D* node, const std::vector<ParameterInfo>& parameters, const Json& entries,
+                       const std::string& place, const std::string& path, std::vector<Error>& warnings)
 {
-  std::vector<host::resources::ClampedValue> clamped = host::resources::ClampToDescription(node);
+  std::vector<host::resources::ClampedValue> clamped = host::resources::ClampToDescription(node, parameters);
   ClampSplineLimits(node, clamped);
   for (const host::resources::ClampedValue& c : clamped)
     warnings.push_back(Error{path, EntryPlace(entries, c.id, place), host::resources::DescribeClamp(c)});
@@ -126,16 +170,21 @@ std::vector<ParameterInfo> MergeCheckedEntries(BaseList2D* node, const Json& ent
                                                std::vector<Error>& warnings)
 {
   std::set<LONG> initIds = EntryIds(*node->GetDataInstance());
+  std::vector<ParameterInfo> initial;
+  host::resources::NodeParameters(node, initial);
   MergeContainerFromJson(entries, place, links, *node->GetDataInstance());
-  RefuseNonFiniteParameters(node, entries, place);
-  // A node whose plug-in gives no description is read as before, unchecked.
+  // A plug-in may refuse its description for a value it cannot show (a menu's unknown choice): the values are then
+  // checked against the description it gave before, which lists the choices. A node whose plug-in gives no
+  // description is read as before, unchecked.
   std::vector<ParameterInfo> parameters;
-  host::resources::NodeParameters(node, parameters);
+  if (!host::resources::NodeParameters(node, parameters))
+    parameters = initial;
+  RefuseNonFiniteParameters(node, parameters, entries, place);
   std::vector<std::pair<std::string, std::string>> found;
   CheckEntriesAgainstDescription(node, parameters, entries, place, initIds, found);
   for (const auto& w : found)
     warnings.push_back(Error{path, w.first, w.second});
-  ClampStoredValues(node, entries, place, path, warnings);
+  ClampStoredValues(node, parameters, entries, place, path, warnings);
   return parameters;
 }
 
@@ -168,17 +217,21 @@ void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<Paramete
         warnings.push_back({Place(at, "id"), UnknownIdText(node, parameters, id)});
       continue;
     }
-    const GeData* value = bc.GetDataPointer(id);
-    LONG expected = host::resources::ValueTypeOfParameter(parameter->dtype);
-    if (!value || expected == DA_NIL || value->GetType() == expected)
+    const GeData* stored = bc.GetDataPointer(id);
+    if (!stored)
       continue;
-    bool number = value->GetType() == DA_LONG || value->GetType() == DA_REAL;
-    if (number && (expected == DA_LONG || expected == DA_REAL))
-      warnings.push_back({Place(at, "value"), ConvertNumber(bc, *parameter, *value)});
-    else
-      warnings.push_back({Place(at, "type"), ParameterLabel(id, parameter->name) + " holds a " + TypeWord(expected) +
-                                               ", so the " + TypeWord(value->GetType()) +
-                                               " given is not read by the node"});
+    GeData value = *stored;
+    std::string text;
+    switch (ToParameterType(*parameter, value, text))
+    {
+      case ParameterValue::Kept: break;
+      case ParameterValue::Converted:
+        bc.SetData(id, value);
+        warnings.push_back({Place(at, "value"), text});
+        break;
+      case ParameterValue::RefusedType: throw FormatError{Place(at, "type"), text};
+      case ParameterValue::RefusedValue: throw FormatError{Place(at, "value"), text};
+    }
   }
 }
 

@@ -16,11 +16,26 @@ namespace scene
 // stored, which a written scene holds without its description naming them.
 std::set<LONG> EntryIds(const BaseContainer& bc);
 
+// What a value given for a parameter became when brought to the type the parameter holds.
+enum class ParameterValue
+{
+  Kept,        // it had the type (or the parameter holds no value: a group, a button)
+  Converted,   // a number of another kind, converted
+  RefusedType, // a type that is not converted (a vector or string for a real, a link for a long)
+  RefusedValue // a boolean other than 0 or 1
+};
+
+// Brings value to the type the parameter holds: numbers (long, llong, real) convert to one another, a real to its
+// whole part as the node would read it and a number beyond the type to the nearest value the type holds; a
+// boolean takes only 0 and 1. text is the warning of a conversion or the reason of a refusal, each naming the
+// parameter. The range is not applied here.
+ParameterValue ToParameterType(const host::resources::ParameterInfo& parameter, GeData& value, std::string& text);
+
 // After the scene's entries are merged into the node's container: an entry whose ID the description does not
 // name (and neither Init stored nor another description of the node's plug-in names) is warned about with the
-// node's parameters listed; a real given for a long
-// parameter, or a long for a real, is stored as the parameter's type with a warning; another type than the
-// parameter's is warned about. Warnings are {place, reason}. Nodes without a description are left alone.
+// node's parameters listed; a value of another type than its parameter's is converted with a warning
+// (ToParameterType), and one that cannot be taken throws a FormatError at the entry's type or value. Warnings are
+// {place, reason}. Nodes without a description are left alone.
 void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<host::resources::ParameterInfo>& parameters,
                                     const Json& entries, const std::string& place, const std::set<LONG>& initIds,
                                     std::vector<std::pair<std::string, std::string>>& warnings);

@@ -8,6 +8,7 @@
 #include "api_basecontainer.h"
 #include "api_baselist.h"
 #include "files/json_file.h"
+#include "host_panel.h"
 #include "host_scene.h"
 
 namespace host
@@ -63,9 +64,10 @@ void MergeContainerFromJson(const Json& entries, const std::string& place, const
 // kept); the list's own place when it is not there.
 std::string EntryPlace(const Json& entries, LONG id, const std::string& place);
 
-// After a merge of entries into node's container: throws at the first parameter of node's description whose value
-// is not finite (no range holds NaN or an infinity).
-void RefuseNonFiniteParameters(BaseList2D* node, const Json& entries, const std::string& place);
+// After a merge of entries into node's container: throws at the first of node's parameters (NodeParameters) whose
+// value is not finite (no range holds NaN or an infinity).
+void RefuseNonFiniteParameters(BaseList2D* node, const std::vector<host::resources::ParameterInfo>& parameters,
+                               const Json& entries, const std::string& place);
 
 // After a merge of entries into bc: throws at the first entry whose value is a real, vector or matrix that is not
 // finite.

@@ -363,9 +363,10 @@ std::string EntryPlace(const Json& entries, LONG id, const std::string& place)
   return at;
 }
 
-void RefuseNonFiniteParameters(BaseList2D* node, const Json& entries, const std::string& place)
+void RefuseNonFiniteParameters(BaseList2D* node, const std::vector<host::resources::ParameterInfo>& parameters,
+                               const Json& entries, const std::string& place)
 {
-  std::vector<LONG> ids = host::resources::NonFiniteParameters(node);
+  std::vector<LONG> ids = host::resources::NonFiniteParameters(node, parameters);
   if (!ids.empty())
     throw FormatError{EntryPlace(entries, ids[0], place),
                       "parameter " + std::to_string(ids[0]) + " is not a finite number"};
