@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the project and runs plughost on the example scenes; results go to out/.
+# Builds plughost and the plug-ins (not the tests or benchmarks: scripts/test.sh builds those in the same build
+# folder) and runs plughost on the example scenes; results go to out/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
+echo "Building plughost, the plug-ins and the test plug-ins of the host_* scenes into build/ (the tests and benchmarks are left to scripts/test.sh)."
+"$root/scripts/build.sh" "$root/build" --target showcase
 mkdir -p "$root/out"
 "$root/build/apps/plughost/plughost" plugins --plugins "$root/build/plugins"
 for scene in "$root"/examples/*.json; do
