@@ -27,8 +27,11 @@ struct Options
 // Prints a table of every registration: ID, kind, name, description, plug-in library; then what each kind is.
 int ListPlugins(const Options& options);
 
-// Prints every parameter of one registration (ID, name, scene type, default, range or menu choices, step, unit),
-// as a table or, with json, as a JSON object.
+// Prints a table of the host's own types that scenes name: ID, kind, scene type, the keys of their own data.
+int ListSceneTypes();
+
+// Prints every parameter of one registration, or of one of the host's own types given by its scene name or number
+// (ID, name, scene type, default, range or menu choices, step, unit), as a table or, with json, as a JSON object.
 int DescribeRegistration(const Options& options, const std::string& id, bool json);
 
 // What a kind of registration is and where a scene uses it, in one sentence.

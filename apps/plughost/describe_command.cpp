@@ -12,6 +12,8 @@
 #include "host_loader.h"
 #include "host_panel.h"
 #include "host_registry.h"
+#include "host_error.h"
+#include "host_scene.h"
 
 namespace plughost
 {
@@ -173,15 +175,12 @@ std::string Heading(const host::plugins::Registration& r)
   return from.empty() ? heading : heading + " (" + from + ")";
 }
 
-void PrintText(const host::plugins::Registration& r, const std::vector<ParameterInfo>& parameters)
+// The parameter table with the notes its units call for, or the text for none.
+void PrintParameters(const std::vector<ParameterInfo>& parameters, const char* noneText)
 {
-  std::printf("%s\n%s\n", Heading(r).c_str(), KindMeaning(r.kind));
   if (parameters.empty())
   {
-    std::printf("%s\n", r.kind == host::plugins::Kind::Command
-                          ? "No parameters: a command takes its settings from its dialog (the command action's "
-                            "\"gadgets\")."
-                          : "No parameters.");
+    std::printf("%s\n", noneText);
     return;
   }
   std::vector<std::vector<std::string>> rows = {
@@ -251,6 +250,15 @@ Json ParameterJson(const ParameterInfo& p)
   return json;
 }
 
+void PrintText(const host::plugins::Registration& r, const std::vector<ParameterInfo>& parameters)
+{
+  std::printf("%s\n%s\n", Heading(r).c_str(), KindMeaning(r.kind));
+  PrintParameters(parameters, r.kind == host::plugins::Kind::Command
+                                ? "No parameters: a command takes its settings from its dialog (the command "
+                                  "action's \"gadgets\")."
+                                : "No parameters.");
+}
+
 void PrintJson(const host::plugins::Registration& r, const std::vector<ParameterInfo>& parameters)
 {
   Json json = {{"id", r.id},           {"kind", host::plugins::KindName(r.kind)}, {"name", r.name.Std()},
@@ -269,37 +277,145 @@ bool ParseId(const std::string& text, LONG& id)
   id = (LONG)value;
   return true;
 }
-} // namespace
 
-int DescribeRegistration(const Options& options, const std::string& idText, bool json)
+// ---- The host's own types
+
+// How a scene writes the type: {"type": "light"} or, for a type named by its number, {"type": 5950}.
+std::string TypeEntry(const host::scene::SceneType& t)
 {
-  LONG id = 0;
-  if (!ParseId(idText, id))
-  {
-    std::fprintf(stderr, "error: \"%s\" is not a registration ID (plughost plugins lists them)\n", idText.c_str());
-    return kBadInput;
-  }
-  host::plugins::Loader loader;
-  if (!StartPlugins(options, loader))
-    return kBadInput;
-  const host::plugins::Registration* found = host::plugins::Find(id);
-  if (!found)
-  {
-    std::fprintf(stderr, "error: no plug-in in %s registered %d (plughost plugins lists the registrations)\n",
-                 options.pluginFolder.c_str(), id);
-    return kBadInput;
-  }
-  host::plugins::Registration r = *found;
+  return t.name == std::to_string(t.type) ? "{\"type\": " + t.name + "}" : "{\"type\": \"" + t.name + "\"}";
+}
+
+std::string HostKindMeaning(const host::scene::SceneType& t)
+{
+  std::string entry = TypeEntry(t), number = "{\"type\": " + std::to_string(t.type) + "}";
+  std::string both = entry == number ? entry : entry + " or " + number;
+  if (t.kind == "object")
+    return "object: made in a scene's \"objects\" as " + both + ".";
+  if (t.kind == "tag")
+    return "tag: put on an object in its \"tags\" as " + both + ".";
+  if (t.kind == "material")
+    return "material: made in a scene's \"materials\" as " + both + "; a texture tag gives it to an object.";
+  return "shader: made in a material's or shader's \"shaders\" as {\"type\": " + std::to_string(t.type) +
+         ", \"id\": scene ID} and linked from a parameter by that scene ID.";
+}
+
+std::string KeysText(const std::vector<std::string>& keys)
+{
+  std::string text;
+  for (const std::string& key : keys)
+    text += (text.empty() ? "\"" : ", \"") + key + "\"";
+  return text;
+}
+
+// A fresh node's description, as for a plug-in's node; empty for a type without one.
+void HostTypeParameters(const host::scene::SceneType& t, std::vector<ParameterInfo>& parameters)
+{
+  bool made = t.kind == "object"   ? NodeParametersOf<BaseObject>(t.type, parameters)
+              : t.kind == "tag"    ? NodeParametersOf<BaseTag>(t.type, parameters)
+              : t.kind == "shader" ? NodeParametersOf<BaseShader>(t.type, parameters)
+                                   : NodeParametersOf<BaseMaterial>(t.type, parameters);
+  if (!made)
+    parameters.clear();
+}
+
+void PrintHostText(const host::scene::SceneType& t, const std::vector<ParameterInfo>& parameters)
+{
+  std::printf("%d %s \"%s\" (the host's own type)\n%s\n", t.type, t.kind.c_str(), t.title.c_str(),
+              HostKindMeaning(t).c_str());
+  if (!t.keys.empty())
+    std::printf("Its own data in the scene entry: %s (docs/host.md, \"scene\").\n", KeysText(t.keys).c_str());
+  PrintParameters(parameters, "No parameters.");
+}
+
+void PrintHostJson(const host::scene::SceneType& t, const std::vector<ParameterInfo>& parameters)
+{
+  Json json = {{"id", t.type},      {"kind", t.kind}, {"name", t.title}, {"sceneType", t.name},        {"library", ""},
+               {"description", ""}, {"host", true},   {"keys", t.keys},  {"parameters", Json::array()}};
+  for (const ParameterInfo& p : parameters)
+    json["parameters"].push_back(ParameterJson(p));
+  std::printf("%s\n", json.dump(2).c_str());
+}
+
+std::vector<std::string> HostTypeNames()
+{
+  std::vector<std::string> names;
+  for (const host::scene::SceneType& t : host::scene::SceneTypes())
+    names.push_back(t.name);
+  return names;
+}
+
+int DescribeHostType(const host::scene::SceneType& t, bool json)
+{
+  std::vector<ParameterInfo> parameters;
+  HostTypeParameters(t, parameters);
+  if (json)
+    PrintHostJson(t, parameters);
+  else
+    PrintHostText(t, parameters);
+  return kOk;
+}
+
+int DescribePlugin(const host::plugins::Registration& r, bool json)
+{
   std::vector<ParameterInfo> parameters;
   if (!ParametersOf(r, parameters))
   {
-    std::fprintf(stderr, "error: the description of %d cannot be read\n", id);
+    std::fprintf(stderr, "error: the description of %d cannot be read\n", r.id);
     return kBadInput;
   }
   if (json)
     PrintJson(r, parameters);
   else
     PrintText(r, parameters);
+  return kOk;
+}
+} // namespace
+
+int DescribeRegistration(const Options& options, const std::string& idText, bool json)
+{
+  LONG id = 0;
+  bool numeric = ParseId(idText, id);
+  host::scene::SceneType hostType;
+  if (!numeric && host::scene::FindSceneType(idText, hostType))
+    return DescribeHostType(hostType, json);
+  if (!numeric)
+  {
+    std::fprintf(stderr,
+                 "error: \"%s\" is neither a registration ID (plughost plugins lists them) nor a name of one of the "
+                 "host's own types%s (plughost types lists them)\n",
+                 idText.c_str(), host::DidYouMean(idText, HostTypeNames()).c_str());
+    return kBadInput;
+  }
+  host::plugins::Loader loader;
+  if (!StartPlugins(options, loader))
+    return kBadInput;
+  if (const host::plugins::Registration* found = host::plugins::Find(id))
+    return DescribePlugin(*found, json);
+  if (host::scene::FindSceneType(idText, hostType))
+    return DescribeHostType(hostType, json);
+  std::fprintf(stderr,
+               "error: no plug-in in %s registered %d, and no type of the host's own has that number (plughost "
+               "plugins lists the registrations, plughost types the host's types)\n",
+               options.pluginFolder.c_str(), id);
+  return kBadInput;
+}
+
+int ListSceneTypes()
+{
+  std::vector<std::vector<std::string>> rows = {{"ID", "kind", "scene type", "what it is", "own data keys"}};
+  for (const host::scene::SceneType& t : host::scene::SceneTypes())
+  {
+    std::string keys;
+    for (const std::string& key : t.keys)
+      keys += (keys.empty() ? "" : ", ") + key;
+    rows.push_back({std::to_string(t.type), t.kind, t.name, t.title == t.name ? "" : t.title, keys});
+  }
+  std::printf("%s\n", TableText(rows).c_str());
+  std::printf("A scene's \"type\" holds the scene type, or the type's number.\n"
+              "Own data keys are those that only this type takes; the keys every object, tag and material takes are "
+              "in docs/host.md (\"scene\").\n"
+              "plughost describe NAME (or ID) lists a type's parameters.\n");
   return kOk;
 }
 } // namespace plughost

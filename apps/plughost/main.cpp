@@ -37,7 +37,7 @@ bool KnownSubcommand(int argc, char** argv, const std::vector<std::string>& name
   if (argc < 2 || argv[1][0] == '-' || std::find(names.begin(), names.end(), argv[1]) != names.end())
     return true;
   std::fprintf(stderr,
-               "error: unknown subcommand \"%s\"%s; the subcommands are plugins, describe and run (see "
+               "error: unknown subcommand \"%s\"%s; the subcommands are plugins, types, describe and run (see "
                "plughost --help)\n",
                argv[1], host::DidYouMean(argv[1], names).c_str());
   return false;
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
   plughost::EnableUVIslandsAction();
   std::string scene, out, id;
   bool json = false;
-  if (!KnownSubcommand(argc, argv, {"plugins", "describe", "run"}))
+  if (!KnownSubcommand(argc, argv, {"plugins", "types", "describe", "run"}))
     return plughost::kBadInput;
 
   CLI::App app{"plughost: loads plug-in libraries through plugin_main and runs scene files headless."};
@@ -67,10 +67,16 @@ int main(int argc, char** argv)
   CLI::App* plugins =
     app.add_subcommand("plugins", "List every registration: ID, kind, name, description, plug-in library.");
   AddCommonOptions(plugins, options);
+  CLI::App* types = app.add_subcommand(
+    "types", "List the host's own types that scenes name: ID, kind, scene type, the keys of their own data.");
   CLI::App* describe = app.add_subcommand(
-    "describe", "List every parameter of a registration: ID, name, scene type, default, range or menu choices, "
-                "step and unit.");
-  describe->add_option("ID", id, "registration ID (plughost plugins lists them)")->required();
+    "describe", "List every parameter of a registration or of one of the host's own types: ID, name, scene type, "
+                "default, range or menu choices, step and unit.");
+  describe
+    ->add_option("ID", id,
+                 "registration ID (plughost plugins lists them), or a host type's name or ID "
+                 "(plughost types lists them)")
+    ->required();
   describe->add_flag("--json", json, "write the parameters as JSON");
   AddCommonOptions(describe, options);
   CLI::App* run = app.add_subcommand("run", "Load the plug-ins and a scene, evaluate it, and write every polygon "
@@ -91,6 +97,8 @@ int main(int argc, char** argv)
   host::output::SetEcho(host::output::Channel::Debug, options.debug ? stderr : nullptr);
   if (plugins->parsed())
     return plughost::ListPlugins(options);
+  if (types->parsed())
+    return plughost::ListSceneTypes();
   if (describe->parsed())
     return plughost::DescribeRegistration(options, id, json);
   return plughost::RunScene(options, scene, out);

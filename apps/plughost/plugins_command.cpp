@@ -112,7 +112,8 @@ int ListPlugins(const Options& options)
   for (Kind kind : kKinds)
     if (std::find(seen.begin(), seen.end(), kind) != seen.end())
       std::printf("%s\n", KindMeaning(kind));
-  std::printf("plughost describe ID lists a registration's parameters.\n");
+  std::printf("plughost describe ID lists a registration's parameters; plughost types lists the host's own types "
+              "(objects, primitives, tags, the standard material), which describe takes by name or ID.\n");
   return kOk;
 }
 } // namespace plughost

@@ -2,6 +2,7 @@
 // other host generators), exactly as it evaluates a plug-in's objects.
 #pragma once
 #include <string>
+#include <vector>
 #include "host_nodetypes.h"
 
 namespace host
@@ -22,6 +23,8 @@ struct BuiltinObject
 // its types once, before documents use them (a static initialiser will do).
 Bool RegisterBuiltinObject(LONG type, const std::string& sceneName, LONG info, DataAllocator* allocator,
                            BoundsFunction bounds = nullptr);
+// Every built-in object type, in type order.
+std::vector<LONG> BuiltinObjectTypes();
 // The built-in type's record, or null.
 const BuiltinObject* FindBuiltinObject(LONG type);
 const BuiltinObject* FindBuiltinObjectByName(const std::string& sceneName);

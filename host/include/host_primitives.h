@@ -26,8 +26,8 @@ bool Registered();
 void WriteDefaults(LONG type, BaseContainer& bc);
 // Raises size entries below 0 (and NaN) to 0, as a user's edit is clamped; entries of other kinds stay.
 void ClampSizes(LONG type, BaseContainer& bc);
-// Appends the size parameters of a described primitive (the spline primitives: each a real length with its
-// default and a minimum of 0); FALSE for a type without a description.
+// Appends the size parameters of a primitive (each a length, or a vector of lengths, with its default and a
+// minimum of 0); FALSE for a type that is not a primitive.
 bool Describe(LONG type, Description& description);
 // Centre and half size of the shape that bc describes, in object space.
 void Bounds(LONG type, const BaseContainer& bc, Vector* mp, Vector* rad);

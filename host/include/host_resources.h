@@ -34,6 +34,13 @@ void WriteDefaults(const Description& description, BaseContainer& data);
 // every new plug-in node before its Init. FALSE when the type has no description.
 bool WriteDescriptionDefaults(GeListNode* node);
 
+// Fills the description of one of the host's own node types (a light, a texture tag); false when it cannot.
+typedef bool (*HostDescriptionFiller)(LONG type, Description& description);
+// Makes LoadDescription(type) fill the description through filler, so the panel, the range clamps, the scene
+// checks and plughost describe read a host type's parameters as they read a plug-in's. Host code registers its
+// types once, before documents use them (a static initialiser will do); a second registration replaces the first.
+void RegisterHostDescription(LONG type, HostDescriptionFiller filler);
+
 // One gadget of a dialog resource. Groups hold gadgets of their own.
 struct DialogGadget
 {

@@ -37,33 +37,35 @@ TEST(PlughostCli, PluginsListsEveryRegistrationAsATable)
   Result r = RunPlughost("plugins " + kTestPlugins);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(
-    r.out, "ID       kind         name             description  plug-in library\n"
-           "1999021  shader       Test Constant                 testplugin\n"
-           "1999022  shader       Test Gradient                 testplugin\n"
-           "1999023  shader       Test Checker                  testplugin\n"
-           "1999024  shader       Test Stripe                   testplugin\n"
-           "1999025  shader       Test Disc                     testplugin\n"
-           "1999026  shader       Test Failing                  testplugin\n"
-           "1999031  material     Test Fog                      testplugin\n"
-           "1999032  material     Test Probe                    testplugin\n"
-           "1999033  post effect  Test Gain        VPtestgain   testplugin\n"
-           "1999001  object       Test Object      Otestplugin  testplugin\n"
-           "1999010  object       Test Generator                testplugin\n"
-           "1999011  object       Test Input                    testplugin\n"
-           "1999012  object       Test Line Shift               testplugin\n"
-           "1999101  tool         Test Tool        tooltest     testplugin\n"
-           "1999002  object       Test Object      Otestplugin  testplugin2\n"
-           "1999102  tool         Test Tool        tooltest     testplugin2\n"
-           "\n"
-           "object: made in a scene's \"objects\" as {\"type\": ID}; generators make geometry, deformers change the "
-           "object they lie under.\n"
-           "shader: made in a material's or shader's \"shaders\" as {\"type\": ID, \"id\": scene ID} and linked from a "
-           "parameter by that scene ID.\n"
-           "material: made in a scene's \"materials\" as {\"type\": ID}; a texture tag gives it to an object.\n"
-           "post effect: runs on a render's finished picture, listed in the render's \"effects\" as {\"type\": ID}.\n"
-           "tool: taken up by a scene action {\"tool\": ID, \"settings\": [...]} and used by \"drag\", \"key\" and "
-           "\"hover\" actions.\n"
-           "plughost describe ID lists a registration's parameters.\n");
+    r.out,
+    "ID       kind         name             description  plug-in library\n"
+    "1999021  shader       Test Constant                 testplugin\n"
+    "1999022  shader       Test Gradient                 testplugin\n"
+    "1999023  shader       Test Checker                  testplugin\n"
+    "1999024  shader       Test Stripe                   testplugin\n"
+    "1999025  shader       Test Disc                     testplugin\n"
+    "1999026  shader       Test Failing                  testplugin\n"
+    "1999031  material     Test Fog                      testplugin\n"
+    "1999032  material     Test Probe                    testplugin\n"
+    "1999033  post effect  Test Gain        VPtestgain   testplugin\n"
+    "1999001  object       Test Object      Otestplugin  testplugin\n"
+    "1999010  object       Test Generator                testplugin\n"
+    "1999011  object       Test Input                    testplugin\n"
+    "1999012  object       Test Line Shift               testplugin\n"
+    "1999101  tool         Test Tool        tooltest     testplugin\n"
+    "1999002  object       Test Object      Otestplugin  testplugin2\n"
+    "1999102  tool         Test Tool        tooltest     testplugin2\n"
+    "\n"
+    "object: made in a scene's \"objects\" as {\"type\": ID}; generators make geometry, deformers change the "
+    "object they lie under.\n"
+    "shader: made in a material's or shader's \"shaders\" as {\"type\": ID, \"id\": scene ID} and linked from a "
+    "parameter by that scene ID.\n"
+    "material: made in a scene's \"materials\" as {\"type\": ID}; a texture tag gives it to an object.\n"
+    "post effect: runs on a render's finished picture, listed in the render's \"effects\" as {\"type\": ID}.\n"
+    "tool: taken up by a scene action {\"tool\": ID, \"settings\": [...]} and used by \"drag\", \"key\" and "
+    "\"hover\" actions.\n"
+    "plughost describe ID lists a registration's parameters; plughost types lists the host's own types (objects, "
+    "primitives, tags, the standard material), which describe takes by name or ID.\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -137,6 +139,60 @@ TEST(PlughostCli, DescribeShowsThePluginsOwnDescription)
     EXPECT_EQ(bad.status, 1) << id;
     EXPECT_NE(bad.err.find("plughost plugins lists"), std::string::npos) << bad.err;
   }
+}
+
+// The host's own types as a new user asks for them: by scene name or number, with the table a plug-in gets; a name
+// and its number describe the same type, and a mistyped name gets the nearest one.
+TEST(PlughostCli, DescribeTakesTheHostsOwnTypesByNameOrNumber)
+{
+  struct Case
+  {
+    std::string name;
+    LONG id;
+    std::string kind;
+    std::string row; // a line of the parameter table, or of the type's own data keys
+  };
+  const Case cases[] = {
+    {"sphere", 5160, "object", "1110  Radius  real        100      from 0            1     length"},
+    {"cube", 5159, "object", "1100  Size  vector      (200, 200, 200)  from 0 each       1     length"},
+    {"circle", 5181, "object", "2012  Radius  real        100      from 0            1     length"},
+    {"rectangle", 5186, "object", "2061  Height  real        200      from 0            1     length"},
+    {"polygon", 5100, "object", "own data in the scene entry: \"points\", \"polygons\", \"ngons\", \"obj\""},
+    {"spline", 5101, "object", "1003  Intermediate Points  long        8"},
+    {"instance", 5126, "object", "1001  Reference Object  link"},
+    {"camera", 5103, "object", "1000  Field of View  real        0.8 (45.836624 degrees)"},
+    {"light", 5102, "object", "1002  Brightness  real        1"},
+    {"phong", 5612, "tag", "1002  Phong Angle      real        1.3962634015954636 (80 degrees)"},
+    {"texture", 5613, "tag", "1016  Size        vector      (100, 100, 100)"},
+    {"uvw", 5671, "tag", "own data in the scene entry: \"uvw\""},
+    {"polygonselection", 5673, "tag", "own data in the scene entry: \"selection\""},
+    {"material", 5702, "material", "1001  Color          vector      (0.8, 0.8, 0.8)"},
+    {"5950", 5950, "shader", "1002  Type     long        0          0 U"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Result byName = RunPlughost("describe " + c.name + " " + kTestPlugins);
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    EXPECT_EQ(byName.out.find(std::to_string(c.id) + " " + c.kind + " \""), 0u) << byName.out;
+    EXPECT_NE(byName.out.find(c.row), std::string::npos) << byName.out;
+    Result byNumber = RunPlughost("describe " + std::to_string(c.id) + " " + kTestPlugins);
+    EXPECT_EQ(byNumber.out, byName.out);
+    Result json = RunPlughost("describe " + c.name + " --json " + kTestPlugins);
+    ASSERT_EQ(json.status, 0) << json.err;
+    nlohmann::json d = nlohmann::json::parse(json.out);
+    EXPECT_EQ(d["id"], c.id);
+    EXPECT_EQ(d["kind"], c.kind);
+    EXPECT_EQ(d["host"], true);
+  }
+
+  Result mistyped = RunPlughost("describe sphre " + kTestPlugins);
+  EXPECT_EQ(mistyped.status, 1);
+  EXPECT_EQ(mistyped.err, "error: \"sphre\" is neither a registration ID (plughost plugins lists them) nor a name of "
+                          "one of the host's own types (did you mean \"sphere\"?) (plughost types lists them)\n");
+  Result unknown = RunPlughost("describe 5999 " + kTestPlugins);
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("no type of the host's own has that number"), std::string::npos) << unknown.err;
 }
 
 // Values a scene gives are read against the node's description, a render's post effects included: each message
@@ -242,7 +298,8 @@ TEST(PlughostCli, MistypedNamesGetTheNearestValidOne)
   };
   const Case cases[] = {
     {"rn k.json --out o", 1,
-     "error: unknown subcommand \"rn\" (did you mean \"run\"?); the subcommands are plugins, describe and run (see "
+     "error: unknown subcommand \"rn\" (did you mean \"run\"?); the subcommands are plugins, types, describe and run "
+     "(see "
      "plughost --help)\n"},
     {"describ 1", 1, "did you mean \"describe\"?"},
     {"run k.json --out o " + kTestPlugins, 1,

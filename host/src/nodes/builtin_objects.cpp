@@ -42,6 +42,14 @@ Bool RegisterBuiltinObject(LONG type, const std::string& sceneName, LONG info, D
   return TRUE;
 }
 
+std::vector<LONG> BuiltinObjectTypes()
+{
+  std::vector<LONG> types;
+  for (const auto& entry : Table())
+    types.push_back(entry.first);
+  return types;
+}
+
 const BuiltinObject* FindBuiltinObject(LONG type)
 {
   auto it = Table().find(type);

@@ -1,6 +1,6 @@
 // The primitives as host generators: an ObjectData that writes the defaults, clamps edits, answers its bounds
-// from the parameters and makes its cache (a polygon object, or a closed spline), registered for every primitive
-// type; the described ones also answer their description.
+// from the parameters, makes its cache (a polygon object, or a closed spline) and answers its description,
+// registered for every primitive type.
 #include "api_baseobject.h"
 #include "api_evaluation.h"
 #include "api_nodedata.h"

@@ -17,8 +17,8 @@ struct SizeParameter
 {
   LONG id;
   bool isVector;
-  Vector value;                // a Real parameter's default is value.x
-  const char* label = nullptr; // its name in the primitive's description; the described primitives have them
+  Vector value;      // a Real parameter's default is value.x
+  const char* label; // its name in the primitive's description
 };
 
 struct Primitive
@@ -28,45 +28,59 @@ struct Primitive
   std::vector<SizeParameter> sizes;
 };
 
-SizeParameter RealSize(LONG id, Real value, const char* label = nullptr)
+SizeParameter RealSize(LONG id, Real value, const char* label)
 {
   return {id, false, Vector(value, 0.0, 0.0), label};
 }
-SizeParameter VectorSize(LONG id, const Vector& value)
+SizeParameter VectorSize(LONG id, const Vector& value, const char* label)
 {
-  return {id, true, value, nullptr};
+  return {id, true, value, label};
 }
 
 const std::vector<Primitive>& Table()
 {
   static const std::vector<Primitive> table = {
-    {Ocube, "cube", {VectorSize(PRIMITIVE_CUBE_SIZE, Vector(200.0))}},
-    {Osphere, "sphere", {RealSize(PRIMITIVE_SPHERE_RADIUS, 100.0)}},
-    {Oplatonic, "platonic", {RealSize(PRIMITIVE_PLATONIC_RADIUS, 100.0)}},
+    {Ocube, "cube", {VectorSize(PRIMITIVE_CUBE_SIZE, Vector(200.0), "Size")}},
+    {Osphere, "sphere", {RealSize(PRIMITIVE_SPHERE_RADIUS, 100.0, "Radius")}},
+    {Oplatonic, "platonic", {RealSize(PRIMITIVE_PLATONIC_RADIUS, 100.0, "Radius")}},
     {Ocone,
      "cone",
-     {RealSize(PRIMITIVE_CONE_TOP_RADIUS, 0.0), RealSize(PRIMITIVE_CONE_BOTTOM_RADIUS, 100.0),
-      RealSize(PRIMITIVE_CONE_HEIGHT, 200.0)}},
-    {Otorus, "torus", {RealSize(PRIMITIVE_TORUS_RING_RADIUS, 100.0), RealSize(PRIMITIVE_TORUS_PIPE_RADIUS, 20.0)}},
-    {Odisc, "disc", {RealSize(PRIMITIVE_DISC_INNER_RADIUS, 0.0), RealSize(PRIMITIVE_DISC_OUTER_RADIUS, 100.0)}},
+     {RealSize(PRIMITIVE_CONE_TOP_RADIUS, 0.0, "Top Radius"),
+      RealSize(PRIMITIVE_CONE_BOTTOM_RADIUS, 100.0, "Bottom Radius"),
+      RealSize(PRIMITIVE_CONE_HEIGHT, 200.0, "Height")}},
+    {Otorus,
+     "torus",
+     {RealSize(PRIMITIVE_TORUS_RING_RADIUS, 100.0, "Ring Radius"),
+      RealSize(PRIMITIVE_TORUS_PIPE_RADIUS, 20.0, "Pipe Radius")}},
+    {Odisc,
+     "disc",
+     {RealSize(PRIMITIVE_DISC_INNER_RADIUS, 0.0, "Inner Radius"),
+      RealSize(PRIMITIVE_DISC_OUTER_RADIUS, 100.0, "Outer Radius")}},
     {Otube,
      "tube",
-     {RealSize(PRIMITIVE_TUBE_OUTER_RADIUS, 100.0), RealSize(PRIMITIVE_TUBE_INNER_RADIUS, 50.0),
-      RealSize(PRIMITIVE_TUBE_HEIGHT, 100.0)}},
-    {Ofigure, "figure", {RealSize(PRIMITIVE_FIGURE_HEIGHT, 250.0)}},
-    {Opyramid, "pyramid", {VectorSize(PRIMITIVE_PYRAMID_SIZE, Vector(200.0))}},
-    {Oplane, "plane", {RealSize(PRIMITIVE_PLANE_WIDTH, 400.0), RealSize(PRIMITIVE_PLANE_DEPTH, 400.0)}},
-    {Olandscape, "landscape", {VectorSize(PRIMITIVE_LANDSCAPE_SIZE, Vector(400.0, 100.0, 400.0))}},
-    {Ocylinder, "cylinder", {RealSize(PRIMITIVE_CYLINDER_RADIUS, 50.0), RealSize(PRIMITIVE_CYLINDER_HEIGHT, 200.0)}},
-    {Ocapsule, "capsule", {RealSize(PRIMITIVE_CAPSULE_RADIUS, 50.0), RealSize(PRIMITIVE_CAPSULE_HEIGHT, 200.0)}},
+     {RealSize(PRIMITIVE_TUBE_OUTER_RADIUS, 100.0, "Outer Radius"),
+      RealSize(PRIMITIVE_TUBE_INNER_RADIUS, 50.0, "Inner Radius"), RealSize(PRIMITIVE_TUBE_HEIGHT, 100.0, "Height")}},
+    {Ofigure, "figure", {RealSize(PRIMITIVE_FIGURE_HEIGHT, 250.0, "Height")}},
+    {Opyramid, "pyramid", {VectorSize(PRIMITIVE_PYRAMID_SIZE, Vector(200.0), "Size")}},
+    {Oplane,
+     "plane",
+     {RealSize(PRIMITIVE_PLANE_WIDTH, 400.0, "Width"), RealSize(PRIMITIVE_PLANE_DEPTH, 400.0, "Depth")}},
+    {Olandscape, "landscape", {VectorSize(PRIMITIVE_LANDSCAPE_SIZE, Vector(400.0, 100.0, 400.0), "Size")}},
+    {Ocylinder,
+     "cylinder",
+     {RealSize(PRIMITIVE_CYLINDER_RADIUS, 50.0, "Radius"), RealSize(PRIMITIVE_CYLINDER_HEIGHT, 200.0, "Height")}},
+    {Ocapsule,
+     "capsule",
+     {RealSize(PRIMITIVE_CAPSULE_RADIUS, 50.0, "Radius"), RealSize(PRIMITIVE_CAPSULE_HEIGHT, 200.0, "Height")}},
     {Ooiltank,
      "oiltank",
-     {RealSize(PRIMITIVE_OILTANK_RADIUS, 100.0), RealSize(PRIMITIVE_OILTANK_CAP_HEIGHT, 50.0),
-      RealSize(PRIMITIVE_OILTANK_HEIGHT, 200.0)}},
-    {Orelief, "relief", {VectorSize(PRIMITIVE_RELIEF_SIZE, Vector(400.0, 100.0, 400.0))}},
+     {RealSize(PRIMITIVE_OILTANK_RADIUS, 100.0, "Radius"), RealSize(PRIMITIVE_OILTANK_CAP_HEIGHT, 50.0, "Cap Height"),
+      RealSize(PRIMITIVE_OILTANK_HEIGHT, 200.0, "Height")}},
+    {Orelief, "relief", {VectorSize(PRIMITIVE_RELIEF_SIZE, Vector(400.0, 100.0, 400.0), "Size")}},
     {Osinglepolygon,
      "singlepolygon",
-     {RealSize(PRIMITIVE_SINGLEPOLYGON_WIDTH, 200.0), RealSize(PRIMITIVE_SINGLEPOLYGON_DEPTH, 200.0)}},
+     {RealSize(PRIMITIVE_SINGLEPOLYGON_WIDTH, 200.0, "Width"),
+      RealSize(PRIMITIVE_SINGLEPOLYGON_DEPTH, 200.0, "Depth")}},
     {Ocirclespline, "circle", {RealSize(PRIMITIVE_CIRCLE_RADIUS, 100.0, "Radius")}},
     {Orectanglespline,
      "rectangle",
@@ -98,13 +112,16 @@ Vector HalfSizeOf(LONG type, const BaseContainer& bc)
   return Vector();
 }
 
-// A size as a description shows it: a length of at least 0.
+// A size as a description shows it: a length of at least 0 (each component of a vector).
 BaseContainer SizeDescription(const SizeParameter& s)
 {
   const Real kStep = 1.0;
   BaseContainer bc;
   bc.SetString(DESC_NAME, String(s.label));
-  bc.SetReal(DESC_DEFAULT, s.value.x);
+  if (s.isVector)
+    bc.SetVector(DESC_DEFAULT, s.value);
+  else
+    bc.SetReal(DESC_DEFAULT, s.value.x);
   bc.SetReal(DESC_MIN, 0.0);
   bc.SetReal(DESC_STEP, kStep);
   bc.SetLong(DESC_UNIT, DESC_UNIT_METER);
@@ -182,10 +199,8 @@ bool Describe(LONG type, Description& description)
   if (!p)
     return false;
   for (const SizeParameter& s : p->sizes)
-    if (!s.label || s.isVector)
-      return false;
-  for (const SizeParameter& s : p->sizes)
-    if (!description.SetParameter(DescID(DescLevel(s.id, DA_REAL, 0)), SizeDescription(s), DescID()))
+    if (!description.SetParameter(DescID(DescLevel(s.id, s.isVector ? DA_VECTOR : DA_REAL, 0)), SizeDescription(s),
+                                  DescID()))
       return false;
   return true;
 }

@@ -1,6 +1,7 @@
 // Descriptions: parameters in order, as a flat list with group links; loaded from description resources.
 #include "api_description.h"
 
+#include <map>
 #include "api_output.h"
 #include "host_loader.h"
 #include "host_nodetypes.h"
@@ -44,6 +45,26 @@ bool WriteDescriptionDefaults(GeListNode* node)
 
 namespace
 {
+std::map<LONG, HostDescriptionFiller>& HostDescriptions()
+{
+  static auto* fillers = new std::map<LONG, HostDescriptionFiller>(); // filled by static initialisers
+  return *fillers;
+}
+
+bool FillHostDescription(LONG type, Description& description)
+{
+  auto it = HostDescriptions().find(type);
+  return it != HostDescriptions().end() && it->second(type, description);
+}
+} // namespace
+
+void RegisterHostDescription(LONG type, HostDescriptionFiller filler)
+{
+  HostDescriptions()[type] = filler;
+}
+
+namespace
+{
 // Plug-in nodes get their description's defaults before Init.
 const bool kWritesNodeDefaults = (nodes::SetDescriptionDefaultsWriter(WriteDescriptionDefaults), true);
 } // namespace
@@ -75,6 +96,8 @@ void Description::Free(Description*& description)
 
 Bool Description::LoadDescription(LONG id)
 {
+  if (host::resources::FillHostDescription(id, *this))
+    return TRUE;
   std::string name;
   host::plugins::Library* library = nullptr;
   if (!host::resources::FindDescriptionSource(id, name, library) || !library)

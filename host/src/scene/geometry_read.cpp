@@ -291,22 +291,33 @@ void FillSelections(PointObject* op, const Json& json, const std::string& place,
 }
 } // namespace
 
+const std::vector<std::string>& GeometryKeys()
+{
+  static const std::vector<std::string> keys = {"points", "polygons",  "ngons",  "segments",  "tangents",
+                                                "obj",    "selection", "hidden", "phongbreak"};
+  return keys;
+}
+
+bool HoldsGeometryKey(const BaseObject* op, const std::string& k)
+{
+  bool isPolygon = op->IsInstanceOf(Opolygon) != 0;
+  bool isSpline = op->IsInstanceOf(Ospline) != 0;
+  bool isLine = op->IsInstanceOf(Oline) != 0;
+  return (k == "points" || k == "selection" || k == "hidden")                   ? op->IsInstanceOf(Opoint) != 0
+         : (k == "polygons" || k == "ngons" || k == "obj" || k == "phongbreak") ? isPolygon
+         : k == "segments"                                                      ? (isSpline || isLine)
+         : k == "tangents"                                                      ? isSpline
+                                                                                : false;
+}
+
 void FillGeometry(BaseObject* op, const Json& json, const std::string& place, const std::string& sceneFolder)
 {
   bool isPolygon = op->IsInstanceOf(Opolygon) != 0;
   bool isSpline = op->IsInstanceOf(Ospline) != 0;
   bool isLine = op->IsInstanceOf(Oline) != 0;
-  for (const char* key :
-       {"points", "polygons", "ngons", "segments", "tangents", "obj", "selection", "hidden", "phongbreak"})
+  for (const std::string& key : GeometryKeys())
     if (json.contains(key))
-    {
-      std::string k = key;
-      bool ok = (k == "points" || k == "selection" || k == "hidden")                   ? op->IsInstanceOf(Opoint) != 0
-                : (k == "polygons" || k == "ngons" || k == "obj" || k == "phongbreak") ? isPolygon
-                : k == "segments"                                                      ? (isSpline || isLine)
-                                                                                       : isSpline;
-      Require(ok, Place(place, key), k, op);
-    }
+      Require(HoldsGeometryKey(op, key), Place(place, key), key, op);
   if (json.contains("obj"))
   {
     if (json.contains("points") || json.contains("polygons") || json.contains("ngons"))

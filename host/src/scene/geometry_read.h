@@ -2,6 +2,7 @@
 // selections and phong breaks.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "api_baseobject.h"
 #include "api_baseselect.h"
@@ -18,6 +19,10 @@ std::string ConfinedPath(const std::string& sceneFolder, const std::string& rela
 // Selects the inclusive ranges [first, last] of indices below count that list gives, after deselecting all;
 // throws a FormatError at a range that does not lie within them.
 void FillRanges(BaseSelect* select, const Json& list, const std::string& place, LONG count);
+
+// The keys of an object's geometry in a scene file, and whether an object of op's type holds one.
+const std::vector<std::string>& GeometryKeys();
+bool HoldsGeometryKey(const BaseObject* op, const std::string& key);
 
 // Fills op with the geometry the object's entry gives (OBJ files are read from sceneFolder); throws a FormatError
 // at the first key op's type does not hold or the first bad value.

@@ -27,7 +27,7 @@ SReal WeightFromJson(const Json& value, const std::string& place)
 // The weights set the tag's own counts: one per listed value or record.
 void FillSubdivisionWeights(BaseTag* tag, const Json& json, const std::string& place)
 {
-  if (!tag->IsInstanceOf(Tsds))
+  if (!HoldsTagDataKey(tag->GetType(), "pointweights"))
     throw FormatError{place, "only a subdivision-weights tag holds weights"};
   std::vector<SReal> points;
   std::vector<PolygonWeight> polygons;
@@ -66,6 +66,23 @@ void FillSubdivisionWeights(BaseTag* tag, const Json& json, const std::string& p
 }
 } // namespace
 
+const std::vector<std::string>& TagDataKeys()
+{
+  static const std::vector<std::string> keys = {"uvw", "values", "selection", "pointweights", "polygonweights"};
+  return keys;
+}
+
+bool HoldsTagDataKey(LONG type, const std::string& key)
+{
+  if (key == "uvw")
+    return type == Tuvw;
+  if (key == "values")
+    return type == Tvertexmap;
+  if (key == "selection")
+    return type == Tpointselection || type == Tpolygonselection || type == Tedgeselection;
+  return (key == "pointweights" || key == "polygonweights") && type == Tsds;
+}
+
 void FillTag(BaseTag* tag, const Json& json, const std::string& place)
 {
   BaseObject* op = tag->GetObject();
@@ -74,7 +91,7 @@ void FillTag(BaseTag* tag, const Json& json, const std::string& place)
   if (json.contains("uvw"))
   {
     std::string at = Place(place, "uvw");
-    if (!tag->IsInstanceOf(Tuvw))
+    if (!HoldsTagDataKey(tag->GetType(), "uvw"))
       throw FormatError{at, "only a UVW tag holds texture coordinates"};
     const Json& list = json["uvw"];
     if (!list.is_array())
@@ -103,7 +120,7 @@ void FillTag(BaseTag* tag, const Json& json, const std::string& place)
   if (json.contains("values"))
   {
     std::string at = Place(place, "values");
-    if (!tag->IsInstanceOf(Tvertexmap))
+    if (!HoldsTagDataKey(tag->GetType(), "values"))
       throw FormatError{at, "only a vertex map holds values"};
     const Json& list = json["values"];
     if (!list.is_array() || !po || (LONG)list.size() != po->GetPointCount())

@@ -591,3 +591,114 @@ TEST(SceneFile, PrimitivesAreMadeByNameWithTheirDefaultsAndWrittenBack)
   EXPECT_NE(text.find("\"torus\""), std::string::npos);
   BaseDocument::Free(doc);
 }
+
+namespace
+{
+// The one node of a kind that a scene made of one host type holds.
+BaseList2D* MadeNode(BaseDocument* doc, const std::string& kind, LONG type)
+{
+  if (kind == "object")
+    return doc->GetFirstObject();
+  if (kind == "material")
+    return doc->GetFirstMaterial();
+  if (kind == "shader")
+    return doc->GetFirstMaterial() ? doc->GetFirstMaterial()->GetFirstShader() : nullptr;
+  for (BaseTag* tag = doc->GetFirstObject() ? doc->GetFirstObject()->GetFirstTag() : nullptr; tag; tag = tag->GetNext())
+    if (tag->GetType() == type)
+      return tag;
+  return nullptr;
+}
+
+std::string SceneOfOne(const std::string& kind, const std::string& type)
+{
+  const std::string head = R"({"format": "plughost-scene", "version": 1, )";
+  if (kind == "object")
+    return head + R"("objects": [{"type": )" + type + "}]}";
+  if (kind == "material")
+    return head + R"("materials": [{"type": )" + type + "}]}";
+  if (kind == "shader")
+    return head + R"("materials": [{"type": "material", "shaders": [{"type": )" + type + R"(, "id": 1}]}]})";
+  return head + R"("objects": [{"type": "polygon", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], )" +
+         R"("polygons": [[0, 1, 2]], "tags": [{"type": )" + type + "}]}]}";
+}
+} // namespace
+
+// What plughost types lists is what the reader takes: each type by its scene name and by its number, written back
+// under its name.
+TEST(SceneFile, EveryListedHostTypeIsReadByItsNameAndItsNumberAndWrittenByItsName)
+{
+  TempFolder folder;
+  const std::vector<host::scene::SceneType> types = host::scene::SceneTypes();
+  ASSERT_GE(types.size(), 30u);
+  for (const host::scene::SceneType& t : types)
+    for (const std::string& given : {"\"" + t.name + "\"", std::to_string(t.type)})
+    {
+      if (t.kind == "shader" && given[0] == '"')
+        continue; // shaders are named by their number only
+      SCOPED_TRACE(t.name + " as " + given);
+      std::string path = folder.Write("one.json", SceneOfOne(t.kind, given));
+      BaseDocument* doc = BaseDocument::Alloc();
+      host::Error error;
+      ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
+      BaseList2D* node = MadeNode(doc, t.kind, t.type);
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->GetType(), t.type);
+      ASSERT_TRUE(host::scene::Save(doc, folder.path + "/back.json", &error)) << error;
+      std::string written = ReadFile(folder.path + "/back.json");
+      std::string typeEntry = t.kind == "shader" ? "\"type\": " + t.name : "\"type\": \"" + t.name + "\"";
+      EXPECT_NE(written.find(typeEntry), std::string::npos) << written;
+      BaseDocument::Free(doc);
+    }
+}
+
+// The host's own types are read against their descriptions as plug-in nodes are: menus, ranges and number kinds.
+TEST(SceneFile, TheHostsOwnTypesValuesAreCheckedAgainstTheirDescriptions)
+{
+  struct Case
+  {
+    std::string kind, type, entry;
+    std::string message; // the warning, or the error when refused is set
+    bool refused = false;
+  };
+  const Case cases[] = {
+    {"object", "\"light\"", R"({"id": 1000, "type": "long", "value": 7})",
+     "parameter 1000 (Type): 7 is not one of its choices: 0 \"Point\", 1 \"Distant\"", true},
+    {"object", "\"sphere\"", R"({"id": 1110, "type": "real", "value": -5})",
+     "parameter 1110 (Radius): -5 lies outside its range, 0 is used"},
+    {"object", "\"cube\"", R"({"id": 1100, "type": "vector", "value": [-1, 2, 3]})",
+     "parameter 1100 (Size): (-1, 2, 3) lies outside its range, (0, 2, 3) is used"},
+    {"object", "\"spline\"", R"({"id": 1003, "type": "long", "value": 5000})",
+     "parameter 1003 (Intermediate Points): 5000 lies outside its range, 1000 is used"},
+    {"object", "\"camera\"", R"({"id": 1500, "type": "real", "value": 1})",
+     "parameter 1500 is not one of the parameters of type 5103, which does not read it; its parameters are 1000 "
+     "Field of View, 1001 Projection, 1002 Zoom (plughost describe 5103 lists them)"},
+    {"tag", "\"texture\"", R"({"id": 1011, "type": "real", "value": 1})",
+     "parameter 1011 (Projection) is a long: the real 1 is taken as 1"},
+    {"material", "\"material\"", R"({"id": 1002, "type": "long", "value": 2})",
+     "parameter 1002 (Brightness) is a real: the long 2 is taken as a real"},
+    {"shader", "5950", R"({"id": 1002, "type": "long", "value": 3})",
+     "parameter 1002 (Type): 3 is not one of its choices: 0 \"U\", 1 \"V\", 2 \"Circular\"", true},
+    {"object", "\"light\"", R"({"id": 1002, "type": "real", "value": 2.5})", ""},
+  };
+  TempFolder folder;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.type + " " + c.entry);
+    std::string scene = SceneOfOne(c.kind, c.type + R"(, "data": [)" + c.entry + "]");
+    std::string path = folder.Write("one.json", scene);
+    BaseDocument* doc = BaseDocument::Alloc();
+    host::Error error;
+    std::vector<host::Error> warnings;
+    EXPECT_EQ(host::scene::Load(path, doc, &error, &warnings), !c.refused);
+    if (c.refused)
+      EXPECT_EQ(error.reason, c.message);
+    else if (c.message.empty())
+      EXPECT_TRUE(warnings.empty()) << warnings[0];
+    else
+    {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(warnings[0].reason, c.message);
+    }
+    BaseDocument::Free(doc);
+  }
+}
