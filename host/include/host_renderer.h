@@ -104,9 +104,10 @@ struct SceneTexture
   Real lengthY = 1.0;
 };
 
-// A sphere of the given radius around mg.off; mg's axes (unit, orthogonal) orient its texture. Without textures
-// it is shaded by the render's channel in a texture frame of the unit sphere. A sphere whose shading material is
-// volumetric holds a volume: every ray segment inside it gets the material's volume calculation.
+// A sphere of the given radius in its own space, placed by mg (any invertible matrix: scaled, sheared or mirrored
+// it is an ellipsoid); mg's unit axes orient its texture. Without textures it is shaded by the render's channel in a
+// texture frame of the unit sphere. A sphere whose shading material is volumetric holds a volume: every ray segment
+// inside it gets the material's volume calculation.
 struct Sphere
 {
   Matrix mg;
@@ -115,8 +116,8 @@ struct Sphere
   std::vector<SceneTexture> textures; // in tag order; the last one shades the surface
 };
 
-// A rectangle of width (local X) by height (local Z), normal along the local Y axis; without textures its
-// texture frame spans -1..1 across it.
+// A rectangle of width (local X) by height (local Z) in its own space, normal along the local Y axis, placed by mg
+// (any invertible matrix); without textures its texture frame spans -1..1 across it.
 struct Plane
 {
   Matrix mg;

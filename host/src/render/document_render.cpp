@@ -11,6 +11,7 @@
 #include "api_videopost.h"
 #include "host_renderer.h"
 #include "phong_normals.h"
+#include "raytrace.h"
 #include "host_evaluation.h"
 
 namespace host
@@ -90,8 +91,11 @@ public:
   void AddResults(BaseDocument* doc, Scene& scene)
   {
     host::VisitResults(doc->GetFirstObject(), Matrix(), [&](const host::Result& r) {
-      if (BaseObject* primitive = AnalyticPrimitive(r))
-        AddSurface(primitive, r.mg * !r.shown->GetMl(), TexturedObject(r), scene);
+      BaseObject* primitive = AnalyticPrimitive(r);
+      const Matrix global = primitive ? r.mg * !r.shown->GetMl() : Matrix();
+      // The exact form is traced in its own space; a flattened one is left to its mesh.
+      if (primitive && HasInverse(global))
+        AddSurface(primitive, global, TexturedObject(r), scene);
       else if (r.object->IsInstanceOf(Opolygon))
         AddMesh(r, scene);
     });
@@ -207,14 +211,12 @@ public:
 
   void AddSurface(BaseObject* op, const Matrix& global, BaseObject* textured, Scene& scene)
   {
-    Vector scale;
-    Matrix mg = Normalised(global, scale);
     const BaseContainer* bc = op->GetDataInstance();
     if (op->GetType() == Osphere)
     {
       Sphere s;
-      s.mg = mg;
-      s.radius = std::fabs(bc->GetReal(PRIMITIVE_SPHERE_RADIUS)) * scale.x;
+      s.mg = global;
+      s.radius = std::fabs(bc->GetReal(PRIMITIVE_SPHERE_RADIUS));
       s.link = op;
       s.textures = Textures(textured);
       scene.spheres.push_back(s);
@@ -222,9 +224,9 @@ public:
     else
     {
       Plane p;
-      p.mg = mg;
-      p.width = std::fabs(bc->GetReal(PRIMITIVE_PLANE_WIDTH)) * scale.x;
-      p.height = std::fabs(bc->GetReal(PRIMITIVE_PLANE_DEPTH)) * scale.z;
+      p.mg = global;
+      p.width = std::fabs(bc->GetReal(PRIMITIVE_PLANE_WIDTH));
+      p.height = std::fabs(bc->GetReal(PRIMITIVE_PLANE_DEPTH));
       p.link = op;
       p.textures = Textures(textured);
       scene.planes.push_back(p);

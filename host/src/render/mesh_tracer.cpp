@@ -58,10 +58,16 @@ std::vector<Triangle> Triangles(const MeshShape& shape)
   return triangles;
 }
 
-// The world normal of an object-space normal: through the inverse's transpose.
-Vector NormalToWorld(const Matrix& img, const Vector& n)
+// A shape placed by a matrix without an inverse, in world space. Its shading is flat: the normals of a shape
+// flattened onto a plane all stand across that plane, as its faces' do.
+MeshShape Flattened(const MeshShape& data, const Matrix& mg)
 {
-  return Vector(img.v1 * n, img.v2 * n, img.v3 * n);
+  MeshShape world;
+  for (const Vector& p : data.points)
+    world.points.push_back(mg * p);
+  world.polygons = data.polygons;
+  world.uvw = data.uvw;
+  return world;
 }
 
 // Interpolated corner values of a triangle with barycentric weights w.
@@ -92,6 +98,7 @@ struct MeshTracer::Build
   RTCDevice device = nullptr;
   RTCScene scene = nullptr;
   std::vector<Shape> shapes;
+  std::vector<std::unique_ptr<MeshShape>> flattened; // shapes of flattened objects, in world space
   std::vector<Placement> placements;
   bool ready = false;
 
@@ -146,6 +153,13 @@ struct MeshTracer::Build
     return sub;
   }
 
+  void AddShape(const MeshShape& data)
+  {
+    Shape shape{&data, Triangles(data)};
+    shape.scene = ShapeScene(data, shape.triangles);
+    shapes.push_back(std::move(shape));
+  }
+
   void Place(RTCScene sub, const Matrix& mg, unsigned id)
   {
     RTCGeometry instance = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
@@ -173,17 +187,26 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
     return;
   b.scene = b.NewScene();
   for (const MeshShape& data : shapes)
-  {
-    Build::Shape shape{&data, Triangles(data)};
-    shape.scene = b.ShapeScene(data, shape.triangles);
-    b.shapes.push_back(std::move(shape));
-  }
+    b.AddShape(data);
   for (size_t i = 0; i < meshes.size(); ++i)
   {
     const Mesh& m = meshes[i];
-    b.placements.push_back(Build::Placement{m.shape, m.mg, !m.mg});
-    if (m.shape >= 0 && (size_t)m.shape < b.shapes.size())
-      b.Place(b.shapes[(size_t)m.shape].scene, m.mg, (unsigned)i);
+    if (m.shape < 0 || (size_t)m.shape >= shapes.size())
+    {
+      b.placements.push_back(Build::Placement{m.shape, m.mg, !m.mg});
+      continue;
+    }
+    // A flattened object has no space of its own to trace in: its points are placed in the world's.
+    const bool flattened = !HasInverse(m.mg);
+    if (flattened)
+    {
+      b.flattened.emplace_back(new MeshShape(Flattened(shapes[(size_t)m.shape], m.mg)));
+      b.AddShape(*b.flattened.back());
+    }
+    const LONG shape = flattened ? (LONG)b.shapes.size() - 1 : m.shape;
+    const Matrix mg = flattened ? Matrix() : m.mg;
+    b.placements.push_back(Build::Placement{shape, mg, !mg});
+    b.Place(b.shapes[(size_t)shape].scene, mg, (unsigned)i);
   }
   rtcCommitScene(b.scene);
   b.ready = rtcGetDeviceError(b.device) == RTC_ERROR_NONE;

@@ -13,60 +13,71 @@ namespace render
 namespace
 {
 const Real kHitEpsilon = 1e-9;
+// Volume of a matrix's axes, relative to the product of their lengths, below which it counts as flattened.
+const Real kFlattened = 1e-12;
 
-Matrix ScaledAxes(const Matrix& mg, Real s)
+Matrix ScaledAxes(const Matrix& m, const Vector& s)
 {
-  return Matrix(mg.off, mg.v1 * s, mg.v2 * s, mg.v3 * s);
+  return Matrix(m.off, m.v1 * s.x, m.v2 * s.y, m.v3 * s.z);
 }
 
-// Local direction of a world direction for a matrix with orthonormal axes.
-Vector ToLocal(const Matrix& mg, const Vector& v)
+Vector AxisLengths(const Matrix& m)
 {
-  return Vector(v * mg.v1, v * mg.v2, v * mg.v3);
+  return Vector(Len(m.v1), Len(m.v2), Len(m.v3));
 }
 
-bool IntersectSphere(const Sphere& s, const Ray& ray, Real maxDist, SurfaceHit& hit)
+// The ray in the object's own space: origin and direction through the inverse; its parameter t is the world's.
+void ToObject(const Matrix& img, const Ray& ray, Vector& origin, Vector& dir)
 {
-  Vector oc = ray.p - s.mg.off;
-  Real b = oc * ray.v;
-  Real c = oc * oc - s.radius * s.radius;
-  Real disc = b * b - c;
-  if (disc < 0.0)
+  origin = img * ray.p;
+  dir = ray.v ^ img;
+}
+
+// The sphere's surface in its own space: |origin + dir t| = radius.
+bool IntersectSphere(const Sphere& s, const Matrix& img, const Ray& ray, Real maxDist, SurfaceHit& hit)
+{
+  Vector o, d;
+  ToObject(img, ray, o, d);
+  const Real a = d * d, b = o * d, c = o * o - s.radius * s.radius;
+  const Real disc = b * b - a * c;
+  if (!(disc >= 0.0) || !(a > 0.0))
     return false;
-  Real root = std::sqrt(disc);
-  Real t = -b - root;
+  const Real root = std::sqrt(disc);
+  Real t = (-b - root) / a;
   if (t <= kHitEpsilon)
-    t = -b + root;
-  if (t <= kHitEpsilon || t >= maxDist)
+    t = (-b + root) / a;
+  if (!(t > kHitEpsilon && t < maxDist))
     return false;
+  const Vector q = o + d * t;
   hit.dist = t;
   hit.p = ray.p + ray.v * t;
-  Vector outward = !(hit.p - s.mg.off);
+  const Vector outward = !NormalToWorld(img, q);
   hit.n = outward * ray.v > 0.0 ? -outward : outward;
   hit.phong = hit.n;
   // Longitude phi around the local Y axis gives u, the angle theta from the top gives v.
   Vector du, dv;
-  SphericalUv(ToLocal(s.mg, outward), hit.uvw, du, dv);
-  hit.dpdu = (du ^ s.mg) * s.radius;
-  hit.dpdv = (dv ^ s.mg) * s.radius;
+  SphericalUv(q, hit.uvw, du, dv);
+  hit.dpdu = du ^ s.mg;
+  hit.dpdv = dv ^ s.mg;
   return true;
 }
 
-bool IntersectPlane(const Plane& pl, const Ray& ray, Real maxDist, SurfaceHit& hit)
+// The plane y = 0 of the object's own space, within its width and height.
+bool IntersectPlane(const Plane& pl, const Matrix& img, const Ray& ray, Real maxDist, SurfaceHit& hit)
 {
-  Vector o = ToLocal(pl.mg, ray.p - pl.mg.off);
-  Vector d = ToLocal(pl.mg, ray.v);
-  if (std::fabs(d.y) < kHitEpsilon)
+  Vector o, d;
+  ToObject(img, ray, o, d);
+  if (!(std::fabs(d.y) >= kHitEpsilon * Len(d)))
     return false;
-  Real t = -o.y / d.y;
-  if (t <= kHitEpsilon || t >= maxDist)
+  const Real t = -o.y / d.y;
+  if (!(t > kHitEpsilon && t < maxDist))
     return false;
-  Real x = o.x + d.x * t, z = o.z + d.z * t;
+  const Real x = o.x + d.x * t, z = o.z + d.z * t;
   if (std::fabs(x) > 0.5 * pl.width || std::fabs(z) > 0.5 * pl.height)
     return false;
   hit.dist = t;
   hit.p = ray.p + ray.v * t;
-  Vector up = !pl.mg.v2;
+  const Vector up = !NormalToWorld(img, Vector(0.0, 1.0, 0.0));
   hit.n = up * ray.v > 0.0 ? -up : up;
   hit.phong = hit.n;
   hit.uvw = Vector(x / pl.width + 0.5, z / pl.height + 0.5, 0.0);
@@ -86,6 +97,17 @@ Matrix TextureFrame(const Matrix& mg, const Vector& size)
 }
 } // namespace
 
+bool HasInverse(const Matrix& m)
+{
+  const Real det = Determinant(m);
+  return std::isfinite(det) && std::fabs(det) > kFlattened * Len(m.v1) * Len(m.v2) * Len(m.v3);
+}
+
+Vector NormalToWorld(const Matrix& img, const Vector& n)
+{
+  return Vector(img.v1 * n, img.v2 * n, img.v3 * n);
+}
+
 void SphericalUv(const Vector& q, Vector& uvw, Vector& dqdu, Vector& dqdv)
 {
   Real r = Len(q);
@@ -104,19 +126,25 @@ void SphericalUv(const Vector& q, Vector& uvw, Vector& dqdu, Vector& dqdv)
 RayScene::RayScene(const Scene& scene)
   : spheres_(scene.spheres), planes_(scene.planes), meshes_(new MeshTracer(scene.shapes, scene.meshes))
 {
-  // Default texture spaces: the unit sphere, and -1..1 across a plane.
+  // Render objects have the unit axes of their matrices; default texture spaces are the unit sphere and -1..1
+  // across a plane, each axis as long as the shape along it.
   for (const Sphere& s : spheres_)
-    AddObject(s.mg, s.link, s.textures, ScaledAxes(s.mg, s.radius));
+  {
+    const Matrix unit = UnitAxes(s.mg);
+    AddObject(s.mg, unit, s.link, s.textures, ScaledAxes(unit, AxisLengths(s.mg) * s.radius));
+  }
   for (const Plane& pl : planes_)
-    AddObject(
-      pl.mg, pl.link, pl.textures,
-      Matrix(pl.mg.off, pl.mg.v1 * (0.5 * pl.width), pl.mg.v2 * (0.5 * pl.width), pl.mg.v3 * (0.5 * pl.height)));
+  {
+    const Matrix unit = UnitAxes(pl.mg);
+    const Real width = pl.width * Len(pl.mg.v1), height = pl.height * Len(pl.mg.v3);
+    AddObject(pl.mg, unit, pl.link, pl.textures, ScaledAxes(unit, Vector(0.5 * width, 0.5 * width, 0.5 * height)));
+  }
   // A mesh's render object has the unit axes of its matrix, as spheres and planes have; its default texture space
   // is that frame.
   for (const Mesh& m : scene.meshes)
   {
     Matrix unit = UnitAxes(m.mg);
-    AddObject(unit, m.link, m.textures, unit);
+    AddObject(m.mg, unit, m.link, m.textures, unit);
   }
   // Pointers last: the vectors no longer move.
   texturePointers_.resize(textures_.size());
@@ -143,13 +171,13 @@ bool RayScene::Contains(LONG object, const Vector& p) const
 {
   if (object < 0 || (size_t)object >= spheres_.size())
     return false;
-  const Sphere& s = spheres_[(size_t)object];
-  return Len(p - s.mg.off) < s.radius;
+  return Len(inverses_[(size_t)object] * p) < spheres_[(size_t)object].radius;
 }
 
-void RayScene::AddObject(const Matrix& mg, BaseObject* link, const std::vector<SceneTexture>& textures,
-                         const Matrix& defaultTexture)
+void RayScene::AddObject(const Matrix& placement, const Matrix& mg, BaseObject* link,
+                         const std::vector<SceneTexture>& textures, const Matrix& defaultTexture)
 {
+  inverses_.push_back(!placement);
   RayObject obj;
   obj.mg = mg;
   obj.img = !mg;
@@ -193,14 +221,14 @@ bool RayScene::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
 {
   bool found = false;
   for (size_t i = 0; i < spheres_.size(); ++i)
-    if (IntersectSphere(spheres_[i], ray, maxDist, hit))
+    if (IntersectSphere(spheres_[i], inverses_[i], ray, maxDist, hit))
     {
       maxDist = hit.dist;
       hit.object = (LONG)i;
       found = true;
     }
   for (size_t i = 0; i < planes_.size(); ++i)
-    if (IntersectPlane(planes_[i], ray, maxDist, hit))
+    if (IntersectPlane(planes_[i], inverses_[spheres_.size() + i], ray, maxDist, hit))
     {
       maxDist = hit.dist;
       hit.object = (LONG)(spheres_.size() + i);

@@ -24,6 +24,12 @@ struct SurfaceHit
 
 class MeshTracer;
 
+// Whether the matrix can be traced in its own space: its axes span a volume, not a plane, line or point.
+bool HasInverse(const Matrix& m);
+
+// The world normal of an object-space normal, through the transpose of the object's inverse matrix img.
+Vector NormalToWorld(const Matrix& img, const Vector& n);
+
 // Texture coordinates of a texture-space point by the spherical projection (u: longitude around Y, v: from the
 // top), with the change of the point per unit of u and v in texture space.
 void SphericalUv(const Vector& q, Vector& uvw, Vector& dqdu, Vector& dqdv);
@@ -64,7 +70,8 @@ public:
   bool Contains(LONG object, const Vector& p) const;
 
 private:
-  void AddObject(const Matrix& mg, BaseObject* link, const std::vector<SceneTexture>& textures,
+  // An object placed by placement, whose render object has the frame mg.
+  void AddObject(const Matrix& placement, const Matrix& mg, BaseObject* link, const std::vector<SceneTexture>& textures,
                  const Matrix& defaultTexture);
 
   std::vector<Sphere> spheres_;
@@ -75,6 +82,7 @@ private:
   std::vector<RenderTexture> shading_; // per object
   std::vector<RayObject> objects_;
   std::vector<LONG> volumes_;
+  std::vector<Matrix> inverses_; // per object: world to its own space
 };
 } // namespace render
 } // namespace host

@@ -1,12 +1,15 @@
-// Renders trace what the views show: meshes without holes along shared edges, polygons lit from either side.
+// Renders trace what the views show: meshes without holes along shared edges, polygons lit from either side,
+// spheres and planes in the shape of their meshes under any matrix.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "api.h"
+#include "host_draw.h"
 #include "host_renderer.h"
 #include "host_scene.h"
 #include "temp_folder.h"
@@ -16,9 +19,9 @@ namespace
 const Vector kBackground = host::render::DefaultScene().background;
 
 // Loads a scene file's text (with the named files of the project copied beside it) and renders it ray traced
-// through its first camera.
+// through its first camera; with a view, the document's wires are drawn into it afterwards.
 host::render::Frame RenderScene(const std::string& text, LONG width, LONG height,
-                                const std::vector<std::string>& projectFiles = {})
+                                const std::vector<std::string>& projectFiles = {}, BaseDraw* view = nullptr)
 {
   TempFolder temp;
   for (const std::string& file : projectFiles)
@@ -38,6 +41,8 @@ host::render::Frame RenderScene(const std::string& text, LONG width, LONG height
   std::string error;
   EXPECT_EQ(host::render::RenderDocument(settings, host::render::DocumentView(), doc, frame, nullptr, &error), 0)
     << error;
+  if (view)
+    host::draw::DrawDocument(doc, view);
   BaseDocument::Free(doc);
   return frame;
 }
@@ -124,5 +129,123 @@ TEST(RenderFidelity, APolygonSeenFromBehindIsLitLikeItsFront)
     const Vector back = RenderScene(QuadScene(false, phong), 9, 9).At(4, 4);
     EXPECT_GT(front.x, unlit + 0.5) << "phong " << phong;
     EXPECT_NEAR(back.x, front.x, 1e-12) << "phong " << phong;
+  }
+}
+
+namespace
+{
+const LONG kViewWidth = 160, kViewHeight = 120;
+const Real kViewFov = 0.8;
+// Above the front, looking at the origin.
+const Matrix kViewCamera(Vector(0, 250, -600), Vector(1, 0, 0), Vector(0, 600, 250) / 650.0,
+                         Vector(0, -250, 600) / 650.0);
+
+struct ShapeCase
+{
+  const char* name;
+  const char* object; // a scene object at the origin
+};
+
+// A picture's pixels that are not background.
+std::vector<bool> Covered(const host::render::Frame& frame)
+{
+  std::vector<bool> covered;
+  for (const Vector& c : frame.pixels)
+    covered.push_back(!(c == kBackground));
+  return covered;
+}
+
+// The outline of a convex object's wires: every pixel of a row between its first and last drawn pixel.
+std::vector<bool> WireOutline(const BaseDraw& view)
+{
+  BaseBitmap* bitmap = BaseBitmap::Alloc();
+  EXPECT_TRUE(host::draw::Rasterize(view, bitmap, Vector(0.0)));
+  std::vector<bool> inside((size_t)kViewWidth * kViewHeight, false);
+  for (LONG y = 0; y < kViewHeight; ++y)
+  {
+    LONG first = kViewWidth, last = -1;
+    for (LONG x = 0; x < kViewWidth; ++x)
+    {
+      UWORD r = 0, g = 0, b = 0;
+      bitmap->GetPixel(x, y, &r, &g, &b);
+      if (r || g || b)
+      {
+        first = std::min(first, x);
+        last = x;
+      }
+    }
+    for (LONG x = first; x <= last; ++x)
+      inside[(size_t)y * kViewWidth + x] = true;
+  }
+  BaseBitmap::Free(bitmap);
+  return inside;
+}
+
+bool At(const std::vector<bool>& mask, LONG x, LONG y)
+{
+  return x >= 0 && y >= 0 && x < kViewWidth && y < kViewHeight && mask[(size_t)y * kViewWidth + x];
+}
+
+// Whether the mask changes within a pixel of (x, y).
+bool NearEdge(const std::vector<bool>& mask, LONG x, LONG y)
+{
+  for (LONG cy = y - 1; cy <= y + 1; ++cy)
+    for (LONG cx = x - 1; cx <= x + 1; ++cx)
+      for (LONG dy = -1; dy <= 1; ++dy)
+        for (LONG dx = -1; dx <= 1; ++dx)
+          if (At(mask, cx, cy) != At(mask, cx + dx, cy + dy))
+            return true;
+  return false;
+}
+
+// Pixels where the render and the outline differ away from the outline's edge (pixels along a line drawn one
+// pixel wide meet the edge's pixels within a pixel of it).
+LONG DifferencesOffTheEdge(const std::vector<bool>& rendered, const std::vector<bool>& outline)
+{
+  LONG off = 0;
+  for (LONG y = 0; y < kViewHeight; ++y)
+    for (LONG x = 0; x < kViewWidth; ++x)
+      off += At(rendered, x, y) != At(outline, x, y) && !NearEdge(outline, x, y);
+  return off;
+}
+} // namespace
+
+TEST(RenderFidelity, ExactFormsHaveTheOutlineOfTheirMeshUnderAnyMatrix)
+{
+  const ShapeCase cases[] = {
+    {"sphere squashed", R"({"type": "sphere", "name": "s", "matrix": [[0, 0, 0], [1, 0, 0], [0, 0.4, 0], [0, 0, 1]],
+                            "data": [{"id": 1110, "type": "real", "value": 80}]})"},
+    {"sphere sheared and mirrored",
+     R"({"type": "sphere", "name": "s", "matrix": [[0, 0, 0], [1, 0.5, 0], [0, 1, 0], [0, 0, -1]],
+         "data": [{"id": 1110, "type": "real", "value": 60}]})"},
+    {"sphere flattened (no inverse)",
+     R"({"type": "sphere", "name": "s", "matrix": [[0, 0, 0], [1, 0, 0], [0, 0, 0], [0, 0, 1]],
+         "data": [{"id": 1110, "type": "real", "value": 100}]})"},
+    {"plane turned under a stretched parent",
+     R"({"type": "null", "name": "n", "matrix": [[0, 0, 0], [2, 0, 0], [0, 1, 0], [0, 0, 1]], "children": [
+         {"type": "plane", "name": "p", "matrix": [[0, 0, 0], [0.8, 0, 0.6], [0, 1, 0], [-0.6, 0, 0.8]],
+          "data": [{"id": 1230, "type": "real", "value": 100}, {"id": 1231, "type": "real", "value": 150}]}]})"},
+    {"plane sheared and mirrored",
+     R"({"type": "plane", "name": "p", "matrix": [[0, 0, 0], [1.5, 0, 0.5], [0, 1, 0.4], [0, 0, -1]],
+         "data": [{"id": 1230, "type": "real", "value": 150}, {"id": 1231, "type": "real", "value": 200}]})"},
+  };
+  std::ostringstream camera;
+  camera << R"({"type": "camera", "name": "cam", "matrix": [[0, 250, -600], [1, 0, 0], [0, )" << 600.0 / 650.0 << ", "
+         << 250.0 / 650.0 << "], [0, " << -250.0 / 650.0 << ", " << 600.0 / 650.0
+         << R"(]], "data": [{"id": 1000, "type": "real", "value": 0.8}]})";
+  for (const ShapeCase& c : cases)
+  {
+    BaseDraw view;
+    view.SetFrame(kViewWidth, kViewHeight);
+    view.SetCamera(kViewCamera, CAMERA_PERSPECTIVE, kViewWidth / (2.0 * std::tan(0.5 * kViewFov)));
+    const std::string scene =
+      std::string(R"({"format": "plughost-scene", "version": 1, "objects": [)") + c.object + ", " + camera.str() + "]}";
+    const std::vector<bool> rendered = Covered(RenderScene(scene, kViewWidth, kViewHeight, {}, &view));
+    const std::vector<bool> drawn = WireOutline(view);
+    LONG area = 0;
+    for (bool inside : drawn)
+      area += inside;
+    EXPECT_GT(area, 500) << c.name;
+    EXPECT_EQ(DifferencesOffTheEdge(rendered, drawn), 0) << c.name;
   }
 }
