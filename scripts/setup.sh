@@ -11,7 +11,7 @@ packages=(
   libsuperlu-dev libblas-dev libopenblas0-serial nlohmann-json3-dev libtinyobjloader-dev libcli11-dev
   libpng-dev libeigen3-dev libnoise-dev clang-format
   libstb-dev fonts-dejavu-core
-  libtiff-dev
+  libtiff-dev libfast-float-dev
   libembree-dev
   jq python3
   clang libclang-rt-14-dev

@@ -214,7 +214,7 @@ int RunStages(const std::string& scene, BaseDocument* doc, const std::string& ou
   host::Error error;
   SceneParts parts;
   if (!LoadScene(scene, doc, parts, &error))
-    return FailRun(error.Text(), kBadInput, refusedBefore);
+    return FailRun(error.Text(), host::StopRequested() ? kStopped : kBadInput, refusedBefore);
   if (!EvaluateScene(scene, doc) || host::StopRequested())
     return Fail(scene + ": the evaluation was stopped; nothing was written", kStopped);
   if (!MemoryHeld(refusedBefore, &error))

@@ -74,8 +74,12 @@ bool Save(const BaseDocument* doc, const std::string& path, Error* error);
 
 // Reads an OBJ file into a new polygon object (points, polygons; texture coordinates as a UVW tag when
 // the file has them). Faces of more than four corners are split into a fan of triangles. Null with a
-// message on failure.
-PolygonObject* ReadObj(const std::string& path, Error* error);
+// message on failure (a stop request fails it too); warnings (line records are not read) into warnings when
+// given, else on the console.
+PolygonObject* ReadObj(const std::string& path, Error* error, std::vector<Error>* warnings = nullptr);
+// The same into op, whose geometry is replaced and whose new tags go after its own; on failure op may hold part
+// of the file.
+bool ReadObjInto(const std::string& path, PolygonObject* op, Error* error, std::vector<Error>* warnings = nullptr);
 
 // Custom data types travel in scene files as a container of their own making; links in it are written as
 // scene IDs like any other link. The include/exclude list has a codec from the start; other custom types

@@ -338,6 +338,36 @@ TEST(PlughostHostile, ASignalDuringARealRunStopsItWithTwoAndWritesNothing)
   }
 }
 
+// A signal while a large OBJ file is read: the reading asks for a stop as evaluation does.
+TEST(PlughostHostile, ASignalWhileAnObjIsReadStopsTheRunWithTwo)
+{
+  const int kPoints = 2500000;
+  TempFolder folder;
+  std::string obj;
+  obj.reserve((size_t)kPoints * 8);
+  for (int i = 0; i < kPoints; ++i)
+    obj += "v 1 2 3\n";
+  folder.Write("in/big.obj", obj);
+  std::string scene = folder.Write("in/s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "polygon", "name": "Big", "obj": "big.obj"}]})");
+  std::string out = folder.path + "/result"; // "out" and "err" hold what plughost prints
+  pid_t pid = StartPlughost(scene, out, folder.path);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  std::string err = ReadFile(folder.path + "/err");
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself: " << err;
+  EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+  // The signal comes as the run starts: the reading, the first step that asks, stops it. On a machine so loaded
+  // that the reading ends before the signal comes, the evaluation stops it instead.
+  EXPECT_TRUE(err.find("big.obj: line ") != std::string::npos ||
+              err.find("evaluation was stopped") != std::string::npos)
+    << err;
+  EXPECT_EQ(FilesIn(out), 0u);
+}
+
 namespace
 {
 const std::string kPlugins = std::string("--plugins ") + PLUGHOST_PLUGIN_DIR;

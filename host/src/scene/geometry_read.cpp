@@ -5,8 +5,6 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include <memory>
-
 namespace host
 {
 namespace scene
@@ -130,27 +128,13 @@ void FillPolygons(PolygonObject* op, const Json& json, const std::string& place)
   SetPolygons(op, points, polygons, place, hasNgons ? &ngons : nullptr);
 }
 
-void FillFromObj(PolygonObject* op, const Json& value, const std::string& place, const std::string& sceneFolder)
+void FillFromObj(PolygonObject* op, const Json& value, const std::string& place, const std::string& sceneFolder,
+                 std::vector<Error>* warnings)
 {
   std::string path = ConfinedPath(sceneFolder, TextFromJson(value, place), place);
   Error error;
-  PolygonObject* mesh = ReadObj(path, &error);
-  if (!mesh)
+  if (!ReadObjInto(path, op, &error, warnings))
     throw FormatError{place, error.Text()};
-  std::unique_ptr<PolygonObject, void (*)(PolygonObject*)> owned(mesh, [](PolygonObject* m) {
-    BaseObject* o = m;
-    BaseObject::Free(o);
-  });
-  std::vector<Vector> points(mesh->GetPointR(), mesh->GetPointR() + mesh->GetPointCount());
-  std::vector<CPolygon> polygons(mesh->GetPolygonR(), mesh->GetPolygonR() + mesh->GetPolygonCount());
-  SetPolygons(op, points, polygons, place);
-  if (BaseTag* uvw = mesh->GetTag(Tuvw))
-  {
-    BaseTag* clone = static_cast<BaseTag*>(uvw->GetClone());
-    if (!clone)
-      throw FormatError{place, "out of memory for the texture coordinates"};
-    op->InsertTag(clone, op->GetLastTag());
-  }
 }
 
 void FillTangents(SplineObject* op, const Json& list, const std::string& place)
@@ -310,7 +294,8 @@ bool HoldsGeometryKey(const BaseObject* op, const std::string& k)
                                                                                 : false;
 }
 
-void FillGeometry(BaseObject* op, const Json& json, const std::string& place, const std::string& sceneFolder)
+void FillGeometry(BaseObject* op, const Json& json, const std::string& place, const std::string& sceneFolder,
+                  std::vector<Error>* warnings)
 {
   bool isPolygon = op->IsInstanceOf(Opolygon) != 0;
   bool isSpline = op->IsInstanceOf(Ospline) != 0;
@@ -322,7 +307,7 @@ void FillGeometry(BaseObject* op, const Json& json, const std::string& place, co
   {
     if (json.contains("points") || json.contains("polygons") || json.contains("ngons"))
       throw FormatError{Place(place, "obj"), "geometry comes either from an OBJ file or from points and polygons"};
-    FillFromObj(static_cast<PolygonObject*>(op), json["obj"], Place(place, "obj"), sceneFolder);
+    FillFromObj(static_cast<PolygonObject*>(op), json["obj"], Place(place, "obj"), sceneFolder, warnings);
   }
   else if (isPolygon)
     FillPolygons(static_cast<PolygonObject*>(op), json, place);

@@ -24,8 +24,9 @@ void FillRanges(BaseSelect* select, const Json& list, const std::string& place, 
 const std::vector<std::string>& GeometryKeys();
 bool HoldsGeometryKey(const BaseObject* op, const std::string& key);
 
-// Fills op with the geometry the object's entry gives (OBJ files are read from sceneFolder); throws a FormatError
-// at the first key op's type does not hold or the first bad value.
-void FillGeometry(BaseObject* op, const Json& json, const std::string& place, const std::string& sceneFolder);
+// Fills op with the geometry the object's entry gives (OBJ files are read from sceneFolder, their warnings added to
+// warnings); throws a FormatError at the first key op's type does not hold or the first bad value.
+void FillGeometry(BaseObject* op, const Json& json, const std::string& place, const std::string& sceneFolder,
+                  std::vector<Error>* warnings);
 } // namespace scene
 } // namespace host

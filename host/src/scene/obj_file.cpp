@@ -2,12 +2,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <sstream>
-
-#include <tiny_obj_loader.h>
 
 #include "files/file_io.h"
 #include "host_scene.h"
+#include "scene/obj_parse.h"
 
 namespace host
 {
@@ -15,197 +13,90 @@ namespace scene
 {
 namespace
 {
-struct ObjFace
+template <class T>
+void CopyBlocks(const BlockList<T>& list, T* out)
 {
-  CPolygon polygon;
-  UVWStruct uvw;
-};
+  list.ForEachBlock([&](const T* first, size_t count) { out = std::copy(first, first + count, out); });
+}
 
-// The faces and whether any corner has a texture coordinate.
-struct ObjFaces
+// The texture coordinate of a corner, or zero where it has none.
+Vector TexCoordOf(const ObjMesh& mesh, LONG index)
 {
-  std::vector<ObjFace> faces;
-  bool hasUV = false;
-};
+  return index >= 0 ? mesh.texCoords[(size_t)index] : Vector();
+}
 
-// Thrown by the stages of the reader: the place in the file ("line 12", "vertex 3") and the reason.
-struct ObjError
+// The UVW tag of the faces' texture coordinates.
+void AddTexCoords(PolygonObject* op, const ObjMesh& mesh)
 {
-  std::string place;
-  std::string reason;
-};
+  size_t count = mesh.polygons.Size();
+  UVWTag* uvw = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, (LONG)count, op->GetLastTag()));
+  if (!uvw)
+    throw ObjError{"", "out of memory for the texture coordinates"};
+  void* handle = uvw->GetDataAddressW();
+  for (size_t i = 0; i < count; ++i)
+  {
+    const CornerIndices& c = mesh.cornerTexCoords[i];
+    UVWTag::Set(
+      handle, (LONG)i,
+      UVWStruct(TexCoordOf(mesh, c[0]), TexCoordOf(mesh, c[1]), TexCoordOf(mesh, c[2]), TexCoordOf(mesh, c[3])));
+  }
+}
+
+// The points and polygons of the mesh into op, with a UVW tag when the file has texture coordinates.
+void FillObject(PolygonObject* op, const ObjMesh& mesh)
+{
+  if (mesh.points.Size() > (size_t)MAXLONGl)
+    throw ObjError{"", "too many points"};
+  if (mesh.polygons.Size() > (size_t)MAXLONGl)
+    throw ObjError{"", "too many polygons"};
+  if (!op->ResizeObject((LONG)mesh.points.Size(), (LONG)mesh.polygons.Size()))
+    throw ObjError{"", "out of memory"};
+  CopyBlocks(mesh.points, op->GetPointW());
+  CopyBlocks(mesh.polygons, op->GetPolygonW());
+  if (mesh.cornerTexCoords.Size() > 0)
+    AddTexCoords(op, mesh);
+}
 
 void FreeObject(PolygonObject* op)
 {
   BaseObject* o = op;
   BaseObject::Free(o);
 }
-
-using OwnedObject = std::unique_ptr<PolygonObject, void (*)(PolygonObject*)>;
-
-// The record keyword of each line with its line number, for checks the parser does not make.
-template <class Visit>
-void ForEachRecord(const std::string& text, Visit visit)
-{
-  size_t line = 1;
-  for (size_t begin = 0; begin < text.size(); ++line)
-  {
-    size_t end = text.find('\n', begin);
-    if (end == std::string::npos)
-      end = text.size();
-    visit(line, text.substr(begin, end - begin));
-    begin = end + 1;
-  }
-}
-
-size_t CornerCount(const std::string& record)
-{
-  std::istringstream words(record);
-  std::string word;
-  size_t count = 0;
-  words >> word;
-  while (words >> word)
-    ++count;
-  return count;
-}
-
-// Stage 1: a text the parser can read whole. The parser skips what it does not understand, so a UTF-16 file
-// would come in empty and a face of two corners would vanish; both are refused here with their place.
-void CheckText(const std::string& text)
-{
-  if (text.find('\0') != std::string::npos)
-    throw ObjError{"", "not an OBJ text file (it holds NUL bytes; UTF-16 is not read)"};
-  ForEachRecord(text, [](size_t line, const std::string& record) {
-    size_t first = record.find_first_not_of(" \t");
-    if (first != std::string::npos && record.compare(first, 2, "f ") == 0 && CornerCount(record.substr(first)) < 3)
-      throw ObjError{"line " + std::to_string(line), "a face has at least three corners"};
-  });
-}
-
-// The line of the index-th vertex record (from 0), for messages.
-std::string VertexPlace(const std::string& text, size_t index)
-{
-  std::string place = "vertex " + std::to_string(index + 1);
-  size_t seen = 0;
-  ForEachRecord(text, [&](size_t line, const std::string& record) {
-    size_t first = record.find_first_not_of(" \t");
-    if (first != std::string::npos && record.compare(first, 2, "v ") == 0 && seen++ == index)
-      place = "line " + std::to_string(line);
-  });
-  return place;
-}
-
-// Stage 2: the points, each finite.
-std::vector<Vector> ReadPoints(const tinyobj::attrib_t& attrib, const std::string& text)
-{
-  size_t count = attrib.vertices.size() / 3;
-  if (count > (size_t)MAXLONGl)
-    throw ObjError{"", "too many points"};
-  std::vector<Vector> points(count);
-  for (size_t i = 0; i < count; ++i)
-  {
-    points[i] = Vector(attrib.vertices[3 * i], attrib.vertices[3 * i + 1], attrib.vertices[3 * i + 2]);
-    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
-      throw ObjError{VertexPlace(text, i), "a point's coordinates are not finite numbers"};
-  }
-  return points;
-}
-
-Vector TexCoord(const tinyobj::attrib_t& attrib, int index)
-{
-  if (index < 0 || (size_t)index * 2 + 1 >= attrib.texcoords.size())
-    return Vector();
-  return Vector(attrib.texcoords[(size_t)index * 2], attrib.texcoords[(size_t)index * 2 + 1], 0.0);
-}
-
-// Stage 3: the faces of every shape; quadrangles stay whole, larger faces become a fan of triangles.
-ObjFaces ReadFaces(const tinyobj::ObjReader& reader, size_t pointCount)
-{
-  const tinyobj::attrib_t& attrib = reader.GetAttrib();
-  ObjFaces result;
-  for (size_t s = 0; s < reader.GetShapes().size(); ++s)
-  {
-    const tinyobj::mesh_t& mesh = reader.GetShapes()[s].mesh;
-    size_t offset = 0;
-    for (size_t f = 0; f < mesh.num_face_vertices.size(); ++f)
-    {
-      size_t n = mesh.num_face_vertices[f];
-      std::string where = "shape " + std::to_string(s) + ", face " + std::to_string(f);
-      if (n < 3 || offset + n > mesh.indices.size())
-        throw ObjError{where, "a face has at least three corners"};
-      std::vector<LONG> corners(n);
-      std::vector<Vector> uv(n);
-      for (size_t k = 0; k < n; ++k)
-      {
-        const tinyobj::index_t& index = mesh.indices[offset + k];
-        if (index.vertex_index < 0 || (size_t)index.vertex_index >= pointCount)
-          throw ObjError{where, "corner index " + std::to_string(index.vertex_index + 1) +
-                                  " is beyond the point count " + std::to_string(pointCount)};
-        corners[k] = (LONG)index.vertex_index;
-        result.hasUV = result.hasUV || index.texcoord_index >= 0;
-        uv[k] = TexCoord(attrib, index.texcoord_index);
-      }
-      offset += n;
-      if (n == 4)
-        result.faces.push_back(
-          {CPolygon(corners[0], corners[1], corners[2], corners[3]), UVWStruct(uv[0], uv[1], uv[2], uv[3])});
-      else
-        for (size_t k = 1; k + 1 < n; ++k)
-          result.faces.push_back(
-            {CPolygon(corners[0], corners[k], corners[k + 1]), UVWStruct(uv[0], uv[k], uv[k + 1])});
-    }
-  }
-  if (result.faces.size() > (size_t)MAXLONGl)
-    throw ObjError{"", "too many polygons"};
-  return result;
-}
-
-// Stage 4: the polygon object, with a UVW tag when the file has texture coordinates.
-OwnedObject MakeObject(const std::vector<Vector>& points, const ObjFaces& faces)
-{
-  OwnedObject op(PolygonObject::Alloc((LONG)points.size(), (LONG)faces.faces.size()), FreeObject);
-  if (!op)
-    throw ObjError{"", "out of memory"};
-  std::copy(points.begin(), points.end(), op->GetPointW());
-  CPolygon* polygons = op->GetPolygonW();
-  for (size_t i = 0; i < faces.faces.size(); ++i)
-    polygons[i] = faces.faces[i].polygon;
-  if (faces.hasUV)
-  {
-    UVWTag* uvw = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, (LONG)faces.faces.size()));
-    if (!uvw)
-      throw ObjError{"", "out of memory for the texture coordinates"};
-    for (size_t i = 0; i < faces.faces.size(); ++i)
-      uvw->Set((LONG)i, faces.faces[i].uvw);
-  }
-  return op;
-}
 } // namespace
 
-PolygonObject* ReadObj(const std::string& path, Error* error)
+bool ReadObjInto(const std::string& path, PolygonObject* op, Error* error, std::vector<Error>* warnings)
 {
   std::string text;
   if (!host::files::ReadRegularFile(path, text, error))
-    return nullptr;
+    return false;
   try
   {
-    CheckText(text);
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = false;
-    config.vertex_color = false;
-    tinyobj::ObjReader reader;
-    // From the text, so that "mtllib" lines are never followed: materials are not used, and a material path
-    // could lead outside the scene's folder.
-    if (!reader.ParseFromString(text, "", config) || !reader.Valid())
-      throw ObjError{"", reader.Error().empty() ? std::string("cannot be read as OBJ") : reader.Error()};
-    std::vector<Vector> points = ReadPoints(reader.GetAttrib(), text);
-    return MakeObject(points, ReadFaces(reader, points.size())).release();
+    // Material libraries are never opened: materials are not used, and a library's path could lead outside the
+    // scene's folder.
+    ObjMesh mesh;
+    ParseObj(text.data(), text.size(), mesh);
+    FillObject(op, mesh);
+    if (mesh.firstLineRecord > 0)
+      ReportWarnings(
+        {Error{path, "line " + std::to_string(mesh.firstLineRecord), "lines are not read; only faces become polygons"}},
+        warnings);
+    return true;
   }
   catch (const ObjError& e)
   {
-    Fail(error, path, e.place, e.reason);
+    return Fail(error, path, e.place, e.reason);
+  }
+}
+
+PolygonObject* ReadObj(const std::string& path, Error* error, std::vector<Error>* warnings)
+{
+  std::unique_ptr<PolygonObject, void (*)(PolygonObject*)> op(PolygonObject::Alloc(0, 0), FreeObject);
+  if (!op)
+  {
+    Fail(error, path, "", "out of memory");
     return nullptr;
   }
+  return ReadObjInto(path, op.get(), error, warnings) ? op.release() : nullptr;
 }
 
 namespace

@@ -302,7 +302,7 @@ private:
         op->SetMl(FiniteMatrixFromJson(json["matrix"], Place(p.place, "matrix")));
       if (json.contains("enabled"))
         op->SetDeformMode(BoolFromJson(json["enabled"], Place(p.place, "enabled")) ? TRUE : FALSE);
-      FillGeometry(op, json, p.place, folder_);
+      FillGeometry(op, json, p.place, folder_, &warnings_);
       if (active)
         active_.push_back(op);
     }

@@ -1,11 +1,15 @@
 // Hostile OBJ files: material libraries that lead outside the scene's folder or never end, paths that are no
-// regular files, numbers beyond a double, faces the parser would drop and texts it would read as empty.
+// regular files, numbers beyond a double or not wholly numbers, faces of too few corners, indices that name
+// nothing, texts that would read as empty and line records that are not read.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "api.h"
 #include "host_scene.h"
@@ -17,6 +21,28 @@ void FreeMesh(PolygonObject* op)
 {
   BaseObject* o = op;
   BaseObject::Free(o);
+}
+
+struct RefusalCase
+{
+  std::string text;
+  std::string expected;
+};
+
+// Each text as an OBJ file must be refused with "<path>: <expected>".
+void ExpectRefusals(const std::vector<RefusalCase>& cases)
+{
+  TempFolder folder;
+  for (const RefusalCase& c : cases)
+  {
+    std::string path = folder.Write("m.obj", c.text);
+    host::Error error;
+    PolygonObject* op = host::scene::ReadObj(path, &error);
+    EXPECT_EQ(op, nullptr) << c.text;
+    if (op)
+      FreeMesh(op);
+    EXPECT_EQ(error.Text(), path + ": " + c.expected);
+  }
 }
 } // namespace
 
@@ -38,12 +64,7 @@ TEST(HostileObj, MaterialLibrariesAreNeverOpened)
 
 TEST(HostileObj, IsRefusedWithThePlace)
 {
-  struct Case
-  {
-    std::string text;
-    std::string expected;
-  };
-  const Case cases[] = {
+  ExpectRefusals({
     {"v 0 0 0\nv 1e400 0 0\nv 0 1 0\nf 1 2 3\n", "line 2: a point's coordinates are not finite numbers"},
     {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n  f 1 2\n", "line 5: a face has at least three corners"},
     {std::string("\xff\xfev\0 \0"
@@ -51,20 +72,7 @@ TEST(HostileObj, IsRefusedWithThePlace)
                  9),
      "not an OBJ text file (it holds NUL bytes; UTF-16 is not read)"},
     {"v 0 0 0\nf 1 2 3\n", "shape 0, face 0: corner index 2 is beyond the point count 1"},
-  };
-  TempFolder folder;
-  for (const Case& c : cases)
-  {
-    std::string path = folder.Write("m.obj", c.text);
-    host::Error error;
-    PolygonObject* op = host::scene::ReadObj(path, &error);
-    EXPECT_EQ(op, nullptr) << c.text;
-    if (op)
-    {
-      FreeMesh(op);
-    }
-    EXPECT_EQ(error.Text(), path + ": " + c.expected);
-  }
+  });
 }
 
 TEST(HostileObj, OnlyRegularFilesAreRead)
@@ -120,4 +128,79 @@ TEST(HostileObj, NonFinitePointsAreNotWritten)
   EXPECT_NE(error.Text().find("the UV coordinates of polygon 0 of"), std::string::npos) << error;
   EXPECT_NE(stat((folder.path + "/baduv.obj").c_str(), &st), 0) << "nothing is written";
   FreeMesh(op);
+}
+
+// A record the reader cannot take whole is refused at its line and column, never read in part.
+TEST(HostileObj, MalformedRecordsAreRefusedAtTheirLineAndColumn)
+{
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  ExpectRefusals({
+    {"v 0 0 0\nv 3.1+e2 0 0\n", "line 2, column 3: \"3.1+e2\" is not a number"},
+    {"v 1 2 3x\n", "line 1, column 7: \"3x\" is not a number"},
+    {"v 1 2 1e\n", "line 1, column 7: \"1e\" is not a number"},
+    {"v 0x10 0 0\n", "line 1, column 3: \"0x10\" is not a number"},
+    {"v 1 2 3 # a comment\nv 1 2\n", "line 2: a point has three coordinates (v x y z)"},
+    {"vt 0.5 0..5\n", "line 1, column 8: \"0..5\" is not a number"},
+    {"vt inf 0\n", "line 1: a texture coordinate is not a finite number"},
+    {"vn 0 nan 1\n", "line 1: a normal is not a finite number"},
+    {tri + "f 1 2 3.0\n", "line 4, column 7: \"3.0\" is not a corner (v, v/vt, v//vn or v/vt/vn)"},
+    {tri + "f 1 2/ 3\n", "line 4, column 5: \"2/\" is not a corner (v, v/vt, v//vn or v/vt/vn)"},
+    {tri + "f 1 2 3//\n", "line 4, column 7: \"3//\" is not a corner (v, v/vt, v//vn or v/vt/vn)"},
+    {tri + "f 1 2 0\n", "line 4, column 7: corner index 0 names nothing (indices count from 1)"},
+    {tri + "f 1 2 -4\n", "line 4, column 7: corner index -4 reaches before the first (3 so far)"},
+    {tri + "vt 0 0\nf 1/1 2/2 3/1\n", "shape 0, face 0: texture coordinate index 2 is beyond the texture coordinate "
+                                      "count 1"},
+    {tri + "f 1 2 3\ng second\nf 1 2 3//2\n", "shape 1, face 0: normal index 2 is beyond the normal count 0"},
+    {tri + "s smooth\n", "line 4, column 3: \"smooth\" is not a smoothing group (a number or off)"},
+  });
+}
+
+// What is read: negative indices count back from the last point, comments end a record, a plus sign and an
+// exponent are numbers, and every number is the double nearest its text, as strtod reads it.
+TEST(HostileObj, WellFormedRecordsAreReadExactly)
+{
+  const char* const numbers[] = {
+    "0.1",    "-2.675", "+7.5", "1e-3", "123456789012345", "1234567890123456", "0.30000000000000004", "4.9e-324",
+    "1e-400", "-0",     "5.",   ".5",   "6.02214076e23"};
+  std::string text = "# a comment\nmtllib x.mtl\no thing\n";
+  for (const char* n : numbers)
+    text += std::string("v ") + n + " 0 0 # trailing comment\n";
+  text += "vt 0.25\nf -3 -2/1 -1\n";
+  TempFolder folder;
+  std::string path = folder.Write("m.obj", text);
+  host::Error error;
+  PolygonObject* op = host::scene::ReadObj(path, &error);
+  ASSERT_NE(op, nullptr) << error;
+  ASSERT_EQ(op->GetPointCount(), (LONG)(sizeof(numbers) / sizeof(numbers[0])));
+  for (LONG i = 0; i < op->GetPointCount(); ++i)
+  {
+    double expected = std::strtod(numbers[i], nullptr);
+    EXPECT_EQ(std::memcmp(&op->GetPointR()[i].x, &expected, sizeof(double)), 0)
+      << numbers[i] << " read as " << op->GetPointR()[i].x;
+  }
+  LONG last = op->GetPointCount() - 1;
+  ASSERT_EQ(op->GetPolygonCount(), 1);
+  const CPolygon& p = op->GetPolygonR()[0];
+  EXPECT_EQ(p.a, last - 2);
+  EXPECT_EQ(p.b, last - 1);
+  EXPECT_EQ(p.c, last);
+  ASSERT_NE(op->GetTag(Tuvw), nullptr) << "one corner's texture coordinate makes a UVW tag";
+  FreeMesh(op);
+}
+
+// Lines are not read: said once per file, at the first, so that a file of curves does not load silently empty.
+TEST(HostileObj, LineRecordsAreWarnedAboutOncePerFile)
+{
+  TempFolder folder;
+  std::string path = folder.Write("m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nl 1 2\nl 2 3\n");
+  folder.Write("plain.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  std::string scene = folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "polygon", "obj": "m.obj"}, {"type": "polygon", "obj": "plain.obj"}]})");
+  BaseDocument* doc = BaseDocument::Alloc();
+  host::Error error;
+  std::vector<host::Error> warnings;
+  ASSERT_TRUE(host::scene::Load(scene, doc, &error, &warnings)) << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].Text(), path + ": line 5: lines are not read; only faces become polygons");
+  BaseDocument::Free(doc);
 }
