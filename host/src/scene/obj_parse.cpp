@@ -307,8 +307,8 @@ private:
       if (!words.Ends(ReadCorner(first, words.End(), raw)))
         throw NotA(first, words.WordEnd(first), "corner (v, v/vt, v//vn or v/vt/vn)");
       cornerPoints_.push_back(Resolve(raw.point, mesh_.points.Size(), kPointIndex, first));
-      cornerTexCoords_.push_back(
-        raw.hasTexCoord ? Resolve(raw.texCoord, mesh_.texCoords.Size(), kTexCoordIndex, first) : -1);
+      cornerTexCoords_.push_back(raw.hasTexCoord ? Resolve(raw.texCoord, mesh_.texCoords.Size(), kTexCoordIndex, first)
+                                                 : -1);
       cornerNormals_.push_back(raw.hasNormal ? Resolve(raw.normal, mesh_.normals.Size(), kNormalIndex, first) : -1);
       hasTexCoords = hasTexCoords || raw.hasTexCoord;
       hasNormals = hasNormals || raw.hasNormal;
