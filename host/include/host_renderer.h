@@ -225,8 +225,13 @@ LONG ThreadCount(const Settings& settings);
 // Renders the channel; FALSE for a bad size or sample count.
 Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame,
             const Progress& progress = Progress());
-// Render with a preparation step: INITRENDERRESULT_UNKNOWNERROR for bad settings, else prepare's result when it
-// is not 0 (nothing is rendered then), else 0 once the frame is rendered.
+// RenderPrepared's result when memory ran out while the scene's meshes were built for tracing.
+const LONG kMeshBuildOutOfMemory = -110;
+
+// Render with a preparation step: INITRENDERRESULT_UNKNOWNERROR for bad settings, INITRENDERRESULT_USERBREAK when
+// a stop request ended the meshes' build, kMeshBuildOutOfMemory when memory ran out in it (counted as a refused
+// allocation), else prepare's result when it is not 0 (nothing is rendered then), else 0 once the frame is
+// rendered.
 LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame,
                     const Progress& progress, const Prepare& prepare);
 

@@ -756,3 +756,30 @@ TEST(PlughostHostile, AMenuValueThePluginCannotShowIsRefusedWithItsChoices)
      R"({"id": 5105, "type": "long", "value": 1019544})"},
   });
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(PlughostHostile, RenderThreadsThatCannotStartLeaveTheirRowsToTheOthers)
+{
+  // 64 render threads' stacks do not fit under the limit: the threads that start render the whole picture, the
+  // same as without the limit. (Address sanitizers reserve more address space than the limit.)
+  TempFolder folder;
+  std::string scene = folder.Write("s.json", Scene(R"({"type": "cube", "name": "Box"})", R"(, "render": [{"output":
+    "box.png", "size": [64, 64], "mode": "raytrace", "threads": 64}])"));
+  std::string pictures[2];
+  for (const char* limit : {"", "ulimit -v 1000000; "})
+  {
+    SCOPED_TRACE(limit);
+    std::string out = folder.path + (*limit ? "/limited" : "/free");
+    TempFolder capture;
+    std::string command = "sh -c '" + std::string(limit) + PLUGHOST_PROGRAM + " run " + scene + " --out " + out + " " +
+                          kPlugins + "' >" + capture.path + "/out 2>" + capture.path + "/err";
+    int raw = std::system(command.c_str());
+    std::string err = ReadFile(capture.path + "/err");
+    ASSERT_TRUE(WIFEXITED(raw)) << err;
+    ASSERT_EQ(WEXITSTATUS(raw), 0) << err;
+    pictures[*limit ? 1 : 0] = ReadFile(out + "/box.png");
+  }
+  EXPECT_FALSE(pictures[0].empty());
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+#endif

@@ -360,6 +360,8 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
     Fail(error, "stopped during this render; its picture was not written");
   else if (result == INITRENDERRESULT_OUTOFMEMORY)
     Fail(error, "memory ran out for the frame");
+  else if (result == kMeshBuildOutOfMemory)
+    Fail(error, "memory ran out while the meshes were built for ray tracing");
   else if (result != INITRENDERRESULT_OK)
     Fail(error, "the render settings are out of range");
   else if ((result = RunPostEffects(view.effects, doc, frame)) != RENDERRESULT_OK)

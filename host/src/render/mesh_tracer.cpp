@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "host_stop.h"
 #include "raytrace.h"
 
 namespace host
@@ -19,6 +20,10 @@ namespace
 // that goes on just beyond a surface does not meet it again through single-precision error.
 const Real kNearRelative = 1e-6;
 const Real kParallel = 1e-300;
+// Embree's build threads are all started before the device is made, not while the first build runs on: a thread
+// that Embree's thread library cannot start ends the process, so they must not race the render threads for
+// address space.
+const char* const kDeviceConfig = "start_threads=1";
 
 // One traced triangle of a polygon: its polygon and three of the polygon's corners (0 to 3 for a to d).
 struct Triangle
@@ -70,6 +75,23 @@ MeshShape Flattened(const MeshShape& data, const Matrix& mg)
   return world;
 }
 
+// Embree asks while it builds a scene, so a stop request is answered within the build.
+bool ContinueBuild(void*, double)
+{
+  return !host::StopRequested();
+}
+
+MeshBuild BuildResult(RTCError error)
+{
+  switch (error)
+  {
+    case RTC_ERROR_NONE: return MeshBuild::Built;
+    case RTC_ERROR_CANCELLED: return MeshBuild::Stopped;
+    case RTC_ERROR_OUT_OF_MEMORY: return MeshBuild::OutOfMemory;
+    default: return MeshBuild::Failed;
+  }
+}
+
 // Interpolated corner values of a triangle with barycentric weights w.
 Vector Interpolate(const std::vector<Vector>& perCorner, const Triangle& t, const Real w[3])
 {
@@ -100,7 +122,7 @@ struct MeshTracer::Build
   std::vector<Shape> shapes;
   std::vector<std::unique_ptr<MeshShape>> flattened; // shapes of flattened objects, in world space
   std::vector<Placement> placements;
-  bool ready = false;
+  MeshBuild result = MeshBuild::Failed;
 
   ~Build()
   {
@@ -113,11 +135,13 @@ struct MeshTracer::Build
       rtcReleaseDevice(device);
   }
 
-  // Robust scenes trace watertight: a ray along an edge that two triangles share meets one of them.
+  // Robust scenes trace watertight: a ray along an edge that two triangles share meets one of them. Their builds
+  // ask whether to go on.
   RTCScene NewScene()
   {
     RTCScene made = rtcNewScene(device);
     rtcSetSceneFlags(made, RTC_SCENE_FLAG_ROBUST);
+    rtcSetSceneProgressMonitorFunction(made, ContinueBuild, nullptr);
     return made;
   }
 
@@ -153,11 +177,14 @@ struct MeshTracer::Build
     return sub;
   }
 
-  void AddShape(const MeshShape& data)
+  // FALSE, with the result, when its build failed or was cancelled: the first error ends the scene's build.
+  bool AddShape(const MeshShape& data)
   {
     Shape shape{&data, Triangles(data)};
     shape.scene = ShapeScene(data, shape.triangles);
     shapes.push_back(std::move(shape));
+    result = BuildResult(rtcGetDeviceError(device));
+    return result == MeshBuild::Built;
   }
 
   void Place(RTCScene sub, const Matrix& mg, unsigned id)
@@ -179,15 +206,19 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
   Build& b = *build_;
   if (meshes.empty())
   {
-    b.ready = true;
+    b.result = MeshBuild::Built;
     return;
   }
-  b.device = rtcNewDevice(nullptr);
+  b.device = rtcNewDevice(kDeviceConfig);
   if (!b.device)
+  {
+    b.result = BuildResult(rtcGetDeviceError(nullptr));
     return;
+  }
   b.scene = b.NewScene();
   for (const MeshShape& data : shapes)
-    b.AddShape(data);
+    if (!b.AddShape(data))
+      return;
   for (size_t i = 0; i < meshes.size(); ++i)
   {
     const Mesh& m = meshes[i];
@@ -201,7 +232,8 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
     if (flattened)
     {
       b.flattened.emplace_back(new MeshShape(Flattened(shapes[(size_t)m.shape], m.mg)));
-      b.AddShape(*b.flattened.back());
+      if (!b.AddShape(*b.flattened.back()))
+        return;
     }
     const LONG shape = flattened ? (LONG)b.shapes.size() - 1 : m.shape;
     const Matrix mg = flattened ? Matrix() : m.mg;
@@ -209,14 +241,14 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
     b.Place(b.shapes[(size_t)shape].scene, mg, (unsigned)i);
   }
   rtcCommitScene(b.scene);
-  b.ready = rtcGetDeviceError(b.device) == RTC_ERROR_NONE;
+  b.result = BuildResult(rtcGetDeviceError(b.device));
 }
 
 MeshTracer::~MeshTracer() {}
 
-bool MeshTracer::Ready() const
+MeshBuild MeshTracer::Result() const
 {
-  return build_->ready;
+  return build_->result;
 }
 
 bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const

@@ -11,16 +11,25 @@ namespace render
 {
 struct SurfaceHit;
 
+// How the build of the mesh scene ended.
+enum class MeshBuild
+{
+  Built,
+  Stopped,     // a stop request cancelled it
+  OutOfMemory, // Embree's memory ran out
+  Failed,      // another Embree error
+};
+
 class MeshTracer
 {
 public:
-  // Builds the scene once; Ready() tells whether it could be built.
+  // Builds the scene once; Result() tells how the build ended. A stop request cancels it.
   MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<Mesh>& meshes);
   ~MeshTracer();
   MeshTracer(const MeshTracer&) = delete;
   MeshTracer& operator=(const MeshTracer&) = delete;
 
-  bool Ready() const;
+  MeshBuild Result() const;
   // Nearest mesh hit closer than maxDist: hit.object is the mesh's index, with the surface data of the hit.
   bool Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const;
 

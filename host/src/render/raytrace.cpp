@@ -162,9 +162,9 @@ RayScene::RayScene(const Scene& scene)
 
 RayScene::~RayScene() {}
 
-bool RayScene::Ready() const
+MeshBuild RayScene::MeshBuildResult() const
 {
-  return meshes_->Ready();
+  return meshes_->Result();
 }
 
 bool RayScene::Contains(LONG object, const Vector& p) const

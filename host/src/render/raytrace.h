@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host_renderer.h"
+#include "mesh_tracer.h"
 
 namespace host
 {
@@ -21,8 +22,6 @@ struct SurfaceHit
   LONG object = -1;
   LONG polygon = -1; // the mesh's polygon that was hit
 };
-
-class MeshTracer;
 
 // Whether the matrix can be traced in its own space: its axes span a volume, not a plane, line or point.
 bool HasInverse(const Matrix& m);
@@ -49,8 +48,8 @@ class RayScene
 public:
   explicit RayScene(const Scene& scene);
   ~RayScene();
-  // Whether the mesh scene could be built.
-  bool Ready() const;
+  // How the build of the mesh scene ended.
+  MeshBuild MeshBuildResult() const;
   RayScene(const RayScene&) = delete;
   RayScene& operator=(const RayScene&) = delete;
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "host_memory.h"
@@ -88,8 +89,8 @@ public:
     uvObject_.tex = &uvTexturePointer_;
   }
 
-  // Whether the scene's meshes could be set up for tracing.
-  bool Ready() const { return rays_.Ready(); }
+  // How the set-up of the scene's meshes for tracing ended.
+  MeshBuild MeshBuildResult() const { return rays_.MeshBuildResult(); }
 
   void PrepareThread(ThreadContext& ctx, LONG index, LONG count)
   {
@@ -445,6 +446,29 @@ void ClearRowsFrom(Frame& frame, LONG firstRow)
 }
 } // namespace
 
+namespace
+{
+// Up to count threads running work(index); fewer when the system cannot start more (its thread or address-space
+// limits), none when it cannot start one.
+std::vector<std::thread> StartThreads(LONG count, const std::function<void(LONG)>& work)
+{
+  std::vector<std::thread> threads;
+  try
+  {
+    threads.reserve((size_t)count);
+    for (LONG i = 0; i < count; ++i)
+      threads.emplace_back(work, i);
+  }
+  catch (const std::system_error&)
+  {
+  }
+  catch (const std::bad_alloc&)
+  {
+  }
+  return threads;
+}
+} // namespace
+
 LONG ThreadCount(const Settings& settings)
 {
   if (settings.threads > 0)
@@ -465,8 +489,13 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
       settings.samples < 1 || settings.samples > kMaxSamples || settings.tiles < 1)
     return INITRENDERRESULT_UNKNOWNERROR;
   FrameRenderer renderer(settings, scene, channel);
-  if (!renderer.Ready())
-    return INITRENDERRESULT_OUTOFMEMORY;
+  switch (renderer.MeshBuildResult())
+  {
+    case MeshBuild::Built: break;
+    case MeshBuild::Stopped: return INITRENDERRESULT_USERBREAK;
+    case MeshBuild::OutOfMemory: host::memory::NoteRefusedAllocation(); return kMeshBuildOutOfMemory;
+    case MeshBuild::Failed: return INITRENDERRESULT_OUTOFMEMORY;
+  }
   const LONG threadCount = std::min(ThreadCount(settings), settings.height);
   if (prepare)
   {
@@ -517,9 +546,16 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
       finished.notify_one();
     }
   };
-  std::vector<std::thread> threads;
-  for (LONG i = 0; i < threadCount; ++i)
-    threads.emplace_back(work, i);
+  std::vector<std::thread> threads = StartThreads(threadCount, work);
+  const LONG started = (LONG)threads.size();
+  // Threads that could not start never end: the rows go to those that did, or to this thread when none did.
+  if (started == 0)
+  {
+    runningThreads = 1;
+    work(0);
+  }
+  else
+    runningThreads -= threadCount - started;
   LONG reported = -1;
   {
     std::unique_lock<std::mutex> lock(mutex);

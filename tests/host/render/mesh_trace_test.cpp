@@ -1,13 +1,20 @@
 // Polygon meshes in the ray-traced scene: hits on quads and triangles carry the point, the normal, the polygon and
 // the texture coordinates interpolated on the traced triangle; Phong normals smooth across edges unless a break
-// edge or the angle limit stops them; a document's polygon object is textured through its UVW tag.
+// edge or the angle limit stops them; a document's polygon object is textured through its UVW tag; a stop request
+// cancels the meshes' build and memory that runs out in it is reported as such.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "api.h"
+#include "host_memory.h"
 #include "host_renderer.h"
+#include "host_stop.h"
 #include "host_scene.h"
 #include "render/phong_normals.h"
 #include "render/raytrace.h"
@@ -60,7 +67,7 @@ TEST(MeshTrace, HitsCarryTheTextureCoordinatesOfTheirTriangle)
   mesh.mg = Placement();
   scene.meshes.push_back(mesh);
   host::render::RayScene rays(scene);
-  ASSERT_TRUE(rays.Ready());
+  ASSERT_EQ(rays.MeshBuildResult(), host::render::MeshBuild::Built);
   const HitCase cases[] = {
     // (1.5, 0.25) = 0.25 a + 0.5 b + 0.25 c
     {"quad, triangle a b c", Vector(1.5, 0.25, 0), 0, Vector(0.75, 0.5, 0)},
@@ -191,3 +198,87 @@ TEST(MeshTrace, ADocumentsPolygonObjectIsTexturedThroughItsUvwTag)
   }
 }
 } // namespace
+
+namespace
+{
+// An n x n grid of quads in the object's XY plane: 2 n^2 traced triangles.
+host::render::Scene GridScene(int n)
+{
+  host::render::Scene scene;
+  MeshShape shape;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i)
+      shape.points.push_back(Vector(i, j, 0));
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+    {
+      LONG p = j * (n + 1) + i;
+      shape.polygons.push_back(CPolygon(p, p + 1, p + n + 2, p + n + 1));
+    }
+  scene.shapes.push_back(shape);
+  scene.meshes.push_back(host::render::Mesh());
+  return scene;
+}
+
+class GreyChannel : public host::render::Channel
+{
+public:
+  LONG GetRenderInfo() override { return 0; }
+  Vector Sample(ChannelData*) override { return Vector(0.5); }
+};
+
+// A stop requested before the build: Embree's build asks and is cancelled. In a child process, since the request
+// cannot be taken back.
+bool StopCancelsTheBuild()
+{
+  host::render::Scene scene = GridScene(300);
+  host::RequestStop();
+  host::render::RayScene rays(scene);
+  std::fprintf(stderr, "build result %d\n", (int)rays.MeshBuildResult());
+  return rays.MeshBuildResult() == host::render::MeshBuild::Stopped;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Less address space than the build of a million triangles takes, beyond what the process holds: the render ends
+// as memory that ran out in the meshes' build, counted as a refused allocation. In a child process, since the
+// limit stays.
+bool MemoryThatRunsOutInTheBuildIsReported()
+{
+  host::render::Scene scene = GridScene(710);
+  host::render::Settings settings;
+  settings.width = settings.height = 8;
+  settings.mode = host::render::Mode::RayTraced;
+  GreyChannel grey;
+  long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm || std::fscanf(statm, "%ld", &pages) != 1)
+    return false;
+  std::fclose(statm);
+  const rlim_t headroom = 48 << 20;
+  rlimit limit{(rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + headroom, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0)
+    return false;
+  VLONG refused = host::memory::RefusedAllocations();
+  host::render::Frame frame;
+  LONG result =
+    host::render::RenderPrepared(settings, scene, grey, frame, host::render::Progress(), host::render::Prepare());
+  std::fprintf(stderr, "render result %d, %lld refused\n", (int)result,
+               (long long)(host::memory::RefusedAllocations() - refused));
+  return result == host::render::kMeshBuildOutOfMemory && host::memory::RefusedAllocations() == refused + 1;
+}
+#endif
+} // namespace
+
+TEST(MeshTrace, AStopRequestCancelsTheBuild)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(StopCancelsTheBuild() ? 0 : 1), testing::ExitedWithCode(0), "build result");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(MeshTrace, MemoryThatRunsOutInTheBuildIsReportedAsSuch)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(MemoryThatRunsOutInTheBuildIsReported() ? 0 : 1), testing::ExitedWithCode(0), "render result");
+}
+#endif
