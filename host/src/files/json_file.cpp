@@ -2,9 +2,11 @@
 #include "files/json_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -183,31 +185,79 @@ bool IsFlat(const nlohmann::ordered_json& j)
   return true;
 }
 
-std::string InlineText(const nlohmann::ordered_json& j)
+// A scalar as nlohmann's dump writes it. Numbers, nearly all of a large scene, are formatted straight into out: a
+// real by the routine dump uses (the shortest text that reads back as the same double, in dump's own layout, which
+// std::to_chars's shortest form differs from in the last digit of about one value in 150), integers by to_chars.
+void AppendScalar(const nlohmann::ordered_json& j, std::string& out)
+{
+  char buffer[64];
+  char* end = buffer;
+  if (j.is_number_float())
+  {
+    double value = j.get<double>();
+    if (!std::isfinite(value))
+    {
+      out += "null";
+      return;
+    }
+    end = nlohmann::detail::to_chars(buffer, buffer + sizeof(buffer), value);
+  }
+  else if (j.is_number_unsigned())
+    end = std::to_chars(buffer, buffer + sizeof(buffer), j.get<std::uint64_t>()).ptr;
+  else if (j.is_number_integer())
+    end = std::to_chars(buffer, buffer + sizeof(buffer), j.get<std::int64_t>()).ptr;
+  else
+  {
+    out += j.dump();
+    return;
+  }
+  out.append(buffer, end);
+}
+
+void AppendKey(const std::string& key, std::string& out)
+{
+  out += nlohmann::ordered_json(key).dump();
+  out += ": ";
+}
+
+void AppendInline(const nlohmann::ordered_json& j, std::string& out)
 {
   if (IsScalar(j))
-    return j.dump();
-  std::string text = j.is_array() ? "[" : "{";
+    return AppendScalar(j, out);
+  out += j.is_array() ? '[' : '{';
   bool first = true;
   for (auto it = j.begin(); it != j.end(); ++it)
   {
-    text += first ? "" : ", ";
+    if (!first)
+      out += ", ";
     first = false;
     if (j.is_object())
-      text += nlohmann::ordered_json(it.key()).dump() + ": ";
-    text += InlineText(*it);
+      AppendKey(it.key(), out);
+    AppendInline(*it, out);
   }
-  return text + (j.is_array() ? "]" : "}");
+  out += j.is_array() ? ']' : '}';
+}
+
+// Appends j on one line when it is flat (an object only within kInlineWidth); true when it did.
+bool AppendOnOneLine(const nlohmann::ordered_json& j, std::string& out)
+{
+  if (!IsScalar(j) && !j.empty() && !IsFlat(j))
+    return false;
+  size_t start = out.size();
+  AppendInline(j, out);
+  if (j.is_object() && out.size() - start > kInlineWidth)
+  {
+    out.resize(start);
+    return false;
+  }
+  return true;
 }
 
 void Append(const nlohmann::ordered_json& j, const std::string& indent, std::string& out)
 {
   // A scalar stays on its line however long it is (a long name, a long text).
-  if (IsScalar(j) || j.empty() || (IsFlat(j) && (j.is_array() || InlineText(j).size() <= kInlineWidth)))
-  {
-    out += InlineText(j);
+  if (AppendOnOneLine(j, out))
     return;
-  }
   std::string inner = indent + "  ";
   out += j.is_array() ? "[\n" : "{\n";
   bool first = true;
@@ -217,7 +267,7 @@ void Append(const nlohmann::ordered_json& j, const std::string& indent, std::str
     first = false;
     out += inner;
     if (j.is_object())
-      out += nlohmann::ordered_json(it.key()).dump() + ": ";
+      AppendKey(it.key(), out);
     Append(*it, inner, out);
   }
   out += "\n" + indent + (j.is_array() ? "]" : "}");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "files/buffered_text.h"
 #include "files/file_io.h"
 #include "host_scene.h"
 #include "scene/obj_parse.h"
@@ -11,6 +12,8 @@ namespace host
 {
 namespace scene
 {
+using host::files::BufferedText;
+
 namespace
 {
 template <class T>
@@ -101,6 +104,18 @@ PolygonObject* ReadObj(const std::string& path, Error* error, std::vector<Error>
 
 namespace
 {
+int CornerCount(const CPolygon& p)
+{
+  return p.c == p.d ? 3 : 4;
+}
+
+// " 12": a point's number as a face or line names it (the int the file format has).
+void WriteIndex(BufferedText& out, LONG number)
+{
+  out.Char(' ');
+  out.Integer((int)number);
+}
+
 bool IsFinite(const Vector& v)
 {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -138,7 +153,7 @@ LONG FirstNonFiniteUV(const PointObject* object)
     UVWStruct s;
     uvw->Get(i, s);
     const Vector* uv[4] = {&s.a, &s.b, &s.c, &s.d};
-    for (int k = 0; k < (polygons[i].c == polygons[i].d ? 3 : 4); ++k)
+    for (int k = 0; k < CornerCount(polygons[i]); ++k)
       if (!std::isfinite(uv[k]->x) || !std::isfinite(uv[k]->y))
         return i;
   }
@@ -146,7 +161,7 @@ LONG FirstNonFiniteUV(const PointObject* object)
 }
 
 // A line object's segments as OBJ lines; a closed segment ends at its first point again.
-void WriteLines(std::FILE* file, const LineObject* line)
+void WriteLines(BufferedText& out, const LineObject* line)
 {
   LONG pcnt = line->GetPointCount();
   const Segment* segments = line->GetSegmentR();
@@ -162,59 +177,94 @@ void WriteLines(std::FILE* file, const LineObject* line)
       n = pcnt - first;
     if (n >= 2)
     {
-      std::fputc('l', file);
+      out.Char('l');
       for (LONG i = 0; i < n; ++i)
-        std::fprintf(file, " %d", (int)(first + i + 1));
+        WriteIndex(out, first + i + 1);
       if (segments[s].closed)
-        std::fprintf(file, " %d", (int)(first + 1));
-      std::fputc('\n', file);
+        WriteIndex(out, first + 1);
+      out.Char('\n');
     }
     first += n > 0 ? n : 0;
   }
 }
 
-bool WriteObjText(const PointObject* object, const Matrix& m, std::FILE* file)
+void WritePoints(BufferedText& out, const PointObject* object, const Matrix& m)
 {
-  std::fprintf(file, "# written by plughost\no %s\n", object->GetName().Std().c_str());
   const Vector* points = object->GetPointR();
   for (LONG i = 0; i < object->GetPointCount(); ++i)
   {
     Vector p = m * points[i];
-    std::fprintf(file, "v %.17g %.17g %.17g\n", p.x, p.y, p.z);
+    out.Text("v ", 2);
+    out.Real(p.x);
+    out.Char(' ');
+    out.Real(p.y);
+    out.Char(' ');
+    out.Real(p.z);
+    out.Char('\n');
   }
-  if (object->GetType() == Oline)
-    WriteLines(file, static_cast<const LineObject*>(object));
-  const PolygonObject* op = object->IsInstanceOf(Opolygon) ? static_cast<const PolygonObject*>(object) : nullptr;
-  const UVWTag* uvw = WrittenUVs(object);
-  const CPolygon* polygons = op ? op->GetPolygonR() : nullptr;
-  LONG polygonCount = op ? op->GetPolygonCount() : 0;
-  if (uvw)
-    for (LONG i = 0; i < polygonCount; ++i)
+}
+
+// One texture coordinate per written corner, polygon by polygon.
+void WriteTexCoords(BufferedText& out, const PolygonObject* op, const UVWTag* uvw)
+{
+  const CPolygon* polygons = op->GetPolygonR();
+  for (LONG i = 0; i < op->GetPolygonCount(); ++i)
+  {
+    UVWStruct s;
+    uvw->Get(i, s);
+    const Vector* uv[4] = {&s.a, &s.b, &s.c, &s.d};
+    for (int k = 0; k < CornerCount(polygons[i]); ++k)
     {
-      UVWStruct s;
-      uvw->Get(i, s);
-      int corners = polygons[i].c == polygons[i].d ? 3 : 4;
-      const Vector* uv[4] = {&s.a, &s.b, &s.c, &s.d};
-      for (int k = 0; k < corners; ++k)
-        std::fprintf(file, "vt %.17g %.17g\n", uv[k]->x, uv[k]->y);
+      out.Text("vt ", 3);
+      out.Real(uv[k]->x);
+      out.Char(' ');
+      out.Real(uv[k]->y);
+      out.Char('\n');
     }
+  }
+}
+
+// Faces by point numbers from 1, with the texture coordinates' numbers when they were written.
+void WriteFaces(BufferedText& out, const PolygonObject* op, bool withTexCoords)
+{
+  const CPolygon* polygons = op->GetPolygonR();
   long long texIndex = 1;
-  for (LONG i = 0; i < polygonCount; ++i)
+  for (LONG i = 0; i < op->GetPolygonCount(); ++i)
   {
     const CPolygon& p = polygons[i];
     LONG corner[4] = {p.a, p.b, p.c, p.d};
-    int corners = p.c == p.d ? 3 : 4;
-    std::fputc('f', file);
-    for (int k = 0; k < corners; ++k)
+    out.Char('f');
+    for (int k = 0; k < CornerCount(p); ++k)
     {
-      if (uvw)
-        std::fprintf(file, " %d/%lld", (int)corner[k] + 1, texIndex++);
-      else
-        std::fprintf(file, " %d", (int)corner[k] + 1);
+      WriteIndex(out, corner[k] + 1);
+      if (withTexCoords)
+      {
+        out.Char('/');
+        out.Integer(texIndex++);
+      }
     }
-    std::fputc('\n', file);
+    out.Char('\n');
   }
-  return std::ferror(file) == 0;
+}
+
+bool WriteObjText(const PointObject* object, const Matrix& m, std::FILE* file)
+{
+  BufferedText out(file);
+  out.Text("# written by plughost\no ");
+  out.Text(object->GetName().Std().c_str()); // up to a NUL, as the name is a C string in the file
+  out.Char('\n');
+  WritePoints(out, object, m);
+  if (object->GetType() == Oline)
+    WriteLines(out, static_cast<const LineObject*>(object));
+  if (object->IsInstanceOf(Opolygon))
+  {
+    const PolygonObject* op = static_cast<const PolygonObject*>(object);
+    const UVWTag* uvw = WrittenUVs(object);
+    if (uvw)
+      WriteTexCoords(out, op, uvw);
+    WriteFaces(out, op, uvw != nullptr);
+  }
+  return out.Flush() && std::ferror(file) == 0;
 }
 } // namespace
 

@@ -1,0 +1,62 @@
+// The readable JSON text that scene files are written in: every number as the JSON library's own dump writes it,
+// flat lists and short flat objects on one line, the rest one entry a line.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "files/json_file.h"
+
+TEST(ReadableText, NumbersKeepTheTextTheLibraryGivesThem)
+{
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  // The second number is one whose shortest text (7.770953799882812e+10) the library does not give.
+  for (double v : {0.0, -0.0, 1.0, 0.1, 77709537998.82813, 0.7500000000000001, 1e21, 1e-7, 5e-324, DBL_MAX, -DBL_MIN,
+                   1e15, 123456789012345678.0})
+    list.push_back(v);
+  std::mt19937_64 random(7);
+  while (list.size() < 20000)
+  {
+    std::uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof(v));
+    if (std::isfinite(v))
+      list.push_back(list.size() % 2 ? v : (double)(std::int64_t)(bits >> 20) / (double)(1ull << (bits % 40)));
+  }
+  for (std::int64_t i : {INT64_MIN, std::int64_t(-1), std::int64_t(0), INT64_MAX})
+    list.push_back(i);
+  list.push_back(UINT64_MAX);
+  std::string expected = "[";
+  for (size_t i = 0; i < list.size(); ++i)
+    expected += (i ? ", " : "") + list[i].dump();
+  EXPECT_EQ(host::files::ReadableText(list), expected + "]\n");
+}
+
+TEST(ReadableText, FlatObjectsWithinALineStayOnItOthersTakeALineAnEntry)
+{
+  nlohmann::ordered_json document = {
+    {"short", {{"id", 1}, {"type", "real"}, {"value", 0.5}}},
+    {"long", {{"name", std::string(90, 'x')}, {"value", 2}}},
+    {"points", {{0.0, 1.5, -2.0}, {3.0, 4.0, 5.0}}},
+    {"empty", nlohmann::ordered_json::object()},
+    {"flag", true},
+  };
+  EXPECT_EQ(host::files::ReadableText(document), "{\n"
+                                                 "  \"short\": {\"id\": 1, \"type\": \"real\", \"value\": 0.5},\n"
+                                                 "  \"long\": {\n"
+                                                 "    \"name\": \"" +
+                                                   std::string(90, 'x') +
+                                                   "\",\n"
+                                                   "    \"value\": 2\n"
+                                                   "  },\n"
+                                                   "  \"points\": [\n"
+                                                   "    [0.0, 1.5, -2.0],\n"
+                                                   "    [3.0, 4.0, 5.0]\n"
+                                                   "  ],\n"
+                                                   "  \"empty\": {},\n"
+                                                   "  \"flag\": true\n"
+                                                   "}\n");
+}
