@@ -12,9 +12,6 @@ namespace render
 {
 namespace
 {
-const Real kNudge = 1e-7;       // relative to the point's distance from the origin
-const Real kShadowStart = 1e-6; // shadow rays start this far off the surface, relative to the point
-
 bool IsZero(const Vector& v)
 {
   return v.x == 0.0 && v.y == 0.0 && v.z == 0.0;
@@ -24,11 +21,6 @@ bool IsBlack(const Vector& v)
   return !(v.x > 0.0) && !(v.y > 0.0) && !(v.z > 0.0);
 }
 } // namespace
-
-Real SurfaceNudge(const Vector& p)
-{
-  return kNudge * (1.0 + Len(p));
-}
 
 Vector SceneIllumination::Transmission(const VolumeData& sample, Vector from, const Vector& dir, Real maxDist,
                                        LONG raybits, bool seeThrough) const
@@ -60,9 +52,8 @@ Vector SceneIllumination::Transmission(const VolumeData& sample, Vector from, co
     through = through ^ vd.trans;
     if (IsBlack(through))
       return Vector();
-    Real step = hit.dist + SurfaceNudge(hit.p);
-    from = from + dir * step;
-    maxDist -= step;
+    from = rays_.PastSurface(hit);
+    maxDist -= hit.dist;
     if (!(maxDist > 0.0))
       return through;
   }
@@ -90,8 +81,8 @@ Bool SceneIllumination::Illuminate(const VolumeData& vd, const RayLight* rl, Vec
   }
   if ((calcShadow & ILLUMINATE_SHADOW_ON) && rl->shadow && !IsBlack(color))
   {
-    // Off the surface on the light's side; along the light without a surface normal.
-    Real offset = kShadowStart * (1.0 + Len(p));
+    // Off the surface on the light's side by the point's own error; along the light without a surface normal.
+    Real offset = rays_.SurfaceError(rays_.ObjectIndex(vd.op), p);
     Vector away = IsZero(orign) ? toLight : (orign * toLight >= 0.0 ? orign : -orign);
     Vector start = p + away * offset;
     color = color ^

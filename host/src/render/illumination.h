@@ -26,8 +26,6 @@ private:
   RayScene& rays_;
 };
 
-// How far a ray that goes on through a surface at p starts beyond it, so that it does not meet it again.
-Real SurfaceNudge(const Vector& p);
 // A distance beyond everything in the scene (rays towards distant lights, rays that leave the scene).
 const Real kFarDistance = 1e30;
 // See-through surfaces a ray passes before it counts as blocked.

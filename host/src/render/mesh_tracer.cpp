@@ -16,9 +16,6 @@ namespace render
 {
 namespace
 {
-// Embree ignores hits nearer than this, relative to the ray origin's distance from the world origin, so a ray
-// that goes on just beyond a surface does not meet it again through single-precision error.
-const Real kNearRelative = 1e-6;
 const Real kParallel = 1e-300;
 // Embree's build threads are all started before the device is made, not while the first build runs on: a thread
 // that Embree's thread library cannot start ends the process, so they must not race the render threads for
@@ -63,13 +60,13 @@ std::vector<Triangle> Triangles(const MeshShape& shape)
   return triangles;
 }
 
-// A shape placed by a matrix without an inverse, in world space. Its shading is flat: the normals of a shape
+// A shape placed by a matrix without an inverse, in world space less the centre. Its shading is flat: the normals of a shape
 // flattened onto a plane all stand across that plane, as its faces' do.
-MeshShape Flattened(const MeshShape& data, const Matrix& mg)
+MeshShape Flattened(const MeshShape& data, const Matrix& mg, const Vector& centre)
 {
   MeshShape world;
   for (const Vector& p : data.points)
-    world.points.push_back(mg * p);
+    world.points.push_back(mg * p - centre);
   world.polygons = data.polygons;
   world.uvw = data.uvw;
   return world;
@@ -102,6 +99,23 @@ Vector Interpolate(const std::vector<Vector>& perCorner, const Triangle& t, cons
 }
 } // namespace
 
+// A ray's parameter on a triangle and its barycentric weights u and v, in double precision: the world ray taken into
+// the object's space by img (the same t). False when the ray runs along the triangle's plane.
+bool SolveOnTriangle(const Vector& p0, const Vector& e1, const Vector& e2, const Matrix& img, const Ray& ray, Real& t,
+                     Real& u, Real& v)
+{
+  const Vector origin = img * ray.p, dir = ray.v ^ img;
+  const Vector pv = dir % e2;
+  const Real det = e1 * pv;
+  if (!(std::fabs(det) > kParallel))
+    return false;
+  const Vector tv = origin - p0, qv = tv % e1;
+  t = (e2 * qv) / det;
+  u = (tv * pv) / det;
+  v = (dir * qv) / det;
+  return true;
+}
+
 struct MeshTracer::Build
 {
   struct Shape
@@ -117,6 +131,18 @@ struct MeshTracer::Build
     Matrix img;
   };
 
+  // What Embree's filter needs of a traced ray: the mesh scene, the ray in double precision and its far end.
+  struct TraceContext
+  {
+    RTCIntersectContext embree; // first, so Embree's context pointer is this record's
+    const Build* build;
+    const Ray* ray;
+    Real maxDist;
+  };
+
+  // Embree's scene stands around this point (the camera), so its single precision serves a scene far from the
+  // world's origin as well as one around it.
+  Vector centre;
   RTCDevice device = nullptr;
   RTCScene scene = nullptr;
   std::vector<Shape> shapes;
@@ -145,6 +171,38 @@ struct MeshTracer::Build
     return made;
   }
 
+  // The corner and edges of one traced triangle of a placement, in its object's space.
+  void TriangleOf(unsigned placement, unsigned primitive, Vector& p0, Vector& e1, Vector& e2) const
+  {
+    const Shape& shape = shapes[(size_t)placements[placement].shape];
+    const Triangle& triangle = shape.triangles[primitive];
+    const CPolygon& polygon = shape.data->polygons[(size_t)triangle.polygon];
+    const std::vector<Vector>& points = shape.data->points;
+    p0 = points[(size_t)Corner(polygon, triangle.corner[0])];
+    e1 = points[(size_t)Corner(polygon, triangle.corner[1])] - p0;
+    e2 = points[(size_t)Corner(polygon, triangle.corner[2])] - p0;
+  }
+
+  // Embree offers each triangle it meets in single precision; one that lies behind the ray's origin, or beyond its
+  // end, in double precision is refused, so Embree goes on past it. A ray that leaves a surface from just beyond it
+  // never meets that surface again, however far the scene lies from the origin.
+  static void KeepHitsAhead(const RTCFilterFunctionNArguments* args)
+  {
+    const TraceContext* context = reinterpret_cast<const TraceContext*>(args->context);
+    for (unsigned i = 0; i < args->N; ++i)
+    {
+      if (!args->valid[i])
+        continue;
+      const unsigned placement = RTCHitN_instID(args->hit, args->N, i, 0);
+      Vector p0, e1, e2;
+      context->build->TriangleOf(placement, RTCHitN_primID(args->hit, args->N, i), p0, e1, e2);
+      Real t = 0.0, u = 0.0, v = 0.0;
+      if (SolveOnTriangle(p0, e1, e2, context->build->placements[placement].img, *context->ray, t, u, v) &&
+          !(t > 0.0 && t < context->maxDist))
+        args->valid[i] = 0;
+    }
+  }
+
   RTCScene ShapeScene(const MeshShape& data, const std::vector<Triangle>& triangles)
   {
     RTCScene sub = NewScene();
@@ -170,6 +228,7 @@ struct MeshTracer::Build
       for (int k = 0; k < 3; ++k)
         indices[3 * i + k] = (unsigned)Corner(p, triangles[i].corner[k]);
     }
+    rtcSetGeometryIntersectFilterFunction(geometry, KeepHitsAhead);
     rtcCommitGeometry(geometry);
     rtcAttachGeometry(sub, geometry);
     rtcReleaseGeometry(geometry);
@@ -187,10 +246,11 @@ struct MeshTracer::Build
     return result == MeshBuild::Built;
   }
 
-  void Place(RTCScene sub, const Matrix& mg, unsigned id)
+  void Place(RTCScene sub, Matrix mg, unsigned id)
   {
     RTCGeometry instance = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
     rtcSetGeometryInstancedScene(instance, sub);
+    mg.off -= centre;
     const float transform[12] = {(float)mg.v1.x, (float)mg.v1.y,  (float)mg.v1.z,  (float)mg.v2.x,
                                  (float)mg.v2.y, (float)mg.v2.z,  (float)mg.v3.x,  (float)mg.v3.y,
                                  (float)mg.v3.z, (float)mg.off.x, (float)mg.off.y, (float)mg.off.z};
@@ -201,9 +261,11 @@ struct MeshTracer::Build
   }
 };
 
-MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<Mesh>& meshes) : build_(new Build)
+MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<Mesh>& meshes, const Vector& centre)
+  : build_(new Build)
 {
   Build& b = *build_;
+  b.centre = centre;
   if (meshes.empty())
   {
     b.result = MeshBuild::Built;
@@ -227,16 +289,17 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
       b.placements.push_back(Build::Placement{m.shape, m.mg, !m.mg});
       continue;
     }
-    // A flattened object has no space of its own to trace in: its points are placed in the world's.
+    // A flattened object has no space of its own to trace in: its points are placed in the world's, around the
+    // scene's centre.
     const bool flattened = !HasInverse(m.mg);
     if (flattened)
     {
-      b.flattened.emplace_back(new MeshShape(Flattened(shapes[(size_t)m.shape], m.mg)));
+      b.flattened.emplace_back(new MeshShape(Flattened(shapes[(size_t)m.shape], m.mg, centre)));
       if (!b.AddShape(*b.flattened.back()))
         return;
     }
     const LONG shape = flattened ? (LONG)b.shapes.size() - 1 : m.shape;
-    const Matrix mg = flattened ? Matrix() : m.mg;
+    const Matrix mg = flattened ? Matrix(centre, Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)) : m.mg;
     b.placements.push_back(Build::Placement{shape, mg, !mg});
     b.Place(b.shapes[(size_t)shape].scene, mg, (unsigned)i);
   }
@@ -256,16 +319,19 @@ bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
   const Build& b = *build_;
   if (!b.scene || !(maxDist > 0.0))
     return false;
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
+  Build::TraceContext context{RTCIntersectContext(), &b, &ray, maxDist};
+  rtcInitIntersectContext(&context.embree);
+  // Embree sees the ray from the scene's centre; hits are kept from its own origin on, the filter refusing those
+  // behind it in double precision.
+  const Vector origin = ray.p - b.centre;
   RTCRayHit rh;
-  rh.ray.org_x = (float)ray.p.x;
-  rh.ray.org_y = (float)ray.p.y;
-  rh.ray.org_z = (float)ray.p.z;
+  rh.ray.org_x = (float)origin.x;
+  rh.ray.org_y = (float)origin.y;
+  rh.ray.org_z = (float)origin.z;
   rh.ray.dir_x = (float)ray.v.x;
   rh.ray.dir_y = (float)ray.v.y;
   rh.ray.dir_z = (float)ray.v.z;
-  rh.ray.tnear = (float)(kNearRelative * (1.0 + Len(ray.p)));
+  rh.ray.tnear = 0.0f;
   rh.ray.tfar = maxDist < FLT_MAX ? (float)maxDist : FLT_MAX;
   rh.ray.time = 0.0f;
   rh.ray.mask = 0xFFFFFFFF;
@@ -273,33 +339,24 @@ bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
   rh.ray.flags = 0;
   rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
   rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-  rtcIntersect1(b.scene, &context, &rh);
+  rtcIntersect1(b.scene, &context.embree, &rh);
   if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID || rh.hit.instID[0] >= b.placements.size())
     return false;
   const Build::Placement& placement = b.placements[rh.hit.instID[0]];
   const Build::Shape& shape = b.shapes[(size_t)placement.shape];
   const Triangle& triangle = shape.triangles[rh.hit.primID];
   const MeshShape& data = *shape.data;
-  const CPolygon& polygon = data.polygons[(size_t)triangle.polygon];
-  const Vector p0 = data.points[(size_t)Corner(polygon, triangle.corner[0])];
-  const Vector e1 = data.points[(size_t)Corner(polygon, triangle.corner[1])] - p0;
-  const Vector e2 = data.points[(size_t)Corner(polygon, triangle.corner[2])] - p0;
+  Vector p0, e1, e2;
+  b.TriangleOf(rh.hit.instID[0], rh.hit.primID, p0, e1, e2);
 
-  // The same ray in the object's space (same parameter t), solved on the triangle in double precision.
+  // The hit solved again on the triangle in double precision; Embree's own when the ray runs along it.
   Real t = rh.ray.tfar, u = rh.hit.u, v = rh.hit.v;
-  const Vector origin = placement.img * ray.p, dir = ray.v ^ placement.img;
-  const Vector pv = dir % e2;
-  const Real det = e1 * pv;
-  if (std::fabs(det) > kParallel)
+  Real tt = 0.0, uu = 0.0, vv = 0.0;
+  if (SolveOnTriangle(p0, e1, e2, placement.img, ray, tt, uu, vv))
   {
-    const Vector tv = origin - p0, qv = tv % e1;
-    const Real tt = (e2 * qv) / det;
-    if (tt > 0.0 && tt < maxDist)
-    {
-      t = tt;
-      u = (tv * pv) / det;
-      v = (dir * qv) / det;
-    }
+    t = tt;
+    u = uu;
+    v = vv;
   }
   const Real w[3] = {1.0 - u - v, u, v};
   hit.dist = t;

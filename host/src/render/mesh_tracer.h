@@ -23,14 +23,16 @@ enum class MeshBuild
 class MeshTracer
 {
 public:
-  // Builds the scene once; Result() tells how the build ended. A stop request cancels it.
-  MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<Mesh>& meshes);
+  // Builds the scene once, in single precision around centre (a point the scene's rays pass near, such as the
+  // camera); Result() tells how the build ended. A stop request cancels it.
+  MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<Mesh>& meshes, const Vector& centre);
   ~MeshTracer();
   MeshTracer(const MeshTracer&) = delete;
   MeshTracer& operator=(const MeshTracer&) = delete;
 
   MeshBuild Result() const;
-  // Nearest mesh hit closer than maxDist: hit.object is the mesh's index, with the surface data of the hit.
+  // Nearest mesh hit ahead of the ray's origin (t > 0 in double precision) and closer than maxDist: hit.object is
+  // the mesh's index, with the surface data of the hit.
   bool Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const;
 
 private:

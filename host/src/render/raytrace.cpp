@@ -1,6 +1,7 @@
 // Ray intersection with spheres (spherical UV), square planes (planar UV) and polygon meshes.
 #include "raytrace.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "api_basematerial.h"
@@ -12,7 +13,11 @@ namespace render
 {
 namespace
 {
-const Real kHitEpsilon = 1e-9;
+// Grazing rays closer than this to a plane's direction, relative to the ray's length in the plane's space, miss it.
+const Real kGrazing = 1e-9;
+// The error of a point's coordinates after the few operations that find a hit and take it into and out of an
+// object's space, relative to the magnitudes involved: a margin of 256 over double precision's rounding.
+const Real kSurfaceError = 256.0 * DBL_EPSILON;
 // Volume of a matrix's axes, relative to the product of their lengths, below which it counts as flattened.
 const Real kFlattened = 1e-12;
 
@@ -24,6 +29,20 @@ Matrix ScaledAxes(const Matrix& m, const Vector& s)
 Vector AxisLengths(const Matrix& m)
 {
   return Vector(Len(m.v1), Len(m.v2), Len(m.v3));
+}
+
+// How far a point of the object's space at distance 1 from its origin can lie from it in the world.
+Real AxisSum(const Matrix& m)
+{
+  return Len(m.v1) + Len(m.v2) + Len(m.v3);
+}
+
+Real FarthestPoint(const MeshShape& shape)
+{
+  Real farthest = 0.0;
+  for (const Vector& p : shape.points)
+    farthest = std::fmax(farthest, Len(p));
+  return farthest;
 }
 
 // The ray in the object's own space: origin and direction through the inverse; its parameter t is the world's.
@@ -44,9 +63,9 @@ bool IntersectSphere(const Sphere& s, const Matrix& img, const Ray& ray, Real ma
     return false;
   const Real root = std::sqrt(disc);
   Real t = (-b - root) / a;
-  if (t <= kHitEpsilon)
+  if (!(t > 0.0))
     t = (-b + root) / a;
-  if (!(t > kHitEpsilon && t < maxDist))
+  if (!(t > 0.0 && t < maxDist))
     return false;
   const Vector q = o + d * t;
   hit.dist = t;
@@ -67,10 +86,10 @@ bool IntersectPlane(const Plane& pl, const Matrix& img, const Ray& ray, Real max
 {
   Vector o, d;
   ToObject(img, ray, o, d);
-  if (!(std::fabs(d.y) >= kHitEpsilon * Len(d)))
+  if (!(std::fabs(d.y) >= kGrazing * Len(d)))
     return false;
   const Real t = -o.y / d.y;
-  if (!(t > kHitEpsilon && t < maxDist))
+  if (!(t > 0.0 && t < maxDist))
     return false;
   const Real x = o.x + d.x * t, z = o.z + d.z * t;
   if (std::fabs(x) > 0.5 * pl.width || std::fabs(z) > 0.5 * pl.height)
@@ -124,7 +143,8 @@ void SphericalUv(const Vector& q, Vector& uvw, Vector& dqdu, Vector& dqdv)
 }
 
 RayScene::RayScene(const Scene& scene)
-  : spheres_(scene.spheres), planes_(scene.planes), meshes_(new MeshTracer(scene.shapes, scene.meshes))
+  : spheres_(scene.spheres), planes_(scene.planes),
+    meshes_(new MeshTracer(scene.shapes, scene.meshes, scene.camera.mg.off))
 {
   // Render objects have the unit axes of their matrices; default texture spaces are the unit sphere and -1..1
   // across a plane, each axis as long as the shape along it.
@@ -132,12 +152,14 @@ RayScene::RayScene(const Scene& scene)
   {
     const Matrix unit = UnitAxes(s.mg);
     AddObject(s.mg, unit, s.link, s.textures, ScaledAxes(unit, AxisLengths(s.mg) * s.radius));
+    reach_.push_back(s.radius * AxisSum(s.mg));
   }
   for (const Plane& pl : planes_)
   {
     const Matrix unit = UnitAxes(pl.mg);
     const Real width = pl.width * Len(pl.mg.v1), height = pl.height * Len(pl.mg.v3);
     AddObject(pl.mg, unit, pl.link, pl.textures, ScaledAxes(unit, Vector(0.5 * width, 0.5 * width, 0.5 * height)));
+    reach_.push_back(0.5 * (width + height));
   }
   // A mesh's render object has the unit axes of its matrix, as spheres and planes have; its default texture space
   // is that frame.
@@ -145,6 +167,9 @@ RayScene::RayScene(const Scene& scene)
   {
     Matrix unit = UnitAxes(m.mg);
     AddObject(m.mg, unit, m.link, m.textures, unit);
+    reach_.push_back(m.shape >= 0 && (size_t)m.shape < scene.shapes.size()
+                       ? FarthestPoint(scene.shapes[(size_t)m.shape]) * AxisSum(m.mg)
+                       : 0.0);
   }
   // Pointers last: the vectors no longer move.
   texturePointers_.resize(textures_.size());
@@ -165,6 +190,17 @@ RayScene::~RayScene() {}
 MeshBuild RayScene::MeshBuildResult() const
 {
   return meshes_->Result();
+}
+
+LONG RayScene::ObjectIndex(const RayObject* op) const
+{
+  return op >= objects_.data() && op < objects_.data() + objects_.size() ? (LONG)(op - objects_.data()) : -1;
+}
+
+Real RayScene::SurfaceError(LONG object, const Vector& p) const
+{
+  const Real reach = object >= 0 && (size_t)object < reach_.size() ? reach_[(size_t)object] : 0.0;
+  return kSurfaceError * (1.0 + Len(p) + reach);
 }
 
 bool RayScene::Contains(LONG object, const Vector& p) const

@@ -53,8 +53,17 @@ public:
   RayScene(const RayScene&) = delete;
   RayScene& operator=(const RayScene&) = delete;
 
-  // Nearest hit closer than maxDist.
+  // Nearest hit ahead of the ray's origin and closer than maxDist.
   bool Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const;
+  // How far off a surface point of the object (-1: unknown) a ray starts so that it does not meet that surface
+  // again: a bound on the point's floating-point error, from its distance to the world's origin and the object's
+  // reach in the world from its own origin (its size and where its points lie in its own space). It does not grow
+  // with the scene's distance from the origin beyond double precision's rounding.
+  Real SurfaceError(LONG object, const Vector& p) const;
+  // Where a ray that goes on through a hit surface starts: just beyond it, against the hit's normal.
+  Vector PastSurface(const SurfaceHit& hit) const { return hit.p - hit.n * SurfaceError(hit.object, hit.p); }
+  // The index of a render object of this scene, -1 for another.
+  LONG ObjectIndex(const RayObject* op) const;
   // Whether anything lies between from and maxDist along dir.
   bool Occluded(const Vector& from, const Vector& dir, Real maxDist) const;
 
@@ -82,6 +91,7 @@ private:
   std::vector<RayObject> objects_;
   std::vector<LONG> volumes_;
   std::vector<Matrix> inverses_; // per object: world to its own space
+  std::vector<Real> reach_;      // per object: how far its points lie from its origin in the world, at most
 };
 } // namespace render
 } // namespace host

@@ -171,7 +171,7 @@ private:
       through = through ^ trans;
       if (!(through.x > 0.0) && !(through.y > 0.0) && !(through.z > 0.0))
         return color;
-      ray.p = hit.p + ray.v * SurfaceNudge(hit.p);
+      ray.p = rays_.PastSurface(hit);
     }
     return color;
   }

@@ -249,3 +249,60 @@ TEST(RenderFidelity, ExactFormsHaveTheOutlineOfTheirMeshUnderAnyMatrix)
     EXPECT_EQ(DifferencesOffTheEdge(rendered, drawn), 0) << c.name;
   }
 }
+
+namespace
+{
+// A sphere and a cube standing on a floor slab (a mesh), lit by a point light, and a small cube 3.5 units in front of the camera;
+// everything moved by offset.
+std::string StandingScene(const Vector& offset)
+{
+  auto place = [&](Real x, Real y, Real z) {
+    std::ostringstream s;
+    s.precision(17);
+    s << "[" << x + offset.x << ", " << y + offset.y << ", " << z + offset.z << "]";
+    return s.str();
+  };
+  const std::string axes = "[1, 0, 0], [0, 1, 0], [0, 0, 1]";
+  return R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "sphere", "name": "ball", "matrix": [)" +
+         place(0, 60, 0) + ", " + axes + R"(], "data": [{"id": 1110, "type": "real", "value": 60}]},
+    {"type": "cube", "name": "floor", "matrix": [)" +
+         place(0, -1, 0) + ", " + axes + R"(], "data": [{"id": 1100, "type": "vector", "value": [600, 2, 600]}]},
+    {"type": "cube", "name": "box", "matrix": [)" +
+         place(150, 40, -60) + ", " + axes + R"(], "data": [{"id": 1100, "type": "vector", "value": [80, 80, 80]}]},
+    {"type": "cube", "name": "near", "matrix": [)" +
+         place(0.8, 148.51, -296.29) + ", " + axes +
+         R"(], "data": [{"id": 1100, "type": "vector", "value": [0.5, 0.5, 0.5]}]},
+    {"type": "light", "name": "key", "matrix": [)" +
+         place(-300, 500, -200) + ", " + axes + R"(]},
+    {"type": "camera", "name": "cam", "matrix": [)" +
+         place(0, 150, -300) + R"(, [1, 0, 0], [0, 0.9284767, 0.3713907], [0, -0.3713907, 0.9284767]],
+     "data": [{"id": 1000, "type": "real", "value": 0.9}]}]})";
+}
+
+LONG DifferentPixels(const host::render::Frame& a, const host::render::Frame& b)
+{
+  const Real level = 1.0 / 255.0;
+  LONG different = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+  {
+    const Vector d = a.pixels[i] - b.pixels[i];
+    different += std::fabs(d.x) > level || std::fabs(d.y) > level || std::fabs(d.z) > level;
+  }
+  return different;
+}
+} // namespace
+
+TEST(RenderFidelity, ASceneFarFromTheOriginRendersAsAtTheOrigin)
+{
+  const LONG width = 240, height = 160;
+  const host::render::Frame home = RenderScene(StandingScene(Vector()), width, height);
+  // The sphere's shadow on the floor, and the near cube's edge against the floor at the right.
+  EXPECT_LT(home.At(130, 105).x, 0.5 * home.At(40, 150).x);
+  EXPECT_GT(std::fabs(home.At(215, 80).x - home.At(205, 80).x), 0.02);
+  for (const Vector& offset : {Vector(1e6, 1e6, -1e6), Vector(5e6, 5e6, -5e6), Vector(-3e7, 0, 0)})
+  {
+    const host::render::Frame moved = RenderScene(StandingScene(offset), width, height);
+    EXPECT_LE(DifferentPixels(home, moved), 4) << offset.x;
+  }
+}
