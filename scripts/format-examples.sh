@@ -6,7 +6,9 @@
 # within 120 columns where a value allows. Only whitespace between tokens changes: every number, string and
 # key keeps its text and order, since the host may read 1 and 1.0 differently. Without --check the files are
 # rewritten in place; with it nothing changes and the status is 1 when a file is not laid out so, naming it.
-# Other files may be named after the options in place of examples/*.json.
+# Other files may be named after the options in place of examples/*.json. A file that is not a scene's JSON (not
+# UTF-8, not JSON, nested deeper than the host reads, not a readable file) is named with the reason and left as it
+# is; the other files are still laid out or checked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 check=0
@@ -26,13 +28,34 @@ WIDTH = 120
 INDENT = 2
 RECORD_SIZE = 16
 
+# As deep as the host reads a scene.
+MAX_DEPTH = 256
+# JSON's own whitespace, escapes and digits only: Python's \s and \d would take a no-break space or other
+# scripts' digits, which the host refuses.
+SPACE = " \t\n\r"
 # A scalar keeps its source text; containers hold their parts in order.
-TOKEN = re.compile(r'\s*(?:([{}\[\]:,])|("(?:[^"\\\x00-\x1f]|\\.)*")|(-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?)'
-                   r'|(true|false|null))', re.S)
+TOKEN = re.compile(r'[ \t\n\r]*(?:([{}\[\]:,])|("(?:[^"\\\x00-\x1f]|\\["\\/bfnrt]|\\u[0-9a-fA-F]{4})*")'
+                   r'|(-?(?:0|[1-9][0-9]*)(?:\.[0-9]+)?(?:[eE][+-]?[0-9]+)?)|(true|false|null))')
+# A \u escape of half a surrogate pair must pair with its other half, as the host reads it.
+UNIT = re.compile(r'\\u([0-9a-fA-F]{4})|\\.|.', re.S)
 
 
 class Malformed(Exception):
     pass
+
+
+def pairs_surrogates(string):
+    units = [int(m.group(1), 16) if m.group(1) else 0 for m in UNIT.finditer(string)]
+    i = 0
+    while i < len(units):
+        if 0xD800 <= units[i] <= 0xDBFF:
+            if i + 1 == len(units) or not 0xDC00 <= units[i + 1] <= 0xDFFF:
+                return False
+            i += 1
+        elif 0xDC00 <= units[i] <= 0xDFFF:
+            return False
+        i += 1
+    return True
 
 
 def tokens(text):
@@ -40,11 +63,13 @@ def tokens(text):
     while True:
         m = TOKEN.match(text, pos)
         if not m:
-            if text[pos:].strip():
+            if text[pos:].strip(SPACE):
                 line = text.count("\n", 0, pos) + 1
                 raise Malformed("not JSON near line %d" % line)
             return out
         kind = "punct" if m.group(1) else "string" if m.group(2) else "scalar"
+        if kind == "string" and "\\u" in m.group(2) and not pairs_surrogates(m.group(2)):
+            raise Malformed("a \\u escape holds half a surrogate pair near line %d" % (text.count("\n", 0, pos) + 1))
         out.append((kind, m.group(m.lastindex)))
         pos = m.end()
 
@@ -58,7 +83,7 @@ def parse(toks):
             raise Malformed("expected '%s'" % text)
         pos += 1
 
-    def value():
+    def value(depth):
         nonlocal pos
         if pos >= len(toks):
             raise Malformed("the text ends early")
@@ -66,6 +91,8 @@ def parse(toks):
         if kind != "punct":
             pos += 1
             return ("raw", text)
+        if text in "{[" and depth == MAX_DEPTH:
+            raise Malformed("lists and objects are nested more than %d deep" % MAX_DEPTH)
         if text == "{":
             pos += 1
             pairs = []
@@ -77,7 +104,7 @@ def parse(toks):
                 key = toks[pos][1]
                 pos += 1
                 expect(":")
-                pairs.append((key, value()))
+                pairs.append((key, value(depth + 1)))
             pos += 1
             return ("object", pairs)
         if text == "[":
@@ -86,13 +113,13 @@ def parse(toks):
             while toks[pos][1] != "]" or toks[pos][0] != "punct":
                 if items:
                     expect(",")
-                items.append(value())
+                items.append(value(depth + 1))
             pos += 1
             return ("array", items)
         raise Malformed("unexpected '%s'" % text)
 
     try:
-        root = value()
+        root = value(0)
     except IndexError:
         raise Malformed("the text ends early")
     if pos != len(toks):
@@ -184,27 +211,43 @@ def formatted(text):
     return out
 
 
-def main(check, paths):
-    bad = False
-    for path in paths:
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-        try:
-            out = formatted(text)
-        except Malformed as e:
-            print("%s: %s" % (path, e), file=sys.stderr)
-            bad = True
-            continue
+def read_text(path):
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        raise Malformed("cannot be read (%s)" % (e.strerror or e))
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        hint = ", UTF-16 perhaps" if data[:2] in (b"\xff\xfe", b"\xfe\xff") else ""
+        raise Malformed("is not UTF-8 text (byte %d%s)" % (e.start, hint))
+
+
+# True when the file is laid out (or was rewritten so); a message naming the file otherwise.
+def lay_out(path, check):
+    try:
+        text = read_text(path)
+        out = formatted(text)
         if out == text:
-            continue
+            return True
         if check:
             print("%s is not laid out as scripts/format-examples.sh writes it" % path, file=sys.stderr)
-            bad = True
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(out)
-            print("formatted %s" % path)
-    return 1 if bad else 0
+            return False
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(out)
+        print("formatted %s" % path)
+        return True
+    except Malformed as e:
+        print("%s: %s" % (path, e), file=sys.stderr)
+    except OSError as e:
+        print("%s: cannot be written (%s)" % (path, e.strerror or e), file=sys.stderr)
+    return False
+
+
+def main(check, paths):
+    results = [lay_out(path, check) for path in paths]
+    return 0 if all(results) else 1
 
 
 sys.exit(main(sys.argv[1] == "1", sys.argv[2:]))

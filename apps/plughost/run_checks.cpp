@@ -51,6 +51,19 @@ bool EndsWith(const std::string& text, const std::string& suffix)
   return true;
 }
 
+// Pictures are written as PNG only: a name that promises another image format would hold bytes it does not say.
+const char* const kOtherImageExtensions[] = {".jpg", ".jpeg", ".jpe", ".jfif", ".tif",  ".tiff", ".tga", ".bmp",
+                                             ".gif", ".webp", ".exr", ".hdr",  ".psd",  ".jp2",  ".ppm", ".pgm",
+                                             ".pbm", ".pnm",  ".ico", ".heic", ".avif", ".dds",  ".iff"};
+
+const char* OtherImageExtension(const std::string& name)
+{
+  for (const char* extension : kOtherImageExtensions)
+    if (EndsWith(name, extension))
+      return extension;
+  return nullptr;
+}
+
 std::string Resolved(const std::string& path)
 {
   char resolved[PATH_MAX];
@@ -152,6 +165,9 @@ bool CheckOutputNames(const std::string& scene, const std::vector<host::actions:
   auto claim = [&](const std::string& name, const std::string& place) {
     if (name == "scene.json" || EndsWith(name, ".obj"))
       return host::Fail(error, scene, place, "the output name \"" + name + "\" is kept for the scene and its meshes");
+    if (const char* extension = OtherImageExtension(name))
+      return host::Fail(error, scene, place,
+                        "the picture name \"" + name + "\" ends in " + extension + ", but pictures are written as PNG");
     auto it = placeOfName.emplace(name, place);
     if (!it.second)
       return host::Fail(error, scene, place,

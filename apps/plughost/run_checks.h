@@ -18,7 +18,7 @@ namespace plughost
 void InstallStopHandlers();
 
 // Snapshot and render file names are distinct and collide with no other output: not "scene.json", and not
-// ending in ".obj" (the meshes' names).
+// ending in ".obj" (the meshes' names) nor in an image format's extension other than PNG's.
 bool CheckOutputNames(const std::string& scene, const std::vector<host::actions::Action>& actions,
                       const host::render::RenderJobs& jobs, host::Error* error);
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +142,15 @@ TEST(PlughostHostile, ARefusedSceneWritesNothing)
     {R"(, "actions": [{"snapshot": "Cube.OBJ"}])", "at /actions/0/snapshot: the output name \"Cube.OBJ\" is kept"},
     {R"(, "actions": [{"snapshot": "v.png"}, {"snapshot": "v.png"}])",
      "at /actions/1/snapshot: the output name \"v.png\" is used at /actions/0/snapshot too"},
+    // Pictures are PNG whatever their name: a name promising another format is refused, case aside.
+    {R"(, "actions": [{"snapshot": "a.jpg"}])",
+     "at /actions/0/snapshot: the picture name \"a.jpg\" ends in .jpg, but pictures are written as PNG"},
+    {R"(, "render": [{"mode": "raytrace", "output": "b.TIFF"}])",
+     "at /render/0/output: the picture name \"b.TIFF\" ends in .tiff"},
+    {R"(, "actions": [{"tool": 1999101}, {"drag": [[10, 10], {"pixel": [20, 20], "snapshot": "d.jpeg"}]}])",
+     "at /actions/1/drag/1/snapshot: the picture name \"d.jpeg\" ends in .jpeg"},
+    {R"(, "actions": [{"preview": "p.tga", "object": "Cube", "parameter": 1000}])",
+     "at /actions/0/preview: the picture name \"p.tga\" ends in .tga"},
     {R"(, "actions": [{"teleport": 1}])", "at /actions/0: an action has"},
     {R"(, "actions": [{"tool": 1999101}, {"drag": [[10, 10], {"pixel": [20, 20], "snapshot": "scene.json"}]}])",
      "at /actions/1/drag/1/snapshot: the output name \"scene.json\" is kept"},
@@ -599,6 +609,58 @@ TEST(PlughostHostile, MemoryThatRunsOutAnywhereEndsWithThree)
     std::string err = ReadFile(capture.path + "/err");
     ASSERT_TRUE(WIFEXITED(raw)) << err;
     EXPECT_EQ(WEXITSTATUS(raw), 3) << err;
+    EXPECT_NE(err.find("memory ran out"), std::string::npos) << err;
+    EXPECT_EQ(FilesIn(out), 0u) << err;
+  }
+}
+
+// plughost run of scene into out, its address space limited to limitKb (in a child: setrlimit, then exec); its exit
+// status (-1 when a signal ended it) and its error stream.
+int RunWithAddressLimit(const std::string& scene, const std::string& out, rlim_t limitKb, std::string* err)
+{
+  TempFolder capture;
+  std::string errPath = capture.path + "/err";
+  pid_t pid = fork();
+  if (pid == 0)
+  {
+    rlimit limit{limitKb * 1024, limitKb * 1024};
+    int errFile = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int nothing = open("/dev/null", O_WRONLY);
+    if (setrlimit(RLIMIT_AS, &limit) != 0 || errFile < 0 || nothing < 0 || dup2(errFile, 2) < 0 || dup2(nothing, 1) < 0)
+      _exit(100);
+    execl(PLUGHOST_PROGRAM, PLUGHOST_PROGRAM, "run", scene.c_str(), "--out", out.c_str(), "--plugins",
+          PLUGHOST_PLUGIN_DIR, (char*)nullptr);
+    _exit(101);
+  }
+  int raw = 0;
+  if (pid < 0 || waitpid(pid, &raw, 0) != pid)
+    return -2;
+  *err = ReadFile(errPath);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(PlughostHostile, ALargeSceneUnderAnAddressSpaceLimitEndsWithThreeAndWritesNothing)
+{
+  // 1.5 M points in 24 MB. Under these limits memory ran out while the parsed scene was freed, whose destructor
+  // needs memory of its own, at the end of reading or while the run unwound; others end elsewhere in the run.
+  const rlim_t limitsKb[] = {290000, 300000, 330000, 340000, 350000};
+  std::string points, polygons;
+  for (int i = 0; i < 1500000; ++i)
+    points += (i ? ", [" : "[") + std::to_string(i % 1000) + ", " + std::to_string(i / 1000) + ", " +
+              std::to_string(i * 7 % 13) + "]";
+  for (int p = 0; p < 40 * 1000; ++p)
+    if (p % 1000 != 999)
+      polygons += (polygons.empty() ? "[" : ", [") + std::to_string(p) + ", " + std::to_string(p + 1) + ", " +
+                  std::to_string(p + 1001) + ", " + std::to_string(p + 1000) + "]";
+  TempFolder folder;
+  std::string scene = folder.Write("big.json", R"({"format": "plughost-scene", "version": 1, "objects": [{"type":
+    "polygon", "name": "P", "points": [)" + points +
+                                                 R"(], "polygons": [)" + polygons + "]}]}");
+  for (rlim_t limitKb : limitsKb)
+  {
+    SCOPED_TRACE(limitKb);
+    std::string out = folder.path + "/out" + std::to_string(limitKb), err;
+    EXPECT_EQ(RunWithAddressLimit(scene, out, limitKb, &err), 3) << err;
     EXPECT_NE(err.find("memory ran out"), std::string::npos) << err;
     EXPECT_EQ(FilesIn(out), 0u) << err;
   }

@@ -380,6 +380,7 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* e
 {
   actions.clear();
   Json document;
+  files::ReleasedAtEnd<Json> release(document);
   if (!files::ReadJsonFile(path, document, error))
     return false;
   if (!document.is_object() || !document.contains("actions"))

@@ -17,6 +17,26 @@ bool ReadJsonFile(const std::string& path, nlohmann::json& document, Error* erro
 // The same, keeping the order of object keys.
 bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, Error* error);
 
+// Empties a document without taking memory: destroying a large one whole gathers its values into a new list
+// first, which fails when memory ran out and then ends the program from a destructor. Documents that
+// ReadJsonFile gave (at most kMaxJsonDepth deep) only.
+void ReleaseJson(nlohmann::json& document) noexcept;
+void ReleaseJson(nlohmann::ordered_json& document) noexcept;
+
+// Releases a document so when the scope ends, however it ends; declared after the document.
+template <class JsonType>
+class ReleasedAtEnd
+{
+public:
+  explicit ReleasedAtEnd(JsonType& document) : document_(document) {}
+  ~ReleasedAtEnd() { ReleaseJson(document_); }
+  ReleasedAtEnd(const ReleasedAtEnd&) = delete;
+  ReleasedAtEnd& operator=(const ReleasedAtEnd&) = delete;
+
+private:
+  JsonType& document_;
+};
+
 // Readable text of a document: one key per line, but lists of numbers and small flat objects (up to 100
 // characters) on one line, so meshes stay compact.
 std::string ReadableText(const nlohmann::ordered_json& document);

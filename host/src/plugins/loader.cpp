@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "plugins/library_file.h"
 #include "resources/library_resources.h"
 
 namespace host
@@ -282,6 +283,13 @@ LONG Loader::Call(Library& library, LONG action, LONG message)
 
 bool Loader::Open(const std::string& path)
 {
+  // The dynamic loader maps what the headers name and would fault reading past a truncated file's end.
+  std::string damage;
+  if (!LibraryFileIsWhole(path, &damage))
+  {
+    problems_.push_back(FileName(path) + ": cannot open: " + damage);
+    return false;
+  }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle)
   {

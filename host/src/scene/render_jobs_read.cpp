@@ -197,6 +197,7 @@ bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error, con
   jobs.jobs.clear();
   jobs.warnings.clear();
   Json document;
+  files::ReleasedAtEnd<Json> release(document);
   if (!files::ReadJsonFile(path, document, error))
     return false;
   if (files::ReadChecked(path, error, [&] { ReadSections(document, jobs, doc, path); }))

@@ -520,6 +520,7 @@ std::vector<std::string> InputFiles(const std::string& path)
   if (realpath(path.c_str(), resolved))
     files.push_back(resolved);
   Json document;
+  host::files::ReleasedAtEnd<Json> release(document);
   if (host::files::ReadJsonFile(path, document, nullptr) && document.is_object() && document.contains("objects"))
     CollectInputs(document["objects"], Folder(path), files);
   return files;
@@ -541,6 +542,7 @@ bool Load(const std::string& path, BaseDocument* doc, Error* error, std::vector<
   if (!doc)
     return Fail(error, path, "", "no document to load into");
   Json document;
+  host::files::ReleasedAtEnd<Json> release(document);
   if (!host::files::ReadJsonFile(path, document, error))
     return false;
   Reader reader(path);

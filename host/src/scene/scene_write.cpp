@@ -345,6 +345,7 @@ private:
 bool Save(const BaseDocument* doc, const std::string& path, Error* error)
 {
   Json document;
+  host::files::ReleasedAtEnd<Json> release(document);
   try
   {
     document = Writer().Write(doc);

@@ -2,9 +2,12 @@
 // are no regular files, and writes that fail or are cut short; each refused with the file and the place (or the
 // system's reason), nothing half-written.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -76,6 +79,72 @@ TEST(HostileJson, OnlyRegularFilesAreRead)
     EXPECT_EQ(error.Text(), c.path + ": " + c.expected);
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace
+{
+// The blocks taken, chained through their first word; kept where the compiler must assume they are read.
+void* volatile takenBlocks = nullptr;
+
+// Takes every block malloc still gives under the address-space limit, down to the smallest; never freed (the
+// process ends).
+void TakeAllMemory()
+{
+  for (size_t size = size_t(1) << 30; size >= sizeof(void*); size /= 2)
+    while (void* block = std::malloc(size))
+    {
+      *static_cast<void**>(block) = takenBlocks;
+      takenBlocks = block;
+    }
+}
+
+// The address space the process holds now, in bytes.
+rlim_t AddressSpaceInUse()
+{
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * (rlim_t)sysconf(_SC_PAGESIZE);
+}
+
+// A document with a long list of short lists and a deep nest: destroying it whole gathers 300,000 values.
+template <class JsonType>
+JsonType LargeDocument()
+{
+  JsonType points = JsonType::array();
+  for (int i = 0; i < 300000; ++i)
+    points.push_back(JsonType::array({i, i + 1, i + 2}));
+  JsonType nest = JsonType::array();
+  for (int depth = 0; depth < 250; ++depth)
+    nest = JsonType::array({nest, "level"});
+  return JsonType{{"points", std::move(points)}, {"nest", std::move(nest)}};
+}
+
+// In a child with its address space all taken: the document, released as the readers release theirs, must go
+// without ending the program from its destructor (which gathers its values into a new list when not released).
+template <class JsonType>
+void FreeWithNoMemoryLeft()
+{
+  rlimit limit{AddressSpaceInUse() + (rlim_t(256) << 20), RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &limit);
+  {
+    JsonType document = LargeDocument<JsonType>();
+    host::files::ReleasedAtEnd<JsonType> release(document);
+    TakeAllMemory();
+    void* volatile probe = std::malloc(64);
+    if (probe)
+      _exit(2); // memory was not all taken: the case shows nothing
+  }
+  _exit(0);
+}
+} // namespace
+
+TEST(HostileJson, ALargeDocumentIsReleasedWithoutMemory)
+{
+  EXPECT_EXIT(FreeWithNoMemoryLeft<nlohmann::json>(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(FreeWithNoMemoryLeft<nlohmann::ordered_json>(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(HostileJson, AFailedWriteLeavesTheOldFileAndNoTemporary)
 {

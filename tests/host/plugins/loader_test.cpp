@@ -1,11 +1,14 @@
 // The loader: its order of plugin_main calls, failures of single plug-ins, and the calling-plug-in context.
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "testplugin_calls.h"
 #include "host_output.h"
 #include "host_ui.h"
+#include "read_file.h"
 
 using host::output::Capture;
 using host::output::Channel;
@@ -156,6 +160,61 @@ TEST(Loader, ReportsMissingFolderAndUnloadableFiles)
   EXPECT_EQ(loader.Problems()[0].rfind("broken.so: cannot open", 0), 0u) << loader.Problems()[0];
   ASSERT_EQ(loader.Libraries().size(), 1u);
   EXPECT_EQ(loader.Libraries()[0]->name, "testplugin");
+}
+
+// Truncated and damaged libraries, whatever their bytes, are reported and skipped rather than mapped: a truncated
+// one would fault when the pages past its end are read.
+TEST(Loader, ReportsAndSkipsTruncatedOrDamagedLibraries)
+{
+  const std::string whole = ReadFile(kTestPlugins + "/testplugin/testplugin.so");
+  ASSERT_GT(whole.size(), sizeof(Elf64_Ehdr));
+  Elf64_Ehdr header;
+  std::memcpy(&header, whole.data(), sizeof(header));
+  Elf64_Phdr firstLoad = {};
+  for (int i = header.e_phnum - 1; i >= 0; --i)
+  {
+    Elf64_Phdr program;
+    std::memcpy(&program, whole.data() + header.e_phoff + i * sizeof(program), sizeof(program));
+    if (program.p_type == PT_LOAD && program.p_filesz > 3 * 4096)
+      firstLoad = program;
+  }
+  ASSERT_GT(firstLoad.p_filesz, 0u) << "a load segment several pages long";
+  std::string garbage(8192, '\0');
+  std::mt19937 random(44);
+  for (char& c : garbage)
+    c = (char)random();
+  std::string farSections = whole;
+  const Elf64_Off far = ~(Elf64_Off)0 - 8;
+  std::memcpy(&farSections[offsetof(Elf64_Ehdr, e_shoff)], &far, sizeof(far));
+
+  struct Case
+  {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+    {"in the ELF header", whole.substr(0, 40)},
+    {"in the program headers", whole.substr(0, header.e_phoff + sizeof(Elf64_Phdr) + 8)},
+    {"in a load segment", whole.substr(0, firstLoad.p_offset + firstLoad.p_filesz / 2)},
+    {"in the section headers", whole.substr(0, header.e_shoff + header.e_shentsize * header.e_shnum / 2)},
+    {"one byte short", whole.substr(0, whole.size() - 1)},
+    {"garbage", garbage},
+    {"garbage after an ELF identity", whole.substr(0, EI_NIDENT) + garbage},
+    {"section headers past the end", farSections},
+    {"empty", ""},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.Write("broken/broken.so", c.bytes);
+    Loader loader;
+    loader.StartLibraries({folder.path + "/broken/broken.so", kTestPlugins + "/testplugin/testplugin.so"});
+    ASSERT_EQ(loader.Problems().size(), 1u);
+    EXPECT_EQ(loader.Problems()[0].rfind("broken.so: cannot open: ", 0), 0u) << loader.Problems()[0];
+    ASSERT_EQ(loader.Libraries().size(), 1u);
+    EXPECT_EQ(loader.Libraries()[0]->name, "testplugin");
+  }
 }
 
 TEST(Loader, KnowsTheLibraryOfACodeAddressUntilItCloses)
