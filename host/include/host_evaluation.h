@@ -39,6 +39,11 @@ LONG DeformCacheBuilds();
 LONG GeneratorCalls();
 LONG CacheBuilds();
 
+// What is shown, for every kind of object alike: an object shows itself (its geometry, its cache, its reference,
+// its light) in views, renders and written meshes only while it is enabled; a disabled object's children are
+// shown as they would be without it. Objects taken by a generator are not shown either (VisitResults).
+bool ShowsItself(const BaseObject* op);
+
 // One thing a user sees of the scene: a polygon object or a line object with its global matrix.
 struct Result
 {
@@ -53,7 +58,8 @@ struct Result
 };
 // The results of the object list from first on, in tree order: generators by their caches, deformed objects by
 // their deform caches, splines by their line objects, instances by their reference's results at the instance's
-// matrix; objects taken by a generator (control bit) are left out, their children are visited.
+// matrix; objects taken by a generator (control bit) and disabled objects (ShowsItself) are left out, their
+// children are visited.
 void VisitResults(BaseObject* first, const Matrix& parentMg, const std::function<void(const Result&)>& visit);
 // The results of op (at its global matrix mg) and its children, without its siblings.
 void VisitObjectResults(BaseObject* op, const Matrix& mg, const std::function<void(const Result&)>& visit);

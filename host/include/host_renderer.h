@@ -128,8 +128,9 @@ struct Plane
 };
 
 // A polygon mesh in its own space: points, polygons (triangles repeat their third corner; quads are traced as the
-// triangles a b c and a c d) and, four per polygon for corners a to d, the shading normals (unit; empty for flat
-// shading) and the texture coordinates (empty without a UVW tag: then every corner has 0).
+// two triangles that stay inside them, a b c and a c d unless that split leaves a concave quad) and, four per
+// polygon for corners a to d, the shading normals (unit; empty for flat shading) and the texture coordinates (empty
+// without a UVW tag: then every corner has 0).
 struct MeshShape
 {
   std::vector<Vector> points;

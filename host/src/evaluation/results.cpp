@@ -32,7 +32,9 @@ void VisitList(BaseObject* first, const Matrix& parentMg, const Place& place, co
 void VisitObject(BaseObject* op, const Matrix& mg, const std::string& name, const Place& place, const Visitor& visit,
                  InstanceChain& chain)
 {
-  if ((op->GetInfo() & OBJECT_GENERATOR) && op->GetDeformMode() && op->GetCache())
+  if (!ShowsItself(op))
+    return;
+  if ((op->GetInfo() & OBJECT_GENERATOR) && op->GetCache())
   {
     VisitList(op->GetCache(), mg, Place{name + "_", place.owner, op, place.depth}, visit, false, chain);
     return;
@@ -77,6 +79,11 @@ void VisitList(BaseObject* first, const Matrix& parentMg, const Place& place, co
   }
 }
 } // namespace
+
+bool ShowsItself(const BaseObject* op)
+{
+  return op->GetDeformMode() != FALSE;
+}
 
 void VisitResults(BaseObject* first, const Matrix& parentMg, const std::function<void(const Result&)>& visit)
 {

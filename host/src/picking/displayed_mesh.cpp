@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "host_polygons.h"
+
 namespace host
 {
 namespace services
@@ -66,7 +68,7 @@ void ProjectTriangles(const PolygonObject* mesh, const Matrix& mg, const Project
   LONG pcnt = mesh->GetPointCount();
   for (LONG i = 0; i < mesh->GetPolygonCount(); ++i)
   {
-    const CPolygon& c = polys[i];
+    const CPolygon c = host::nodes::InsideSplitOrder(p, pcnt, polys[i]);
     LONG corners[2][3] = {{c.a, c.b, c.c}, {c.a, c.c, c.d}};
     for (int half = 0; half < (c.c == c.d ? 1 : 2); ++half)
     {

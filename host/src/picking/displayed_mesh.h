@@ -80,8 +80,9 @@ private:
   const ScreenTriangle& t_;
   Real area_;
 };
-// The triangles of a polygon object's polygons (quads split a-b-c, a-c-d), projected; those with a corner behind
-// a perspective camera are left out.
+// The triangles of a polygon object's polygons (quads split along the diagonal inside them,
+// host::nodes::InsideSplitOrder), projected; those with a corner out of range or behind a perspective camera are
+// left out.
 void ProjectTriangles(const PolygonObject* mesh, const Matrix& mg, const Projector& view, LONG object,
                       std::vector<ScreenTriangle>& out);
 } // namespace services

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host_memory.h"
+#include "host_polygons.h"
 #include "host_threads.h"
 
 namespace host
@@ -240,9 +241,12 @@ void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int t
       LONG first = std::max(polygonStart[k], from), last = std::min(polygonStart[k + 1], to);
       if (first >= last)
         continue;
-      const CPolygon* polys = static_cast<const PolygonObject*>(meshes[k])->GetPolygonR();
+      const PolygonObject* mesh = static_cast<const PolygonObject*>(meshes[k]);
+      const CPolygon* polys = mesh->GetPolygonR();
+      const Vector* points = mesh->GetPointR();
+      const LONG pointCount = mesh->GetPointCount();
       for (LONG g = first; g < last; ++g)
-        visit((LONG)k, polys[g - polygonStart[k]], g);
+        visit((LONG)k, host::nodes::InsideSplitOrder(points, pointCount, polys[g - polygonStart[k]]), g);
     }
   };
   const size_t columns = (size_t)tileColumns_;
@@ -288,7 +292,8 @@ void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int t
   });
 }
 
-// The tiles a polygon goes to: those its usable triangles' bounds may reach (quads split a-b-c, a-c-d); a
+// The tiles a polygon goes to: those its usable triangles' bounds may reach (quads split a-b-c, a-c-d, their corners
+// turned by InsideSplitOrder when binned); a
 // triangle with a corner index out of range or behind a perspective camera is left out, as the depth test leaves
 // it out.
 PickIndex::TileRange PickIndex::PolygonTiles(const CPolygon& c, LONG object) const

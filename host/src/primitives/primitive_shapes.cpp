@@ -25,9 +25,92 @@ struct ProfilePoint
   Real y;
 };
 
-// Revolves the profile about the y axis; points on the axis become single poles. A closed profile
-// also joins its last point to its first. Rings run from +x towards +z, so a profile walked
-// downwards on the outside faces outwards.
+// A band of a revolved profile, from profile point i to j. A flat band (both ends at one height: a cap or a ring)
+// is textured across; the others are sides, textured round (u) and along (v from vi at i to vj at j).
+struct Band
+{
+  LONG i, j;
+  bool flat;
+  Real vi = 0.0, vj = 0.0;
+};
+
+Real ProfileLength(const ProfilePoint& a, const ProfilePoint& b)
+{
+  return std::hypot(b.radius - a.radius, b.y - a.y);
+}
+
+std::vector<Band> BandsOf(const std::vector<ProfilePoint>& profile, bool closed)
+{
+  const LONG count = (LONG)profile.size();
+  std::vector<Band> bands;
+  for (LONG i = 0; i < (closed ? count : count - 1); ++i)
+  {
+    const LONG j = (i + 1) % count;
+    bands.push_back(Band{i, j, profile[(size_t)i].y == profile[(size_t)j].y});
+  }
+  return bands;
+}
+
+// The v of the sides: each run of side bands between flat ones goes from 0 at its upper end to 1 at its lower end
+// in proportion to the profile's length; a closed profile without flat bands (the torus) runs once round from its
+// first point.
+void AlongSides(const std::vector<ProfilePoint>& profile, bool closed, std::vector<Band>& bands)
+{
+  const size_t n = bands.size();
+  bool anyFlat = false;
+  for (const Band& b : bands)
+    anyFlat = anyFlat || b.flat;
+  for (size_t first = 0; first < n; ++first)
+  {
+    const bool afterFlat = closed ? bands[(first + n - 1) % n].flat : first == 0 || bands[first - 1].flat;
+    if (bands[first].flat || !(anyFlat ? afterFlat : first == 0))
+      continue;
+    std::vector<size_t> run = {first};
+    for (size_t next = (first + 1) % n; next != first && !bands[next].flat && (closed || next != 0);
+         next = (next + 1) % n)
+      run.push_back(next);
+    Real total = 0.0;
+    for (size_t b : run)
+      total += ProfileLength(profile[(size_t)bands[b].i], profile[(size_t)bands[b].j]);
+    const bool downwards = profile[(size_t)bands[run.front()].i].y >= profile[(size_t)bands[run.back()].j].y;
+    Real along = 0.0;
+    for (size_t b : run)
+    {
+      Band& band = bands[b];
+      band.vi = along / total;
+      along += ProfileLength(profile[(size_t)band.i], profile[(size_t)band.j]);
+      band.vj = along / total;
+      if (!downwards)
+        band.vi = 1.0 - band.vi, band.vj = 1.0 - band.vj;
+    }
+  }
+}
+
+// A profile point where a flat band meets a side: the shading breaks along its ring.
+std::vector<bool> CreasesOf(const std::vector<Band>& bands, LONG pointCount)
+{
+  std::vector<int> flatBands((size_t)pointCount, 0), sideBands((size_t)pointCount, 0);
+  for (const Band& b : bands)
+    for (LONG p : {b.i, b.j})
+      ++(b.flat ? flatBands : sideBands)[(size_t)p];
+  std::vector<bool> creases((size_t)pointCount);
+  for (size_t p = 0; p < creases.size(); ++p)
+    creases[p] = flatBands[p] > 0 && sideBands[p] > 0;
+  return creases;
+}
+
+// Texture coordinates across a flat band of outer radius, as the plane has them (u along x, v along z); a band
+// facing down is mirrored in u, so that seen from below it reads as a band facing up does from above.
+Vector Across(const Vector& p, Real outer, bool facingDown)
+{
+  const Real x = p.x / (2.0 * outer), z = p.z / (2.0 * outer);
+  return Vector(0.5 + (facingDown ? -x : x), 0.5 + z, 0.0);
+}
+
+// Revolves the profile about the y axis; points on the axis become single poles. A closed profile also joins its
+// last point to its first. Rings run from +x towards +z, so a profile walked downwards on the outside faces
+// outwards (and a flat band walked outwards faces up). Sides get u = segment / segments round and v along, the
+// corner on a pole the middle of its segment's u; flat bands get coordinates across.
 void Revolve(const std::vector<ProfilePoint>& profile, bool closed, Mesh& mesh)
 {
   std::vector<LONG> firstIndex;
@@ -45,30 +128,56 @@ void Revolve(const std::vector<ProfilePoint>& profile, bool closed, Mesh& mesh)
       mesh.AddPoint(Vector(p.radius * std::cos(angle), p.y, p.radius * std::sin(angle)));
     }
   }
-  LONG count = (LONG)profile.size();
-  LONG bands = closed ? count : count - 1;
-  for (LONG i = 0; i < bands; ++i)
+  std::vector<Band> bands = BandsOf(profile, closed);
+  AlongSides(profile, closed, bands);
+  const std::vector<bool> creases = CreasesOf(bands, (LONG)profile.size());
+  for (const Band& band : bands)
   {
-    LONG j = (i + 1) % count;
-    bool poleI = profile[(size_t)i].radius == 0.0, poleJ = profile[(size_t)j].radius == 0.0;
+    const ProfilePoint &from = profile[(size_t)band.i], &to = profile[(size_t)band.j];
+    const bool poleI = from.radius == 0.0, poleJ = to.radius == 0.0;
     if (poleI && poleJ)
       continue;
+    const Real outer = FMax(from.radius, to.radius);
+    const bool facingDown = to.radius < from.radius;
     for (LONG k = 0; k < kRotationSegments; ++k)
     {
       LONG next = (k + 1) % kRotationSegments;
-      LONG a = firstIndex[(size_t)i] + (poleI ? 0 : k), b = firstIndex[(size_t)i] + (poleI ? 0 : next);
-      LONG c = firstIndex[(size_t)j] + (poleJ ? 0 : next), d = firstIndex[(size_t)j] + (poleJ ? 0 : k);
+      LONG a = firstIndex[(size_t)band.i] + (poleI ? 0 : k), b = firstIndex[(size_t)band.i] + (poleI ? 0 : next);
+      LONG c = firstIndex[(size_t)band.j] + (poleJ ? 0 : next), d = firstIndex[(size_t)band.j] + (poleJ ? 0 : k);
+      const Real u0 = (Real)k / kRotationSegments, u1 = (Real)(k + 1) / kRotationSegments, um = 0.5 * (u0 + u1);
+      auto uv = [&](LONG point, Real u, Real v) {
+        return band.flat ? Across(mesh.points[(size_t)point], outer, facingDown) : Vector(u, v, 0.0);
+      };
+      LONG polygon;
       if (poleI)
-        mesh.polygons.push_back(CPolygon(a, c, d));
+      {
+        polygon =
+          mesh.AddPolygon(CPolygon(a, c, d), UVWStruct(uv(a, um, band.vi), uv(c, u1, band.vj), uv(d, u0, band.vj)));
+        if (creases[(size_t)band.j])
+          mesh.phongBreaks.push_back(4 * polygon + 1);
+      }
       else if (poleJ)
-        mesh.polygons.push_back(CPolygon(a, b, c));
+      {
+        polygon =
+          mesh.AddPolygon(CPolygon(a, b, c), UVWStruct(uv(a, u0, band.vi), uv(b, u1, band.vi), uv(c, um, band.vj)));
+        if (creases[(size_t)band.i])
+          mesh.phongBreaks.push_back(4 * polygon);
+      }
       else
-        mesh.polygons.push_back(CPolygon(a, b, c, d));
+      {
+        polygon = mesh.AddPolygon(CPolygon(a, b, c, d), UVWStruct(uv(a, u0, band.vi), uv(b, u1, band.vi),
+                                                                  uv(c, u1, band.vj), uv(d, u0, band.vj)));
+        if (creases[(size_t)band.i])
+          mesh.phongBreaks.push_back(4 * polygon);
+        if (creases[(size_t)band.j])
+          mesh.phongBreaks.push_back(4 * polygon + 2);
+      }
     }
   }
 }
 
-// A grid over x and z from -half to +half with heights from height(u, v), u and v in 0 .. 1.
+// A grid over x and z from -half to +half with heights from height(u, v), u and v in 0 .. 1, which are also its
+// texture coordinates (u along x, v along z).
 template <class Height>
 void Grid(Real halfX, Real halfZ, LONG segments, Height height, Mesh& mesh)
 {
@@ -83,18 +192,61 @@ void Grid(Real halfX, Real halfZ, LONG segments, Height height, Mesh& mesh)
     for (LONG column = 0; column < segments; ++column)
     {
       LONG a = first + row * (segments + 1) + column;
-      mesh.polygons.push_back(CPolygon(a, a + segments + 1, a + segments + 2, a + 1));
+      const Real u0 = (Real)column / segments, u1 = (Real)(column + 1) / segments;
+      const Real v0 = (Real)row / segments, v1 = (Real)(row + 1) / segments;
+      mesh.AddPolygon(CPolygon(a, a + segments + 1, a + segments + 2, a + 1),
+                      UVWStruct(Vector(u0, v0, 0.0), Vector(u0, v1, 0.0), Vector(u1, v1, 0.0), Vector(u1, v0, 0.0)));
     }
 }
 
+// A part of size over extent as a texture coordinate, 0.5 at the middle; 0.5 throughout an extent of 0.
+Real Fraction(Real offset, Real extent)
+{
+  return extent > 0.0 ? offset / extent : 0.0;
+}
+
+// A box face's texture coordinates at q (from the box's centre): the top as the plane has them (u along x, v along
+// z), the bottom mirrored in u; a side seen from outside upright, u rising to the right and v from 0 at the top.
+Vector BoxFaceUv(const Vector& normal, const Vector& q, const Vector& size)
+{
+  if (normal.y != 0.0)
+    return Vector(0.5 + normal.y * Fraction(q.x, size.x), 0.5 + Fraction(q.z, size.z), 0.0);
+  const Vector right = Vector(0.0, 1.0, 0.0) % -normal;
+  const Real width = std::fabs(right * size);
+  return Vector(0.5 + Fraction(q * right, width), 0.5 - Fraction(q.y, size.y), 0.0);
+}
+
+// A box of six faced quads, each textured over the whole 0 .. 1 square.
 void Box(const Vector& centre, const Vector& half, Mesh& mesh)
 {
   LONG first = (LONG)mesh.points.size();
   for (LONG i = 0; i < 8; ++i)
     mesh.AddPoint(centre + Vector(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z));
-  const LONG faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  for (const auto& f : faces)
-    mesh.polygons.push_back(CPolygon(first + f[0], first + f[1], first + f[2], first + f[3]));
+  struct Face
+  {
+    LONG corners[4];
+    Vector normal;
+  };
+  const Face faces[6] = {{{0, 2, 3, 1}, Vector(0, 0, -1)}, {{4, 5, 7, 6}, Vector(0, 0, 1)},
+                         {{0, 1, 5, 4}, Vector(0, -1, 0)}, {{2, 6, 7, 3}, Vector(0, 1, 0)},
+                         {{0, 4, 6, 2}, Vector(-1, 0, 0)}, {{1, 3, 7, 5}, Vector(1, 0, 0)}};
+  for (const Face& f : faces)
+  {
+    Vector uv[4];
+    for (int k = 0; k < 4; ++k)
+      uv[k] = BoxFaceUv(f.normal, mesh.points[(size_t)(first + f.corners[k])] - centre, half * 2.0);
+    mesh.BreakAllSides(
+      mesh.AddPolygon(CPolygon(first + f.corners[0], first + f.corners[1], first + f.corners[2], first + f.corners[3]),
+                      UVWStruct(uv[0], uv[1], uv[2], uv[3])));
+  }
+}
+
+// A faceted triangle textured with its first corner at the top middle of the square and the others at its bottom
+// corners, right then left as seen from outside.
+void FacetedTriangle(LONG top, LONG right, LONG left, Mesh& mesh)
+{
+  mesh.BreakAllSides(mesh.AddPolygon(CPolygon(top, right, left),
+                                     UVWStruct(Vector(0.5, 0.0, 0.0), Vector(1.0, 1.0, 0.0), Vector(0.0, 1.0, 0.0))));
 }
 
 // Adds the profile of a quarter ellipse from the axis (angle 0) to the rim (angle pi / 2), without the rim.
@@ -199,7 +351,7 @@ void PlatonicBuild(const BaseContainer& bc, Mesh& mesh)
     mesh.AddPoint(c);
   const LONG faces[8][3] = {{2, 4, 0}, {2, 0, 5}, {2, 5, 1}, {2, 1, 4}, {3, 0, 4}, {3, 5, 0}, {3, 1, 5}, {3, 4, 1}};
   for (const auto& f : faces)
-    mesh.polygons.push_back(CPolygon(f[0], f[1], f[2]));
+    FacetedTriangle(f[0], f[1], f[2], mesh);
 }
 
 // A cone or cylinder along y: cap centre, rims, cap centre; a zero radius is an apex.
@@ -291,11 +443,15 @@ void PyramidBuild(const BaseContainer& bc, Mesh& mesh)
   LONG apex = mesh.AddPoint(Vector(0.0, h.y, 0.0));
   LONG a = mesh.AddPoint(Vector(-h.x, -h.y, -h.z)), b = mesh.AddPoint(Vector(h.x, -h.y, -h.z));
   LONG c = mesh.AddPoint(Vector(h.x, -h.y, h.z)), d = mesh.AddPoint(Vector(-h.x, -h.y, h.z));
-  mesh.polygons.push_back(CPolygon(apex, b, a));
-  mesh.polygons.push_back(CPolygon(apex, c, b));
-  mesh.polygons.push_back(CPolygon(apex, d, c));
-  mesh.polygons.push_back(CPolygon(apex, a, d));
-  mesh.polygons.push_back(CPolygon(a, b, c, d));
+  FacetedTriangle(apex, b, a, mesh);
+  FacetedTriangle(apex, c, b, mesh);
+  FacetedTriangle(apex, d, c, mesh);
+  FacetedTriangle(apex, a, d, mesh);
+  Vector uv[4];
+  const LONG base[4] = {a, b, c, d};
+  for (int k = 0; k < 4; ++k)
+    uv[k] = BoxFaceUv(Vector(0, -1, 0), mesh.points[(size_t)base[k]] - Vector(0.0, -h.y, 0.0), h * 2.0);
+  mesh.BreakAllSides(mesh.AddPolygon(CPolygon(a, b, c, d), UVWStruct(uv[0], uv[1], uv[2], uv[3])));
 }
 
 Vector PlaneHalf(const BaseContainer& bc)

@@ -7,16 +7,32 @@ namespace host
 {
 namespace primitives
 {
-// Points and polygons while a shape is being made.
+// Points, polygons with their texture coordinates and the edges that break the shading while a shape is being made.
 struct Mesh
 {
   std::vector<Vector> points;
   std::vector<CPolygon> polygons;
+  std::vector<UVWStruct> uvw;    // one per polygon
+  std::vector<LONG> phongBreaks; // edges 4 x polygon + side
 
   LONG AddPoint(const Vector& p)
   {
     points.push_back(p);
     return (LONG)points.size() - 1;
+  }
+  LONG AddPolygon(const CPolygon& p, const UVWStruct& corners)
+  {
+    polygons.push_back(p);
+    uvw.push_back(corners);
+    return (LONG)polygons.size() - 1;
+  }
+  // Every side of a polygon breaks the shading: a faceted polygon.
+  void BreakAllSides(LONG polygon)
+  {
+    const bool triangle = polygons[(size_t)polygon].c == polygons[(size_t)polygon].d;
+    for (LONG side = 0; side < 4; ++side)
+      if (!(triangle && side == 2))
+        phongBreaks.push_back(4 * polygon + side);
   }
 };
 

@@ -127,6 +127,23 @@ BaseContainer SizeDescription(const SizeParameter& s)
   bc.SetLong(DESC_UNIT, DESC_UNIT_METER);
   return bc;
 }
+
+// The shape's texture coordinates as a UVW tag, and a Phong tag (the host's defaults: no angle limit, shading
+// broken at the object's Phong-break edges) with the shape's breaks; false when memory runs out.
+bool AddSurfaceTags(PolygonObject* op, const Mesh& mesh)
+{
+  BaseTag* phong = op->MakeTag(Tphong);
+  UVWTag* uvw = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, (LONG)mesh.uvw.size(), phong));
+  if (!phong || !uvw)
+    return false;
+  for (size_t i = 0; i < mesh.uvw.size(); ++i)
+    uvw->Set((LONG)i, mesh.uvw[i]);
+  BaseSelect* breaks = op->GetPhongBreak();
+  for (LONG edge : mesh.phongBreaks)
+    if (!breaks || !breaks->Select(edge))
+      return false;
+  return true;
+}
 } // namespace
 
 const std::vector<LONG>& Types()
@@ -227,6 +244,12 @@ PolygonObject* BuildMesh(LONG type, const BaseContainer& bc)
   CPolygon* polygons = op->GetPolygonW();
   for (size_t i = 0; i < mesh.polygons.size(); ++i)
     polygons[i] = mesh.polygons[i];
+  if (!AddSurfaceTags(op, mesh))
+  {
+    BaseObject* failed = op;
+    BaseObject::Free(failed);
+    return nullptr;
+  }
   op->Message(MSG_UPDATE);
   return op;
 }

@@ -75,12 +75,12 @@ public:
     return channels_.back().get();
   }
 
-  // The lights of the object tree.
+  // The lights of the object tree that are shown.
   void AddLights(BaseObject* op)
   {
     for (; op; op = op->GetNext())
     {
-      if (op->GetType() == Olight)
+      if (op->GetType() == Olight && host::ShowsItself(op))
         lights_.push_back(MakeLight(op));
       AddLights(op->GetDown());
     }

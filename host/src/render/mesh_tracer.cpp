@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "host_polygons.h"
 #include "host_stop.h"
 #include "raytrace.h"
 
@@ -29,33 +30,18 @@ struct Triangle
   unsigned char corner[3];
 };
 
-LONG Corner(const CPolygon& p, int i)
-{
-  const LONG corners[4] = {p.a, p.b, p.c, p.d};
-  return corners[i];
-}
-
-bool Usable(const MeshShape& shape, const CPolygon& p)
-{
-  const LONG count = (LONG)shape.points.size();
-  for (int i = 0; i < 4; ++i)
-    if (Corner(p, i) < 0 || Corner(p, i) >= count)
-      return false;
-  return true;
-}
-
-// The triangles of a shape: a b c, and a c d for quads.
+// The triangles of a shape: each polygon's split that stays inside it (a b c, and a c d for convex quads).
 std::vector<Triangle> Triangles(const MeshShape& shape)
 {
   std::vector<Triangle> triangles;
+  const LONG pointCount = (LONG)shape.points.size();
   for (size_t i = 0; i < shape.polygons.size(); ++i)
   {
-    const CPolygon& p = shape.polygons[i];
-    if (!Usable(shape, p))
-      continue;
-    triangles.push_back(Triangle{(LONG)i, {0, 1, 2}});
-    if (!p.IsTriangle())
-      triangles.push_back(Triangle{(LONG)i, {0, 2, 3}});
+    int corners[2][3];
+    const int count = host::nodes::PolygonTriangles(shape.points.data(), pointCount, shape.polygons[i], corners);
+    for (int t = 0; t < count; ++t)
+      triangles.push_back(
+        Triangle{(LONG)i, {(unsigned char)corners[t][0], (unsigned char)corners[t][1], (unsigned char)corners[t][2]}});
   }
   return triangles;
 }
@@ -178,9 +164,9 @@ struct MeshTracer::Build
     const Triangle& triangle = shape.triangles[primitive];
     const CPolygon& polygon = shape.data->polygons[(size_t)triangle.polygon];
     const std::vector<Vector>& points = shape.data->points;
-    p0 = points[(size_t)Corner(polygon, triangle.corner[0])];
-    e1 = points[(size_t)Corner(polygon, triangle.corner[1])] - p0;
-    e2 = points[(size_t)Corner(polygon, triangle.corner[2])] - p0;
+    p0 = points[(size_t)host::nodes::CornerPoint(polygon, triangle.corner[0])];
+    e1 = points[(size_t)host::nodes::CornerPoint(polygon, triangle.corner[1])] - p0;
+    e2 = points[(size_t)host::nodes::CornerPoint(polygon, triangle.corner[2])] - p0;
   }
 
   // Embree offers each triangle it meets in single precision; one that lies behind the ray's origin, or beyond its
@@ -226,7 +212,7 @@ struct MeshTracer::Build
     {
       const CPolygon& p = data.polygons[(size_t)triangles[i].polygon];
       for (int k = 0; k < 3; ++k)
-        indices[3 * i + k] = (unsigned)Corner(p, triangles[i].corner[k]);
+        indices[3 * i + k] = (unsigned)host::nodes::CornerPoint(p, triangles[i].corner[k]);
     }
     rtcSetGeometryIntersectFilterFunction(geometry, KeepHitsAhead);
     rtcCommitGeometry(geometry);

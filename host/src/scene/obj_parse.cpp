@@ -9,6 +9,7 @@
 
 #include <fast_float/fast_float.h>
 
+#include "host_polygons.h"
 #include "host_stop.h"
 
 namespace host
@@ -344,15 +345,36 @@ private:
     return (LONG)index;
   }
 
-  // Quadrangles stay whole; larger faces become a fan of triangles from their first corner.
+  // Quadrangles stay whole; larger faces become triangles inside them (host::nodes::TriangulatePolygon: the fan
+  // from their first corner when they are convex). A face naming a point not read yet is split as the fan.
   void AddPolygons()
   {
     const std::vector<LONG>& c = cornerPoints_;
     if (c.size() == 4)
+    {
       mesh_.polygons.PushBack(CPolygon(c[0], c[1], c[2], c[3]));
-    else
-      for (size_t k = 1; k + 1 < c.size(); ++k)
-        mesh_.polygons.PushBack(CPolygon(c[0], c[k], c[k + 1]));
+      return;
+    }
+    SplitFace();
+    for (const auto& t : faceTriangles_)
+      mesh_.polygons.PushBack(CPolygon(c[(size_t)t[0]], c[(size_t)t[1]], c[(size_t)t[2]]));
+  }
+
+  void SplitFace()
+  {
+    std::vector<Vector> positions;
+    for (LONG point : cornerPoints_)
+    {
+      if ((size_t)point >= mesh_.points.Size())
+      {
+        faceTriangles_.clear();
+        for (LONG k = 1; k + 1 < (LONG)cornerPoints_.size(); ++k)
+          faceTriangles_.push_back({0, k, k + 1});
+        return;
+      }
+      positions.push_back(mesh_.points[(size_t)point]);
+    }
+    faceTriangles_ = host::nodes::TriangulatePolygon(positions);
   }
 
   // The corners' indices of the polygons AddPolygons made, once any face has such indices.
@@ -364,8 +386,8 @@ private:
     if (corners.size() == 4)
       list.PushBack({corners[0], corners[1], corners[2], corners[3]});
     else
-      for (size_t k = 1; k + 1 < corners.size(); ++k)
-        list.PushBack({corners[0], corners[k], corners[k + 1], corners[k + 1]});
+      for (const auto& t : faceTriangles_)
+        list.PushBack({corners[(size_t)t[0]], corners[(size_t)t[1]], corners[(size_t)t[2]], corners[(size_t)t[2]]});
   }
 
   void CheckForwardIndices() const
@@ -401,6 +423,7 @@ private:
   size_t faceInShape_ = 0;
   ULONG smoothingGroup_ = 0;
   std::vector<LONG> cornerPoints_, cornerTexCoords_, cornerNormals_;
+  std::vector<std::array<LONG, 3>> faceTriangles_; // the current face's split, as corners of the face
   std::vector<ForwardIndex> forward_;
 };
 } // namespace

@@ -65,7 +65,7 @@ struct ObjMesh
   BlockList<Vector> points;
   BlockList<Vector> texCoords; // u, v as the file gives them; z unused
   BlockList<Vector> normals;
-  BlockList<CPolygon> polygons; // a triangle has c == d; a larger face is a fan of triangles
+  BlockList<CPolygon> polygons; // a triangle has c == d; a larger face is triangles inside it
   BlockList<CornerIndices> cornerTexCoords;
   BlockList<CornerIndices> cornerNormals;
   BlockList<ULONG> smoothingGroups; // 0: not smoothed ("s off")

@@ -154,6 +154,7 @@ TEST_F(Generators, EachEditRebuildsOnce)
     {"generator parameter", [&] { gen->GetDataInstance()->SetVector(kGeneratorOffset, Vector(0, 0, 9)); }},
     {"new child", [&] { Add(Quad("C", Vector(3, 3, 3)), gen); }},
     {"child disabled", [&] { a->SetDeformMode(FALSE); }},
+    {"child enabled again", [&] { a->SetDeformMode(TRUE); }},
     {"child removed",
      [&] {
        BaseObject* c = gen->GetDownLast();

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "host_polygons.h"
 #include "api.h"
 #include "api_snapping.h"
 #include "api_viewportselect.h"
@@ -200,11 +201,16 @@ std::vector<Triangle> AllTriangles(PickScene& s)
     PolygonObject* op = s.objects[k];
     for (LONG i = 0; i < op->GetPolygonCount(); ++i)
     {
+      // Split as the host splits polygons everywhere (the grids' jitter makes a few quads concave).
       const CPolygon& c = op->GetPolygonR()[i];
-      const LONG corners[2][3] = {{c.a, c.b, c.c}, {c.a, c.c, c.d}};
-      for (int half = 0; half < (c.c == c.d ? 1 : 2); ++half)
+      int corners[2][3];
+      const int count = host::nodes::PolygonTriangles(op->GetPointR(), op->GetPointCount(), c, corners);
+      for (int half = 0; half < count; ++half)
       {
-        Triangle t{{}, (LONG)k, {corners[half][0], corners[half][1], corners[half][2]}};
+        Triangle t{{},
+                   (LONG)k,
+                   {host::nodes::CornerPoint(c, corners[half][0]), host::nodes::CornerPoint(c, corners[half][1]),
+                    host::nodes::CornerPoint(c, corners[half][2])}};
         bool front = true;
         for (int j = 0; j < 3; ++j)
         {

@@ -1,0 +1,36 @@
+// Polygons as triangles for drawing, picking, rendering and reading meshes: one split that stays inside the polygon.
+#pragma once
+#include <array>
+#include <vector>
+
+#include "api_baseobject.h"
+
+namespace host
+{
+namespace nodes
+{
+// The corners (0 .. count - 1) of count - 2 triangles covering the polygon whose corners lie at corners[0 ..
+// count - 1] in order, each wound as the polygon. A quadrangle is split as PolygonTriangles splits it. A larger
+// simple polygon, concave or not, is split by clipping ears off it as seen along its mean (Newell) normal, so every
+// triangle lies inside it; a convex one gives the fan from its first corner (0 1 2, 0 2 3, ...), as does a
+// polygon without area. Where no ear is left (sides that cross), the next corner is cut off anyway, so the count
+// stays count - 2. Fewer than three corners give no triangle.
+std::vector<std::array<LONG, 3>> TriangulatePolygon(const std::vector<Vector>& corners);
+
+// A polygon record's triangles as its corners (0 .. 3 for a .. d): a triangle as itself, a quadrangle as a b c and
+// a c d unless those face opposite ways and b c d and b d a do not, which in a flat quadrangle is when a c runs
+// outside it (a concave quadrangle whose reflex corner is b or d). Returns the count (1 or 2); 0 when a corner
+// index lies outside 0 .. pointCount - 1.
+int PolygonTriangles(const Vector* points, LONG pointCount, const CPolygon& polygon, int corners[2][3]);
+// The point index of a polygon's corner (0 .. 3 for a .. d).
+inline LONG CornerPoint(const CPolygon& polygon, int corner)
+{
+  const LONG points[4] = {polygon.a, polygon.b, polygon.c, polygon.d};
+  return points[corner];
+}
+
+// The quadrangle with its corners turned so that its two triangles are a b c and a c d (PolygonTriangles' split);
+// triangles and polygons with a corner out of range as they are.
+CPolygon InsideSplitOrder(const Vector* points, LONG pointCount, const CPolygon& polygon);
+} // namespace nodes
+} // namespace host
