@@ -1,10 +1,12 @@
 // Rasterising a view's display list into an RGB picture: lines one pixel wide, handles as squares.
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <vector>
 #include "api_basebitmap.h"
 #include "api_basedraw.h"
 #include "host_draw.h"
+#include "host_polygons.h"
 
 namespace host
 {
@@ -200,8 +202,8 @@ private:
     return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
   }
 
-  // A textured polygon, fanned into triangles from its first point: every pixel whose centre lies in one of
-  // them is drawn once, with the texel under its interpolated texture coordinate (nearest) times the
+  // A textured polygon, split into triangles inside it (host::nodes::TriangulatePolygon on its own points: the fan
+  // from its first point unless it is concave): every pixel whose centre lies in one of them is drawn once, with the texel under its interpolated texture coordinate (nearest) times the
   // interpolated colour, blended by the texel's alpha (with an alpha mode) and the transparency.
   void Texture(const DrawRecord& r)
   {
@@ -232,16 +234,17 @@ private:
          x1 = std::min<LONG>(image_->GetBw() - 1, (LONG)std::ceil(maxX));
     LONG y0 = std::max<LONG>(0, (LONG)std::floor(minY)),
          y1 = std::min<LONG>(image_->GetBh() - 1, (LONG)std::ceil(maxY));
+    const std::vector<std::array<LONG, 3>> triangles = host::nodes::TriangulatePolygon(r.points);
     for (LONG y = y0; y <= y1; ++y)
       for (LONG x = x0; x <= x1; ++x)
-        for (size_t t = 1; t + 1 < s.size(); ++t)
+        for (const std::array<LONG, 3>& t : triangles)
           if (TexturePixel(r, *bm, s, t, x, y))
             break;
   }
 
-  bool TexturePixel(const DrawRecord& r, const BaseBitmap& bm, const std::vector<Vector>& s, size_t t, LONG x, LONG y)
+  bool TexturePixel(const DrawRecord& r, const BaseBitmap& bm, const std::vector<Vector>& s,
+                    const std::array<LONG, 3>& k, LONG x, LONG y)
   {
-    const size_t k[3] = {0, t, t + 1};
     Real area = EdgeSide(s[k[0]], s[k[1]], s[k[2]].x, s[k[2]].y);
     if (area == 0.0)
       return false;

@@ -162,6 +162,30 @@ TEST(ScreenDrawing, ATexturedQuadDrawsEachPixelOnceWithItsTexelTintAndAlpha)
   BaseBitmap::Free(picture);
 }
 
+// An arrowhead (reflex at its fourth corner) is filled inside its outline only: a fan from the first corner would
+// also fill the notch between its last corners and its first.
+TEST(ScreenDrawing, AConcaveTexturedQuadFillsOnlyItsInside)
+{
+  BaseBitmap* white = BaseBitmap::Alloc();
+  ASSERT_EQ(white->Init(1, 1, 24), IMAGERESULT_OK);
+  white->SetPixel(0, 0, 255, 255, 255);
+  BaseDraw bd;
+  bd.SetFrame(40, 40);
+  bd.SetMatrix_Screen();
+  Vector corners[4] = {Vector(0, 0, 0), Vector(40, 0, 0), Vector(0, 40, 0), Vector(10, 10, 0)};
+  Vector uvs[4] = {Vector(0.5, 0.5, 0), Vector(0.5, 0.5, 0), Vector(0.5, 0.5, 0), Vector(0.5, 0.5, 0)};
+  Vector tint[4] = {Vector(1), Vector(1), Vector(1), Vector(1)};
+  bd.DrawTexture(white, corners, tint, nullptr, uvs, 4, DRAW_ALPHA_NONE, 0);
+  BaseBitmap::Free(white);
+  BaseBitmap* picture = BaseBitmap::Alloc();
+  ASSERT_TRUE(host::draw::Rasterize(bd, picture, Vector(0, 0, 0)));
+  EXPECT_EQ(PixelOf(picture, 5, 15).r, 0) << "in the notch";
+  EXPECT_EQ(PixelOf(picture, 2, 20).r, 0) << "in the notch";
+  EXPECT_EQ(PixelOf(picture, 20, 2).r, 255) << "inside";
+  EXPECT_EQ(PixelOf(picture, 15, 5).r, 255) << "inside";
+  BaseBitmap::Free(picture);
+}
+
 TEST(ScreenDrawing, PluginBitmapsLoadFromPngAndTiffFilesOnly)
 {
   TempFolder folder;
