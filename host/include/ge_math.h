@@ -90,6 +90,47 @@ inline Matrix operator!(const Matrix& m)
   return inv;
 }
 
+// clang-format on
+
+// Matrices without an inverse. `!m` of a singular matrix is the identity, which would write world positions into an
+// object's space unchanged; code that maps world positions into an object goes through WorldToLocal instead.
+
+// The number of axes m keeps (0 to 3): 3 when it is invertible; a singular value of at most kMatrixRankTolerance
+// times the largest counts as collapsed, so a matrix of zero axes keeps none.
+const Real kMatrixRankTolerance = 1e-12;
+LONG MatrixRank(const Matrix& m);
+// The pseudo-inverse of m restricted to the axes it keeps: world q goes to the shortest local p whose image m * p
+// lies nearest to q. For an invertible m it is the inverse; for a matrix of zero axes it sends everything to 0.
+Matrix PseudoInverse(const Matrix& m);
+
+// World positions and matrices into the space of an object (or a parent) whose global matrix is m: through !m when
+// m is invertible, otherwise through its pseudo-inverse, so that what the object can hold lands where it should and
+// a local position keeps its coordinates along the collapsed axes.
+class WorldToLocal
+{
+public:
+  explicit WorldToLocal(const Matrix& m);
+  LONG Rank() const { return rank_; }
+  Bool Invertible() const { return rank_ == 3; }
+  // FALSE when m keeps no axis: no world position can be held.
+  Bool CanHold() const { return rank_ > 0; }
+  // !m, or the pseudo-inverse.
+  const Matrix& Inverse() const { return inverse_; }
+  // A new local position for world (a point that has no local position yet).
+  Vector operator*(const Vector& world) const { return inverse_ * world; }
+  // Local moved so that m takes it as near world as it can: local + m⁺ (world - m local). Coordinates along the
+  // collapsed axes stay; with an invertible m this is !m * world.
+  Vector Keeping(const Vector& local, const Vector& world) const;
+  // The same for a local matrix (offset and axes) whose global one should become world.
+  Matrix Keeping(const Matrix& local, const Matrix& world) const;
+
+private:
+  Matrix m_;
+  Matrix inverse_;
+  LONG rank_;
+};
+
+// clang-format off
 inline Real Abs(Real v) { return std::fabs(v); }
 inline Real Sqrt(Real v) { return std::sqrt(v); }
 inline Real Sin(Real v) { return std::sin(v); }

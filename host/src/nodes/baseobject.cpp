@@ -99,9 +99,11 @@ Matrix BaseObject::GetMg() const
   return GetUpMg() * ml_;
 }
 
+// Under a parent whose matrix lost axes the local matrix keeps its parts along them, and the object goes as near
+// m as the parent lets it.
 void BaseObject::SetMg(const Matrix& m)
 {
-  SetMl(!GetUpMg() * m);
+  SetMl(WorldToLocal(GetUpMg()).Keeping(ml_, m));
 }
 
 namespace

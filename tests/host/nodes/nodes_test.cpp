@@ -88,6 +88,27 @@ TEST(Nodes, GlobalMatricesFollowTheParents)
   BaseObject::Free(parent);
 }
 
+// Under a parent flattened along y the child's global matrix reaches what the parent can hold, and its local parts
+// along the lost axis stay (the inverse of a singular matrix, the identity, would put the world matrix into the
+// local one and move the child by the parent twice).
+TEST(Nodes, SetMgUnderAParentWithoutAnInverseKeepsTheLostAxis)
+{
+  BaseObject* parent = BaseObject::Alloc(Onull);
+  BaseObject* child = BaseObject::Alloc(Onull);
+  child->InsertUnder(parent);
+  parent->SetMl(Matrix(Vector(100, 0, 0), Vector(2, 0, 0), Vector(0, 0, 0), Vector(0, 0, 1)));
+  Matrix local(Vector(5, 7, 1), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1));
+  child->SetMl(local);
+  Matrix want = child->GetMg();
+  want.off += Vector(30, 0, -4);
+  child->SetMg(want);
+  EXPECT_LT(Len(child->GetMg().off - want.off), 1e-12);
+  EXPECT_TRUE(child->GetMg().v1 == want.v1 && child->GetMg().v3 == want.v3);
+  EXPECT_LT(Len(child->GetMl().off - Vector(20, 7, -3)), 1e-12) << "local x +15, y kept, z -4";
+  EXPECT_TRUE(child->GetMl().v2 == local.v2);
+  BaseObject::Free(parent);
+}
+
 TEST(Nodes, MarkersAreUniqueAndLinksNeverReuseThem)
 {
   std::set<std::pair<ULONG, ULONG>> seen;
