@@ -8,11 +8,13 @@
 const LONG ID_KESTRIX_TOOL = 1025505;
 const LONG KESTRIX_TOOL_INFO = 64;
 
-// String resource IDs: the tool's name (also its help), then the help texts of the icon set's six slots.
+// String resource IDs: the tool's name (also its help), the help texts of the icon set's six slots, and the status text
+// of an object whose points cannot follow a drag (after its name).
 enum
 {
   KESTRIX_STRING_NAME = 1000,
   KESTRIX_STRING_HELP_FIRST = 2000,
+  KESTRIX_STRING_POINTS_KEPT = 2100,
 };
 
 // What SetToolMode also accepts: return to the last mode other than the pivot mode.

@@ -79,34 +79,6 @@ Bool AppendCorners(const Bool degenerate[3], int axis, LONG offsets[3], HandleLi
   }
   return TRUE;
 }
-
-// Solves G x = b for a small symmetric system by elimination; a vanishing pivot leaves its unknown at 0.
-void SolveSmall(Real G[3][3], Real b[3], int n, Real x[3])
-{
-  for (int col = 0; col < n; ++col)
-  {
-    int best = col;
-    for (int row = col + 1; row < n; ++row)
-      if (std::fabs(G[row][col]) > std::fabs(G[best][col]))
-        best = row;
-    for (int k = 0; k < n; ++k)
-      std::swap(G[col][k], G[best][k]);
-    std::swap(b[col], b[best]);
-    if (G[col][col] == 0.0)
-      continue;
-    for (int row = 0; row < n; ++row)
-    {
-      if (row == col)
-        continue;
-      Real f = G[row][col] / G[col][col];
-      for (int k = 0; k < n; ++k)
-        G[row][k] -= f * G[col][k];
-      b[row] -= f * b[col];
-    }
-  }
-  for (int i = 0; i < n; ++i)
-    x[i] = G[i][i] != 0.0 ? b[i] / G[i][i] : 0.0;
-}
 } // namespace
 
 Manipulator* Manipulator::Alloc()
@@ -144,7 +116,10 @@ Bool Manipulator::FitBox(BaseDocument* doc, BaseDraw* view, BaseContainer* setti
     Bool align = settings ? settings->GetBool(KESTRIX_AUTO_ALIGN_BOX, FALSE) : FALSE;
     frame = align && list.GetCount() > 0 ? list[0]->globalMatrix : Matrix();
   }
-  Matrix B = !frame;
+  // A frame that lost axes fits the points along the axes it keeps; one that keeps none gives way to the world.
+  if (!WorldToLocal(frame).CanHold())
+    frame = Matrix();
+  const Matrix B = WorldToLocal(frame).Inverse();
   Vector minimum, maximum;
   Bool merged = FALSE;
   for (LONG i = 0; i < list.GetCount(); ++i)
@@ -251,31 +226,9 @@ Vector Manipulator::PivotPoint(const BoxHandle& handle)
 
 void Manipulator::SetPivotFromPoint(const Vector& p)
 {
-  Matrix P = ScaledMatrix();
+  // A flat or empty box solves along the axes that have a length; the others stay at 0.
+  pivot = WorldToLocal(ScaledMatrix()) * p;
   pivotState = PIVOT_CUSTOM;
-  if (Determinant(P) != 0.0)
-  {
-    pivot = !P * p;
-    return;
-  }
-  // A flat or empty box: solve along the axes that have a length, the others stay at 0.
-  const Vector columns[3] = {P.v1, P.v2, P.v3};
-  int used[3], n = 0;
-  for (int i = 0; i < 3; ++i)
-    if (LenSquare(columns[i]) > 0.0)
-      used[n++] = i;
-  Real G[3][3] = {}, b[3] = {}, x[3] = {};
-  Vector d = p - P.off;
-  for (int r = 0; r < n; ++r)
-  {
-    for (int c = 0; c < n; ++c)
-      G[r][c] = columns[used[r]] * columns[used[c]];
-    b[r] = columns[used[r]] * d;
-  }
-  SolveSmall(G, b, n, x);
-  pivot = Vector();
-  for (int r = 0; r < n; ++r)
-    pivot[used[r]] = x[r];
 }
 
 void Manipulator::ApplyMatrixToBox(const Matrix& M)

@@ -2,6 +2,7 @@
 #include "opoperation.h"
 
 #include "globoperation.h"
+#include "kestrix.h"
 
 namespace
 {
@@ -15,6 +16,12 @@ Matrix MoveObject(BaseObject* op, const Matrix& m)
 {
   return SetGlobalMatrixKeepChildren(op, m) ? m : op->GetMg();
 }
+
+// Shown on the status bar when an object's matrix keeps no axis, so its points cannot follow the drag.
+void ReportPointsKept(const BaseObject* op)
+{
+  StatusSetText(op->GetName() + GeLoadString(KESTRIX_STRING_POINTS_KEPT));
+}
 } // namespace
 
 Bool SavedPoints::Save(const ObjInfo* record)
@@ -26,7 +33,8 @@ Bool SavedPoints::Save(const ObjInfo* record)
   return points.Assign(point->GetPointR(), point->GetPointCount());
 }
 
-void SavedPoints::Write(ObjInfo* record, const Matrix& M) const
+template <class F>
+void SavedPoints::ForEachSelected(ObjInfo* record, F write) const
 {
   PointObject* point = record->pointObject;
   const BaseSelect* bs = record->pointSelection;
@@ -38,7 +46,29 @@ void SavedPoints::Write(ObjInfo* record, const Matrix& M) const
   LONG first = 0, last = -1;
   for (LONG seg = 0; target && bs->GetRange(seg, count, &first, &last); ++seg)
     for (LONG i = first; i <= last; ++i)
-      target[i] = M * points.data[i];
+      target[i] = write(points.data[i]);
+}
+
+void SavedPoints::Write(ObjInfo* record, const Matrix& M) const
+{
+  ForEachSelected(record, [&](const Vector& p) { return M * p; });
+}
+
+void SavedPoints::WriteMoved(ObjInfo* record, const Matrix& G1, const Matrix& Mw) const
+{
+  WorldToLocal toLocal(G1);
+  if (toLocal.Invertible())
+  {
+    Write(record, toLocal.Inverse() * Mw * globalMatrix);
+    return;
+  }
+  if (!toLocal.CanHold())
+  {
+    ReportPointsKept(record->object);
+    return;
+  }
+  const Matrix toWorld = Mw * globalMatrix;
+  ForEachSelected(record, [&](const Vector& p) { return toLocal.Keeping(p, toWorld * p); });
 }
 
 void OpScaleOperation::Apply(ObjInfo* record, GlobOperation* box, const DragContext& context)
@@ -50,14 +80,12 @@ void OpScaleOperation::Apply(ObjInfo* record, GlobOperation* box, const DragCont
 
 void OpPolyMoveOperation::Apply(ObjInfo* record, GlobOperation* box, const DragContext&)
 {
-  const Matrix& G0 = saved.globalMatrix;
-  saved.Write(record, !G0 * box->WorldMatrix() * G0);
+  saved.WriteMoved(record, saved.globalMatrix, box->WorldMatrix());
 }
 
 void OpPolyRotateOperation::Apply(ObjInfo* record, GlobOperation* box, const DragContext&)
 {
-  const Matrix& G0 = saved.globalMatrix;
-  saved.Write(record, !G0 * box->WorldMatrix() * G0);
+  saved.WriteMoved(record, saved.globalMatrix, box->WorldMatrix());
 }
 
 void OpPolyShearOperation::Apply(ObjInfo* record, GlobOperation* box, const DragContext& context)
@@ -70,7 +98,7 @@ void OpPolyShearOperation::Apply(ObjInfo* record, GlobOperation* box, const Drag
     G1.off = Mw * G0.off;
     G1 = MoveObject(record->object, G1);
   }
-  saved.Write(record, !G1 * Mw * G0);
+  saved.WriteMoved(record, G1, Mw);
 }
 
 void ScalePointObject::ScaleApply(ObjInfo* record, const Vector& factors, const Matrix& W, GlobOperation*,
@@ -85,7 +113,7 @@ void ScalePointObject::ScaleApply(ObjInfo* record, const Vector& factors, const 
     Q.off = Q.off ^ factors;
     G1 = MoveObject(record->object, W * Q);
   }
-  saved.Write(record, !G1 * Mw * G0);
+  saved.WriteMoved(record, G1, Mw);
 }
 
 void OpPrimitiveMoveOperation::Apply(ObjInfo* record, GlobOperation* box, const DragContext&)

@@ -34,6 +34,14 @@ struct SavedPoints
   Bool Save(const ObjInfo* record);
   // Writes M × saved point for every selected point of the record.
   void Write(ObjInfo* record, const Matrix& M) const;
+  // Writes every selected point moved in world space by Mw into the space of G1, the object's matrix after the
+  // step: !G1 × Mw × G0 when G1 has an inverse. Otherwise a point keeps its coordinates along G1's collapsed axes,
+  // and when G1 keeps no axis the points stay and the status bar says so.
+  void WriteMoved(ObjInfo* record, const Matrix& G1, const Matrix& Mw) const;
+
+private:
+  template <class F>
+  void ForEachSelected(ObjInfo* record, F write) const;
 };
 
 class OpPolyMoveOperation : public OpOperation

@@ -54,7 +54,7 @@ Matrix ComputeWorkingFrame(const Matrix& box, const Vector& halfSize, const Matr
   Real largest = VectorMax(halfSize);
   Bool allowed[3];
   for (int i = 0; i < 3; ++i)
-    allowed[i] = !skip || (largest > 0.0 && halfSize[i] / largest > kAllowedRatio);
+    allowed[i] = (!skip || (largest > 0.0 && halfSize[i] / largest > kAllowedRatio)) && LenSquare(Axis(box, i)) > 0.0;
   Matrix W;
   LONG i0 = PickBoxAxis(box, C.v1, allowed);
   if (i0 < 0)
@@ -70,7 +70,8 @@ Matrix ComputeWorkingFrame(const Matrix& box, const Vector& halfSize, const Matr
     if (W.v2 * C.v2 < 0.0)
       W.v2 = -W.v2;
   }
-  else
+  // A box frame that lost axes (an object's matrix without an inverse) may have none left across W.x.
+  if (i1 < 0 || LenSquare(W.v1 % W.v2) == 0.0)
   {
     W.v2 = Vector(-W.v1.y, W.v1.x, 0.0);
     if (LenSquare(W.v2) < kShortAxisLimit)
