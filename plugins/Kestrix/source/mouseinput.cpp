@@ -303,7 +303,8 @@ void KestrixData::PivotDrag(BaseDocument* doc, BaseContainer& data, BaseDraw* bd
   ObjInfoList list;
   BuildObjectList(doc, bd, &data, list, TRUE);
   RefreshToolState(doc, bd, data, &list);
-  if (!box)
+  // Without a selection there is no pivot to place: a custom pivot set now would carry over to the next one.
+  if (!box || !box->valid)
   {
     WaitForRelease(win, x, y, moved);
     return;

@@ -231,6 +231,35 @@ TEST(KestrixInput, ADragStepShowsTheRingAndTheLabelOnlyWhileItRuns)
   EXPECT_EQ(RecordsOf(s.bd, RecordKind::Texture).size(), 8u) << "the buttons of both passes only";
 }
 
+// A pivot drag with nothing selected has no box to place a pivot in: it changes nothing, so a cube selected
+// afterwards scales about the corner opposite the dragged one, not about a pivot left from the empty drag.
+TEST(KestrixInput, APivotDragWithNothingSelectedChangesNothing)
+{
+  ToolScene s;
+  PolygonObject* cube = s.Add(MakeCube("Cube"), FALSE);
+  BaseContainer pivot;
+  pivot.SetLong(3000, 4);
+  KestrixData* tool = s.Activate(&pivot);
+  ASSERT_NE(tool, nullptr);
+  ASSERT_TRUE(s.Drag({At(PixelX(20), PixelY(10)), At(PixelX(45), PixelY(-30))}));
+  EXPECT_EQ(tool->mode, 4) << "still in the pivot mode";
+  ASSERT_NE(tool->box, nullptr);
+  EXPECT_EQ(tool->box->pivotState, 4);
+
+  s.doc->SetActiveObject(cube, SELECTION_NEW);
+  s.Key('3', QALT);
+  ASSERT_EQ(tool->mode, 0);
+  std::vector<Vector> before = WorldPoints(cube);
+  // The front top right corner pulled 100 pixels right: 200 wide becomes 300 about the left side.
+  ASSERT_TRUE(s.Drag({At(PixelX(100), PixelY(100)), At(PixelX(200), PixelY(100))}));
+  std::vector<Vector> after = WorldPoints(cube);
+  for (size_t i = 0; i < after.size(); ++i)
+  {
+    EXPECT_NEAR(after[i].x, -100.0 + (before[i].x + 100.0) * 1.5, 1e-9) << i;
+    EXPECT_NEAR(after[i].y, before[i].y, 1e-9) << i;
+  }
+}
+
 TEST(KestrixInput, ThePivotFollowsTheDragAndEscapeLeavesItWhereItWas)
 {
   ToolScene s;
