@@ -5,6 +5,7 @@
 #include <cstring>
 #include "debugdump.h"
 #include "mycontainersarray.h"
+#include "polygoncommands.h"
 
 const LONG CopiedTagTypes[kCopiedTagTypeCount] = {Tvertexmap,      Tuvw,           Tpolygonselection,
                                                   Tpointselection, Tedgeselection, Tsds};
@@ -105,10 +106,11 @@ Bool MakeMissingTags(const PieceArray& buffer, PolygonObject* target)
   return TRUE;
 }
 
-// The piece's points carried from where it was copied into the target's space.
-void PastePoints(const PolygonObject* piece, PolygonObject* target, LONG pointOffset)
+// The piece's points carried from where it was copied into the target's space; a target whose matrix lost axes
+// takes each point as near its place as it can.
+void PastePoints(const PolygonObject* piece, PolygonObject* target, const WorldToLocal& toTarget, LONG pointOffset)
 {
-  Matrix m = !target->GetMg() * piece->GetMl();
+  Matrix m = toTarget.Inverse() * piece->GetMl();
   const Vector* from = piece->GetPointR();
   Vector* to = target->GetPointW() + pointOffset;
   // Counts are read once: each read looks the object's geometry up.
@@ -149,11 +151,12 @@ Bool PasteNgons(const PolygonObject* piece, PolygonObject* target, const PieceOf
   return TRUE;
 }
 
-Bool PasteGeometry(const PieceArray& buffer, const ContainerArray<PieceOffsets>& offsets, PolygonObject* target)
+Bool PasteGeometry(const PieceArray& buffer, const ContainerArray<PieceOffsets>& offsets, PolygonObject* target,
+                   const WorldToLocal& toTarget)
 {
   for (LONG i = 0; i < buffer.count; ++i)
   {
-    PastePoints(buffer[i], target, offsets[i].pointOffset);
+    PastePoints(buffer[i], target, toTarget, offsets[i].pointOffset);
     PastePolygons(buffer[i], target, offsets[i].polygonOffset, offsets[i].pointOffset);
     if (!PasteNgons(buffer[i], target, offsets[i]))
       return FALSE;
@@ -342,13 +345,20 @@ Bool PasteInto(const PieceArray& buffer, BaseObject* target, BaseDocument* doc, 
   if (totals.ngons == poly->GetNgonCount() && totals.points == poly->GetPointCount() &&
       totals.polygons == poly->GetPolygonCount())
     return TRUE;
+  // A target whose matrix keeps no axis would take every pasted point onto its origin: it stays as it is.
+  WorldToLocal toTarget(poly->GetMg());
+  if (!toTarget.CanHold())
+  {
+    GePrint(poly->GetName() + GeLoadString(IDS_PASTE_TARGET_FLAT));
+    return TRUE;
+  }
   if (!RecordUndo(doc, poly) || !MakeMissingTags(buffer, poly))
     return FALSE;
   if (!poly->ResizeObject((LONG)totals.points, (LONG)totals.polygons, (LONG)totals.ngons))
     return FALSE;
   if (totals.ngons > 0 && (!poly->BuildNgonBase() || !poly->GetNgonBase()))
     return FALSE;
-  if (!PasteGeometry(buffer, offsets, poly))
+  if (!PasteGeometry(buffer, offsets, poly, toTarget))
     return FALSE;
   PasteSelections(buffer, offsets, poly, select);
   poly->Message(MSG_UPDATE);

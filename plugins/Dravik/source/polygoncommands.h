@@ -6,7 +6,8 @@ const LONG ID_COPYPOLYGONS = 1020242;
 const LONG ID_PASTEPOLYGONS = 1020243;
 const LONG ID_PASTESELECTEDPOLYGONS = 1020244;
 
-// Strings of the resource: the three names, then the three help texts.
+// Strings of the resource: the three names, the three help texts, then the console text of a target that can hold
+// nothing.
 enum
 {
   IDS_COPY = 0,
@@ -15,6 +16,7 @@ enum
   IDS_COPY_HELP = 3,
   IDS_PASTE_HELP = 4,
   IDS_PASTESELECTED_HELP = 5,
+  IDS_PASTE_TARGET_FLAT = 6,
 };
 
 class Copy : public CommandData
