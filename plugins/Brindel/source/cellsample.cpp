@@ -101,7 +101,8 @@ void MapSamplePoint(const CellNoiseParams& params, const ChannelData* cd, CellSa
     sample.bump2 = vd->bumpv;
     if (space == CELL_SPACE_TEXTURE || space == CELL_SPACE_OBJECT)
     {
-      const Matrix m = space == CELL_SPACE_TEXTURE ? vd->tex->im : !vd->op->mg;
+      // An object flattened along an axis still has its surface points' coordinates along the axes it keeps.
+      const Matrix m = space == CELL_SPACE_TEXTURE ? vd->tex->im : WorldToLocal(vd->op->mg).Inverse();
       sample.point = m * sample.point;
       sample.footprint = sample.footprint ^ m;
       sample.bump1 = sample.bump1 ^ m;

@@ -298,7 +298,8 @@ Bool Lorvish::ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, c
   PointWeights weights;
   weights.values = line->CalcVertexMap(mod);
 
-  Matrix toDeformer = !mod_mg * op_mg;
+  // A deformer flattened along an axis samples the noise along the axes it keeps.
+  Matrix toDeformer = WorldToLocal(mod_mg).Inverse() * op_mg;
   Real noiseTime = prm.animate ? (prm.timeOffset + t) * prm.timeSpeed : prm.timeSpeed * prm.timeOffset;
   Real turn = kTwoPi / prm.wavelength;
   Bool stopped = FALSE;
