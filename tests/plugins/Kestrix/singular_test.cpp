@@ -62,8 +62,8 @@ void ExpectPoints(const std::vector<Vector>& got, const std::vector<Vector>& wan
 {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < got.size(); ++i)
-    EXPECT_LT(Len(got[i] - want[i]), 1e-9) << what << " point " << i << " (" << got[i].x << ", " << got[i].y
-                                            << ", " << got[i].z << ")";
+    EXPECT_LT(Len(got[i] - want[i]), 1e-9)
+      << what << " point " << i << " (" << got[i].x << ", " << got[i].y << ", " << got[i].z << ")";
 }
 } // namespace
 
@@ -77,17 +77,11 @@ TEST(KestrixSingular, ObjectsWithoutAnInverseKeepTheirLostAxisAndUndo)
     const char* status;
   } cases[] = {
     // Axes (2, 0, 0), (0, 0, 0), (0, 0, 1) at (100, 0, 0): a 50-unit move of world x 100-200 to 150-250.
-    {"flat_move_points.json",
-     {Vector(25, 0, 0), Vector(75, 0, 0), Vector(75, 50, 0), Vector(25, 50, 0)},
-     ""},
+    {"flat_move_points.json", {Vector(25, 0, 0), Vector(75, 0, 0), Vector(75, 50, 0), Vector(25, 50, 0)}, ""},
     // The same with the box aligned to the object's matrix: the box is fitted along the axes it keeps.
-    {"flat_move_points_aligned.json",
-     {Vector(25, 0, 0), Vector(75, 0, 0), Vector(75, 50, 0), Vector(25, 50, 0)},
-     ""},
+    {"flat_move_points_aligned.json", {Vector(25, 0, 0), Vector(75, 0, 0), Vector(75, 50, 0), Vector(25, 50, 0)}, ""},
     // Model mode, the right face scaled by 1.5 about the left one: world x 100-250, the origin stays.
-    {"flat_scale_face.json",
-     {Vector(0, 0, 0), Vector(75, 0, 0), Vector(75, 50, 0), Vector(0, 50, 0)},
-     ""},
+    {"flat_scale_face.json", {Vector(0, 0, 0), Vector(75, 0, 0), Vector(75, 50, 0), Vector(0, 50, 0)}, ""},
     // All axes zero: nothing can be held, the points stay.
     {"zero_move_points.json", start, "Flat: its matrix keeps no axis, so its points stay where they are"},
   };
