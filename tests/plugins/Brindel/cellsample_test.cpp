@@ -97,6 +97,28 @@ TEST(MapSamplePoint, SpaceFactorsAndFallbackToUvw)
   }
 }
 
+// An object flattened along y: the surface point's object coordinates along the axes it keeps and 0 along the
+// lost one (the inverse of a singular matrix, the identity, would take the world point as it stands).
+TEST(MapSamplePoint, ObjectSpaceOfAFlattenedObject)
+{
+  RayObject obj;
+  obj.mg = Matrix(Vector(1, 1, 1), Vector(2, 0, 0), Vector(0, 0, 0), Vector(0, 0, 1));
+  VolumeData vd;
+  vd.p = Vector(2, 0, 4);
+  vd.neighbour[0] = vd.p + Vector(0.3, 0, 0);
+  vd.neighbour[1] = vd.p + Vector(0, 0.6, 0);
+  vd.neighbour[2] = vd.p + Vector(0, 0, 0.9);
+  vd.op = &obj;
+  ChannelData cd;
+  cd.vd = &vd;
+  CellNoiseParams params;
+  params.space = CELL_SPACE_OBJECT;
+  CellSample s;
+  MapSamplePoint(params, &cd, s);
+  ExpectVectorNear(s.point, Vector(0.5, 0, 3) * 0.07, 1e-12, "point");
+  ExpectVectorNear(s.footprint, Vector(0.15, 0, 0.9) * 0.07, 1e-12, "footprint");
+}
+
 TEST(MapSamplePoint, ScaleSizeVelocityAndTime)
 {
   ChannelData cd;

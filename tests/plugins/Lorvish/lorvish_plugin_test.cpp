@@ -267,6 +267,27 @@ TEST(LorvishPlugin, MovingAndAnimatedNoiseAtANonZeroTime)
   }
 }
 
+// A deformer flattened along y samples the noise at the points' coordinates along the axes it keeps, 0 along the
+// lost one (the inverse of a singular matrix, the identity, would sample at the points as they stand).
+TEST(LorvishPlugin, AFlattenedDeformerSamplesAlongTheAxesItKeeps)
+{
+  LoadedLorvish l;
+  std::vector<Vector> points = Column(2, 50.0);
+  LineObject* line = l.Line(points, {{2, FALSE}});
+  BaseObject* mod = l.Deformer(line);
+  mod->SetMl(Matrix(Vector(10, 0, 0), Vector(2, 0, 0), Vector(0, 0, 0), Vector(0, 0, 1)));
+  ASSERT_TRUE(host::Evaluate(l.doc));
+  std::vector<Vector> after = Deformed(line);
+  ASSERT_EQ(after.size(), 2u);
+  const Vector directions[2] = {Vector(1, 0, 0), Vector(0, 1, 0)};
+  for (size_t i = 0; i < 2; ++i)
+  {
+    Real d = HostSignedNoise(*mod->GetDataInstance(), Vector((points[i].x - 10.0) / 2.0, 0.0, points[i].z));
+    EXPECT_NEAR(Len(after[i] - (points[i] + directions[i] * (10.0 * d))), 0.0, 1e-9) << i;
+    EXPECT_GT(std::fabs(d), 1e-3) << i;
+  }
+}
+
 TEST(LorvishPlugin, SinglePointsMalformedSegmentsAndNothingToDo)
 {
   LoadedLorvish l;
