@@ -162,14 +162,16 @@ RayScene::RayScene(const Scene& scene)
     reach_.push_back(0.5 * (width + height));
   }
   // A mesh's render object has the unit axes of its matrix, as spheres and planes have; its default texture space
-  // is that frame.
+  // is that frame. Its reach comes from its shape's farthest point, found once per shape (instances share it).
+  std::vector<Real> farthest;
+  for (const MeshShape& shape : scene.shapes)
+    farthest.push_back(FarthestPoint(shape));
   for (const Mesh& m : scene.meshes)
   {
     Matrix unit = UnitAxes(m.mg);
     AddObject(m.mg, unit, m.link, m.textures, unit);
-    reach_.push_back(m.shape >= 0 && (size_t)m.shape < scene.shapes.size()
-                       ? FarthestPoint(scene.shapes[(size_t)m.shape]) * AxisSum(m.mg)
-                       : 0.0);
+    reach_.push_back(m.shape >= 0 && (size_t)m.shape < farthest.size() ? farthest[(size_t)m.shape] * AxisSum(m.mg)
+                                                                       : 0.0);
   }
   // Pointers last: the vectors no longer move.
   texturePointers_.resize(textures_.size());
