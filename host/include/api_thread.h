@@ -1,4 +1,4 @@
-// Host threads as the plug-ins see them: only the break test.
+// Host threads as the plug-ins see them: the break test, spin locks and the host's workers for parallel steps.
 #pragma once
 #include "ge_types.h"
 
@@ -41,3 +41,18 @@ private:
 // host counts that re-entry, records a debug stop and returns at once, leaving the word held.
 void GeSpinLock(LONG* word);
 void GeSpinUnlock(LONG* word);
+
+// Runs work(data, 0) .. work(data, count - 1), each once, on the calling thread and the host's kept workers, and
+// returns when all are done. Indices run several at once and in no set order: what an index computes must not
+// depend on which thread runs it or on the other indices. Called from inside such work, it runs every index on
+// the calling thread in order.
+typedef void (*GeWorkerFunction)(void* data, LONG index);
+void GeRunOnWorkers(LONG count, GeWorkerFunction work, void* data);
+
+// The same for a callable that takes the index.
+template <class Work>
+void GeRunOnWorkers(LONG count, Work& work)
+{
+  GeRunOnWorkers(
+    count, [](void* data, LONG index) { (*static_cast<Work*>(data))(index); }, &work);
+}

@@ -265,8 +265,9 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
 
 // Runs the post effects over a finished frame: AllocateBuffers, the frame sequence opened in list order, every
 // pixel through the per-pixel effects in list order, the sequence closed in reverse order (also for the one whose
-// opening failed). Returns 0, or the first failing Execute's code (no pixel is changed then).
-LONG RunPostEffects(const std::vector<BaseVideoPost*>& effects, BaseDocument* doc, Frame& frame);
+// opening failed). The pixels run in bands of rows on up to threads of the host's workers (ExecutePixel runs for
+// several pixels at once). Returns 0, or the first failing Execute's code (no pixel is changed then).
+LONG RunPostEffects(const std::vector<BaseVideoPost*>& effects, BaseDocument* doc, Frame& frame, LONG threads = 1);
 
 // 8-bit picture of the frame (clamped, rounded); converted to sRGB when the render ran in linear workflow.
 Bool FrameToBitmap(const Frame& frame, const Settings& settings, BaseBitmap* bitmap);

@@ -28,5 +28,8 @@ LONG SpinLockForeignUnlocks();
 // done, rethrowing the first exception one threw. Called from a worker, or while another step runs, it runs
 // them all on the calling thread in order: work must not depend on which thread runs an index.
 void RunOnWorkers(int count, const std::function<void(int)>& work);
+// At most this many workers (0 to 15, 15 at start) help the calling thread from the next step on, so tests can
+// run a step on a given number of threads.
+void SetWorkerLimit(int workers);
 } // namespace threads
 } // namespace host

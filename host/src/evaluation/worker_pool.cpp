@@ -1,6 +1,7 @@
 // Workers kept for the host's short parallel steps: starting and joining threads for each step costs about a
 // millisecond on a virtual machine, more than a picker's whole pass over a million points on each of them.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -13,6 +14,8 @@
 namespace
 {
 const unsigned kMaxWorkers = 15;
+
+std::atomic<int> gWorkerLimit(kMaxWorkers);
 
 // Whether this thread runs a step's work: a worker always, a caller while its step runs. A step started from
 // there runs on the thread alone (the caller holds the pool, and a worker waiting for others could wait on itself).
@@ -27,9 +30,11 @@ public:
     std::unique_lock<std::mutex> use(use_, std::try_to_lock);
     if (!use.owns_lock())
       return false;
-    StartWorkers(count - 1);
+    int helpers = std::min(count - 1, gWorkerLimit.load());
+    StartWorkers(helpers);
     {
       std::lock_guard<std::mutex> guard(lock_);
+      helpers_ = helpers;
       work_ = &work;
       count_ = count;
       next_ = 0;
@@ -58,7 +63,8 @@ private:
     {
       try
       {
-        workers_.emplace_back([this] { Serve(); });
+        const int index = (int)workers_.size();
+        workers_.emplace_back([this, index] { Serve(index); });
       }
       catch (const std::system_error&)
       {
@@ -67,18 +73,22 @@ private:
     }
   }
 
-  void Serve()
+  // Worker index takes part in the steps that ask for more than index helpers.
+  void Serve(int index)
   {
     tInStep = true;
     unsigned long long seen = 0;
     for (;;)
     {
+      bool wanted;
       {
         std::unique_lock<std::mutex> guard(lock_);
         wake_.wait(guard, [&] { return generation_ != seen; });
         seen = generation_;
+        wanted = index < helpers_;
       }
-      RunClaimed();
+      if (wanted)
+        RunClaimed();
     }
   }
 
@@ -118,7 +128,7 @@ private:
   std::condition_variable wake_, done_;
   std::vector<std::thread> workers_;
   const std::function<void(int)>* work_ = nullptr;
-  int count_ = 0, next_ = 0, unfinished_ = 0;
+  int count_ = 0, next_ = 0, unfinished_ = 0, helpers_ = 0;
   unsigned long long generation_ = 0;
   std::exception_ptr failure_;
 };
@@ -138,4 +148,14 @@ void host::threads::RunOnWorkers(int count, const std::function<void(int)>& work
   if (count == 1 || tInStep || !Pool().TryRun(count, work))
     for (int i = 0; i < count; ++i)
       work(i);
+}
+
+void host::threads::SetWorkerLimit(int workers)
+{
+  gWorkerLimit = std::max(0, std::min(workers, (int)kMaxWorkers));
+}
+
+void GeRunOnWorkers(LONG count, GeWorkerFunction work, void* data)
+{
+  host::threads::RunOnWorkers((int)count, [&](int index) { work(data, (LONG)index); });
 }

@@ -364,7 +364,7 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
     Fail(error, "memory ran out while the meshes were built for ray tracing");
   else if (result != INITRENDERRESULT_OK)
     Fail(error, "the render settings are out of range");
-  else if ((result = RunPostEffects(view.effects, doc, frame)) != RENDERRESULT_OK)
+  else if ((result = RunPostEffects(view.effects, doc, frame, ThreadCount(settings))) != RENDERRESULT_OK)
     Fail(error, "a post effect stopped the render (" + std::to_string(result) + ")");
   return result;
 }

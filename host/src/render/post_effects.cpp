@@ -1,10 +1,13 @@
 // Post effects: their nodes, the defaults of VideoPostData, and running them over a finished linear frame.
 #include "api_videopost.h"
 
+#include <algorithm>
+
 #include "api_registry.h"
 #include "host_renderer.h"
 #include "nodes/node_access.h"
 #include "host_registry.h"
+#include "host_threads.h"
 
 LONG VideoPostData::GetRenderInfo(BaseVideoPost*)
 {
@@ -102,25 +105,37 @@ void CloseSequence(const std::vector<BaseVideoPost*>& effects, VideoPostStruct& 
 }
 
 // Each pixel goes through every per-pixel effect in list order, in single precision as the effects see it.
-void RunPixels(const std::vector<BaseVideoPost*>& pixelEffects, Frame& frame)
+void RunRow(const std::vector<BaseVideoPost*>& pixelEffects, Frame& frame, LONG y)
 {
-  for (LONG y = 0; y < frame.height; ++y)
-    for (LONG x = 0; x < frame.width; ++x)
-    {
-      Vector& c = frame.pixels[(size_t)y * frame.width + x];
-      SReal col[3] = {(SReal)c.x, (SReal)c.y, (SReal)c.z};
-      PixelPost pp;
-      pp.col = col;
-      pp.x = x;
-      pp.y = y;
-      for (BaseVideoPost* effect : pixelEffects)
-        effect->ExecutePixel(&pp);
-      c = Vector(col[0], col[1], col[2]);
-    }
+  for (LONG x = 0; x < frame.width; ++x)
+  {
+    Vector& c = frame.pixels[(size_t)y * frame.width + x];
+    SReal col[3] = {(SReal)c.x, (SReal)c.y, (SReal)c.z};
+    PixelPost pp;
+    pp.col = col;
+    pp.x = x;
+    pp.y = y;
+    for (BaseVideoPost* effect : pixelEffects)
+      effect->ExecutePixel(&pp);
+    c = Vector(col[0], col[1], col[2]);
+  }
+}
+
+// Bands of whole rows on up to threads threads: a pixel depends only on itself, so the frame is the same for any
+// count.
+void RunPixels(const std::vector<BaseVideoPost*>& pixelEffects, Frame& frame, LONG threads)
+{
+  const LONG bands = std::max<LONG>(1, std::min(threads, frame.height));
+  host::threads::RunOnWorkers((int)bands, [&](int band) {
+    const LONG first = (LONG)((VLONG)frame.height * band / bands);
+    const LONG last = (LONG)((VLONG)frame.height * (band + 1) / bands);
+    for (LONG y = first; y < last; ++y)
+      RunRow(pixelEffects, frame, y);
+  });
 }
 } // namespace
 
-LONG RunPostEffects(const std::vector<BaseVideoPost*>& effects, BaseDocument* doc, Frame& frame)
+LONG RunPostEffects(const std::vector<BaseVideoPost*>& effects, BaseDocument* doc, Frame& frame, LONG threads)
 {
   std::vector<BaseVideoPost*> pixelEffects;
   for (BaseVideoPost* effect : effects)
@@ -136,7 +151,7 @@ LONG RunPostEffects(const std::vector<BaseVideoPost*>& effects, BaseDocument* do
   size_t opened = 0;
   RENDERRESULT result = OpenSequence(effects, vps, opened);
   if (result == RENDERRESULT_OK && !pixelEffects.empty())
-    RunPixels(pixelEffects, frame);
+    RunPixels(pixelEffects, frame, threads);
   CloseSequence(effects, vps, opened);
   return result;
 }

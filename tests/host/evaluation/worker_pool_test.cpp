@@ -1,7 +1,11 @@
-// The kept workers of short parallel steps: every index once per step, nested and concurrent steps, failures.
+// The kept workers of short parallel steps: every index once per step, nested and concurrent steps, failures, the
+// interface's form and the worker limit.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -61,4 +65,29 @@ TEST(WorkerPool, AThrownExceptionReachesTheCallerAfterTheOtherIndicesAndThePoolG
   for (size_t k = 0; k < runs.size(); ++k)
     EXPECT_EQ(runs[k].load(), 1) << "index " << k;
   EXPECT_EQ(RunsPerIndex(40), std::vector<int>(40, 1));
+}
+
+// The interface's form runs every index once; a worker limit bounds the threads a step runs on. Each index waits a
+// little, so that workers beyond the limit would have time to take one.
+TEST(WorkerPool, TheInterfacesFormRunsEveryIndexOnceOnAtMostTheAllowedThreads)
+{
+  for (int workers : {0, 1, 3})
+  {
+    host::threads::SetWorkerLimit(workers);
+    const int count = 64;
+    std::vector<std::atomic<int>> runs((size_t)count);
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    auto work = [&](LONG i) {
+      runs[(size_t)i].fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard<std::mutex> guard(lock);
+      threads.insert(std::this_thread::get_id());
+    };
+    GeRunOnWorkers(count, work);
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(runs[(size_t)i].load(), 1) << i;
+    EXPECT_LE(threads.size(), (size_t)workers + 1) << workers << " workers";
+  }
+  host::threads::SetWorkerLimit(15);
 }

@@ -1,9 +1,10 @@
 // The colour-map post effect through its static library: registration and parameter table, the curve against
 // its closed form with the toe joining continuously, per-pixel mapping of each component or of the value only,
-// and the preview values following validation.
+// the preview values following validation, and a frame mapped by rows on many threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "api.h"
@@ -136,4 +137,29 @@ TEST_F(Colorize, ThePreviewFollowsExposureAndToeOnValidation)
   EXPECT_NEAR(Bc()->GetReal(1003), ClosedForm(0.05, true), 1e-12);
   EXPECT_NEAR(Bc()->GetReal(1004), ClosedForm(0.5, true), 1e-12);
   EXPECT_NEAR(Bc()->GetReal(1006), 1.0 - std::exp(-50.0), 1e-15);
+}
+
+TEST_F(Colorize, AFrameOnManyThreadsIsThePixelsMappedOneByOne)
+{
+  // Bands of rows that do not divide the frame evenly; each pixel as a frame of its own is the oracle.
+  Bc()->SetBool(COLORIZE_VALUE_ONLY, TRUE);
+  const LONG width = 53, height = 41;
+  host::render::Frame source;
+  source.width = width;
+  source.height = height;
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x)
+      source.pixels.push_back(Vector(x * 0.07, y * 0.05, std::fmod(x * y * 0.013, 2.0)));
+  for (LONG threads : {1, 8})
+  {
+    host::render::Frame frame = source;
+    ASSERT_EQ(host::render::RunPostEffects({effect}, nullptr, frame, threads), 0);
+    LONG differing = 0;
+    for (size_t i = 0; i < frame.pixels.size(); ++i)
+    {
+      Vector alone = Map(source.pixels[i]);
+      differing += std::memcmp(&frame.pixels[i], &alone, sizeof(Vector)) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << threads << " threads";
+  }
 }
