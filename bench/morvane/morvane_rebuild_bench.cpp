@@ -135,8 +135,9 @@ void BM_CloneOfTheChild(benchmark::State& state)
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_RebuildMillionPlacedPoints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CloneOfTheChild)->Unit(benchmark::kMillisecond);
+// By the wall clock: the placement runs on the host's workers, whose time the calling thread's CPU time leaves out.
+BENCHMARK(BM_RebuildMillionPlacedPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CloneOfTheChild)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,7 +146,7 @@ int main(int argc, char** argv)
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintTimeRatio("rebuild placing a million points against a clone of the child",
-                          "BM_RebuildMillionPlacedPoints", "BM_CloneOfTheChild");
+                          "BM_RebuildMillionPlacedPoints/real_time", "BM_CloneOfTheChild/real_time");
   benchmark::Shutdown();
   // The document's nodes hold the plug-in's code: freed before the library closes.
   if (fixture)

@@ -6,6 +6,7 @@
 
 #include "api_evaluation.h"
 #include "changefingerprint.h"
+#include "placepoints.h"
 
 namespace
 {
@@ -39,23 +40,8 @@ Bool DeformPoints(PlacementContext& ctx, BaseObject* op, const HierarchyRecord* 
   if (!op || !op->IsInstanceOf(Opoint))
     return FALSE;
   PointObject* po = static_cast<PointObject*>(op);
-  Vector* points = po->GetPointW();
-  LONG count = po->GetPointCount();
-  Bool any = FALSE;
-  for (LONG i = 0; i < count; ++i)
-  {
-    Vector q = record->globalMatrix * points[i];
-    Vector onSurface;
-    Real weight = 1.0;
-    if (LocatePointOnSurface(ctx, q, onSurface, weight))
-    {
-      points[i] = toLocal * onSurface;
-      any = TRUE;
-    }
-    else
-      points[i] = record->inversePlaced * q;
-  }
-  return any;
+  return PlacePointsOnSurface(ctx, po->GetPointW(), po->GetPointCount(), record->globalMatrix, toLocal,
+                              record->inversePlaced);
 }
 
 void PlaceGeneratedObjects(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, BaseObject* result)

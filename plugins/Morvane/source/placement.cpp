@@ -171,53 +171,9 @@ Bool BuildGrid(PlacementContext& ctx, const MapperLink* link)
   return ok;
 }
 
-// Steps shared by both locations: tiling, the point's UV, and the first polygon of its cell that contains it.
-Bool FindContainingPolygon(const PlacementContext& ctx, Vector& p, LONG& polygon, Real* w)
-{
-  if (ctx.tile)
-    TileMirror(ctx, p);
-  Vector uv = ctx.rectToUV * Vector(p.x, p.y, 0.0);
-  UVPoint point;
-  point.u = uv.x;
-  point.v = uv.y;
-  UVPoint cell = point;
-  for (const GridReference* ref = ctx.grid.LookupCell(cell); ref; ref = ref->next)
-  {
-    LONG i = ref->polygon;
-    if (i < ctx.acceptanceBounds.count && !InsideBox(ctx.acceptanceBounds.data[i], point))
-      continue;
-    const CPolygon& poly = ctx.polygons[i];
-    const UVCorners& c = ctx.uvCorners[i];
-    w[3] = 0.0;
-    Bool inside = poly.IsTriangle()
-                    ? BarycentricInTriangle(point, CornerUV(c, TRUE, 0), CornerUV(c, TRUE, 1), CornerUV(c, TRUE, 2), w)
-                    : WachspressInQuad(point, CornerUV(c, FALSE, 0), CornerUV(c, FALSE, 1), CornerUV(c, FALSE, 2),
-                                       CornerUV(c, FALSE, 3), w);
-    if (inside)
-    {
-      polygon = i;
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
 LONG CornerCount(const CPolygon& p)
 {
   return p.IsTriangle() ? 3 : 4;
-}
-
-// The weighted surface point lifted along the weighted, scaled normals by height.
-Vector SurfacePosition(const PlacementContext& ctx, const CPolygon& poly, const Real* w, const Vector* normals,
-                       const Real* scales, Real height)
-{
-  Vector position, lift;
-  for (LONG k = 0; k < CornerCount(poly); ++k)
-  {
-    position += w[k] * ctx.points[CornerPoint(poly, k)];
-    lift += (w[k] * scales[k]) * normals[k];
-  }
-  return position + height * lift;
 }
 
 Vector Weighted(const Vector* values, const Real* w, LONG count)
@@ -351,6 +307,48 @@ Bool ApplyPlacementSettings(PlacementContext& ctx, const BaseContainer* bc)
       if (ctx.frames.data[i])
         ctx.frames.data[i]->flags &= (UCHAR)~stale;
   return TRUE;
+}
+
+Bool FindContainingPolygon(const PlacementContext& ctx, Vector& p, LONG& polygon, Real* w)
+{
+  if (ctx.tile)
+    TileMirror(ctx, p);
+  Vector uv = ctx.rectToUV * Vector(p.x, p.y, 0.0);
+  UVPoint point;
+  point.u = uv.x;
+  point.v = uv.y;
+  UVPoint cell = point;
+  for (const GridReference* ref = ctx.grid.LookupCell(cell); ref; ref = ref->next)
+  {
+    LONG i = ref->polygon;
+    if (i < ctx.acceptanceBounds.count && !InsideBox(ctx.acceptanceBounds.data[i], point))
+      continue;
+    const CPolygon& poly = ctx.polygons[i];
+    const UVCorners& c = ctx.uvCorners[i];
+    w[3] = 0.0;
+    Bool inside = poly.IsTriangle()
+                    ? BarycentricInTriangle(point, CornerUV(c, TRUE, 0), CornerUV(c, TRUE, 1), CornerUV(c, TRUE, 2), w)
+                    : WachspressInQuad(point, CornerUV(c, FALSE, 0), CornerUV(c, FALSE, 1), CornerUV(c, FALSE, 2),
+                                       CornerUV(c, FALSE, 3), w);
+    if (inside)
+    {
+      polygon = i;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+Vector SurfacePosition(const PlacementContext& ctx, const CPolygon& poly, const Real* w, const Vector* normals,
+                       const Real* scales, Real height)
+{
+  Vector position, lift;
+  for (LONG k = 0; k < CornerCount(poly); ++k)
+  {
+    position += w[k] * ctx.points[CornerPoint(poly, k)];
+    lift += (w[k] * scales[k]) * normals[k];
+  }
+  return position + height * lift;
 }
 
 void TileMirror(const PlacementContext& ctx, Vector& p)

@@ -95,6 +95,12 @@ Bool BuildPlacementContext(PlacementContext& ctx, const PlacementTransform& tran
 // Reads the orientation and height settings of bc; cached frames computed under other settings are dropped.
 Bool ApplyPlacementSettings(PlacementContext& ctx, const BaseContainer* bc);
 void TileMirror(const PlacementContext& ctx, Vector& p);
+// The steps shared by both locations: tiling of p's x and y, its UV, and the first polygon of its cell that contains
+// it with the corners' weights (w[3] is 0 for a triangle). Only reads the context.
+Bool FindContainingPolygon(const PlacementContext& ctx, Vector& p, LONG& polygon, Real* w);
+// The weighted surface point of a polygon lifted by height along the weighted, scaled corner normals.
+Vector SurfacePosition(const PlacementContext& ctx, const CPolygon& poly, const Real* w, const Vector* normals,
+                       const Real* scales, Real height);
 Bool LocatePointOnSurface(PlacementContext& ctx, const Vector& p, Vector& out, Real& weight);
 Bool LocateMatrixOnSurface(PlacementContext& ctx, const Matrix& m, Matrix& out, Real& weight);
 // Weights of the corners (3 for the triangle, 4 for the quad); TRUE when p lies inside.

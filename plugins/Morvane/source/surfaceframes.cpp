@@ -239,13 +239,43 @@ Vector FaceNormal(const Vector* points, const CPolygon& polygon)
   return !((points[polygon.b] - points[polygon.d]) % (points[polygon.c] - points[polygon.a]));
 }
 
-void CornerNormals(PlacementContext& ctx, LONG polygon, Vector* normals)
+Bool NormalsCached(const PlacementContext& ctx, LONG polygon)
 {
-  PolygonFrameCache* entry = ctx.frames.data[polygon];
-  if (entry && (entry->flags & FRAME_NORMALS_VALID))
+  const PolygonFrameCache* entry = ctx.frames.data[polygon];
+  return entry && (entry->flags & FRAME_NORMALS_VALID);
+}
+
+void CachedCornerNormals(const PlacementContext& ctx, LONG polygon, Vector* normals)
+{
+  const PolygonFrameCache* entry = ctx.frames.data[polygon];
+  for (LONG k = 0; k < 4; ++k)
+    normals[k] = Vector(entry->normals[3 * k], entry->normals[3 * k + 1], entry->normals[3 * k + 2]) / kNormalScale;
+}
+
+Bool HeightScalesCached(const PlacementContext& ctx, LONG polygon)
+{
+  const PolygonFrameCache* entry = ctx.frames.data[polygon];
+  return !ctx.localHeightScale || (entry && (entry->flags & FRAME_HEIGHTS_VALID));
+}
+
+void CachedCornerHeightScales(const PlacementContext& ctx, LONG polygon, Real* scales)
+{
+  if (!ctx.localHeightScale)
   {
     for (LONG k = 0; k < 4; ++k)
-      normals[k] = Vector(entry->normals[3 * k], entry->normals[3 * k + 1], entry->normals[3 * k + 2]) / kNormalScale;
+      scales[k] = ctx.heightFactor;
+    return;
+  }
+  const PolygonFrameCache* entry = ctx.frames.data[polygon];
+  for (LONG k = 0; k < 4; ++k)
+    scales[k] = entry->heightScales[k] * ctx.signedHeightScale;
+}
+
+void CornerNormals(PlacementContext& ctx, LONG polygon, Vector* normals)
+{
+  if (NormalsCached(ctx, polygon))
+  {
+    CachedCornerNormals(ctx, polygon, normals);
     return;
   }
   if (ctx.orientation >= 1 && ctx.orientation <= 3)
@@ -257,7 +287,7 @@ void CornerNormals(PlacementContext& ctx, LONG polygon, Vector* normals)
     for (LONG k = 0; k < 4; ++k)
       normals[k] = ctx.direction;
   // Without a cache entry the values are simply not kept.
-  entry = FrameEntry(ctx, polygon);
+  PolygonFrameCache* entry = FrameEntry(ctx, polygon);
   if (!entry)
     return;
   for (LONG k = 0; k < 4; ++k)
@@ -271,18 +301,11 @@ void CornerNormals(PlacementContext& ctx, LONG polygon, Vector* normals)
 
 void CornerHeightScales(PlacementContext& ctx, LONG polygon, Real* scales)
 {
-  if (!ctx.localHeightScale)
-  {
-    for (LONG k = 0; k < 4; ++k)
-      scales[k] = ctx.heightFactor;
-    return;
-  }
-  PolygonFrameCache* entry = ctx.frames.data[polygon];
-  if (!entry || !(entry->flags & FRAME_HEIGHTS_VALID))
+  if (!HeightScalesCached(ctx, polygon))
   {
     Real computed[4] = {0.0, 0.0, 0.0, 0.0};
     ComputeHeightScales(ctx, polygon, computed);
-    entry = FrameEntry(ctx, polygon);
+    PolygonFrameCache* entry = FrameEntry(ctx, polygon);
     if (!entry)
     {
       for (LONG k = 0; k < 4; ++k)
@@ -293,8 +316,7 @@ void CornerHeightScales(PlacementContext& ctx, LONG polygon, Real* scales)
       entry->heightScales[k] = computed[k];
     entry->flags |= FRAME_HEIGHTS_VALID;
   }
-  for (LONG k = 0; k < 4; ++k)
-    scales[k] = entry->heightScales[k] * ctx.signedHeightScale;
+  CachedCornerHeightScales(ctx, polygon, scales);
 }
 
 void CornerTangents(PlacementContext& ctx, LONG polygon, Vector* tangents)

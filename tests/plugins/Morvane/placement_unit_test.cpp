@@ -1,17 +1,20 @@
 // Placement and surface frames linked directly: a flat target maps the rectangle onto itself, heights follow the
-// normals by the generator's signs, tiling and mirroring, Phong smoothing, UV seams, a non-manifold fan, and
-// contexts that run out of memory.
+// normals by the generator's signs, tiling and mirroring, Phong smoothing, UV seams, a non-manifold fan,
+// contexts that run out of memory, and many points placed at once on the host's workers.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "mapperlinks.h"
 #include "morvane.h"
 #include "placement.h"
+#include "placepoints.h"
 #include "surfaceframes.h"
 #include "host_memory.h"
+#include "host_threads.h"
 
 namespace
 {
@@ -568,4 +571,70 @@ TEST(PlacementContext, ASizeOfZeroFromASceneLeavesTheObjectsUnplaced)
   m.Data()->SetReal(AGEN_WIDTH, 0.0); // as loaded, without validation
   PlacementContext ctx;
   EXPECT_FALSE(m.Build(ctx));
+}
+
+namespace
+{
+// A bumped 30 x 30 grid over the rectangle with a Phong tag: corner normals vary, so a normal read back from its
+// 16-bit cache differs from the exact one that its first computation returns.
+PolygonObject* BumpedTarget()
+{
+  PolygonObject* op = FlatTarget(30);
+  Vector* points = op->GetPointW();
+  for (LONG i = 0; i < op->GetPointCount(); ++i)
+    points[i].z = 6.0 * std::sin(points[i].x / 23.0) * std::cos(points[i].y / 31.0);
+  op->MakeTag(Tphong);
+  op->Message(MSG_UPDATE);
+  return op;
+}
+
+// Points placed one after the other through LocatePointOnSurface, as PlacePointsOnSurface promises to place them.
+std::vector<Vector> PlacedOneByOne(PlacementContext& ctx, std::vector<Vector> points, const Matrix& toGenerator,
+                                   const Matrix& toLocal, const Matrix& outside)
+{
+  for (Vector& p : points)
+  {
+    Vector q = toGenerator * p, out;
+    Real weight;
+    p = LocatePointOnSurface(ctx, q, out, weight) ? toLocal * out : outside * q;
+  }
+  return points;
+}
+} // namespace
+
+TEST(PlacePoints, ManyPointsOnTheWorkersGiveTheOneByOneResultAtAnyThreadCount)
+{
+  // More points than one block, many to a polygon, some outside the rectangle; with and without local height
+  // scales (cached per polygon too).
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> xy(-104.0, 104.0), z(-8.0, 8.0);
+  std::vector<Vector> points(150000);
+  for (Vector& p : points)
+    p = Vector(xy(rng), xy(rng), z(rng));
+  const Matrix toGenerator(Vector(1.5, -2.0, 0.25), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1));
+  const Matrix toLocal(Vector(0, 0, 3), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, 0, 1));
+  const Matrix outside(Vector(7, 0, 0), Vector(2, 0, 0), Vector(0, 2, 0), Vector(0, 0, 2));
+  for (bool localHeight : {false, true})
+  {
+    SCOPED_TRACE(localHeight ? "local height scale" : "one height scale");
+    Mapping m(BumpedTarget());
+    m.Data()->SetBool(AGEN_LOCAL_HEIGHT, localHeight);
+    PlacementContext reference;
+    ASSERT_TRUE(m.Build(reference));
+    std::vector<Vector> expected = PlacedOneByOne(reference, points, toGenerator, toLocal, outside);
+    for (int workers : {0, 1, 7})
+    {
+      SCOPED_TRACE(workers);
+      host::threads::SetWorkerLimit(workers);
+      PlacementContext ctx;
+      ASSERT_TRUE(m.Build(ctx));
+      std::vector<Vector> placed = points;
+      EXPECT_TRUE(PlacePointsOnSurface(ctx, placed.data(), (LONG)placed.size(), toGenerator, toLocal, outside));
+      size_t differing = 0;
+      for (size_t i = 0; i < placed.size(); ++i)
+        differing += std::memcmp(&placed[i], &expected[i], sizeof(Vector)) != 0 ? 1 : 0;
+      EXPECT_EQ(differing, 0u);
+    }
+    host::threads::SetWorkerLimit(15);
+  }
 }
