@@ -37,8 +37,8 @@ struct ComputedFrame
 };
 
 // Points placed one after the other on the calling thread.
-Bool PlaceOneByOne(PlacementContext& ctx, Vector* points, LONG count, const Matrix& toGenerator,
-                   const Matrix& toLocal, const Matrix& outside)
+Bool PlaceOneByOne(PlacementContext& ctx, Vector* points, LONG count, const Matrix& toGenerator, const Matrix& toLocal,
+                   const Matrix& outside)
 {
   Bool any = FALSE;
   for (LONG i = 0; i < count; ++i)
