@@ -130,6 +130,21 @@ void SplitUniform(const SegmentView& s, LONG type, LONG i, LONG sub, std::vector
   }
 }
 
+// Whether span i is the straight line between its points: linear, or Bezier with both handles of the span zero.
+// Intermediate points would only repeat the line, and a line object collected as a Bezier spline of zero
+// handles (nested spline connectors in alternating modes) would gain them again at every level.
+bool IsStraightSpan(const SegmentView& s, LONG type, LONG i)
+{
+  if (type == SPLINETYPE_LINEAR)
+    return true;
+  if (type != SPLINETYPE_BEZIER)
+    return false;
+  if (!s.t)
+    return true;
+  LONG j = s.closed ? (i + 1) % s.n : i + 1;
+  return s.t[i].vr == Vector() && s.t[j].vl == Vector();
+}
+
 // The line points of one segment; false when the line would pass kMaxLinePoints or a stop was asked for.
 bool LineOfSegment(const SegmentView& s, LONG type, LONG mode, LONG sub, Real angle, std::vector<Vector>& out)
 {
@@ -142,7 +157,7 @@ bool LineOfSegment(const SegmentView& s, LONG type, LONG mode, LONG sub, Real an
     if (out.size() > (size_t)host::nodes::kMaxLinePoints || host::StopRequested())
       return false;
     std::vector<Real> ts = {0.0};
-    bool curved = type != SPLINETYPE_LINEAR;
+    bool curved = !IsStraightSpan(s, type, i);
     if (mode == SPLINEOBJECT_INTERPOLATION_NATURAL && curved)
       for (LONG j = 1; j <= sub; ++j)
         ts.push_back((Real)j / (sub + 1));

@@ -72,21 +72,25 @@ SplinePtr BezierCircle(LONG mode, LONG sub = 8, Real angle = Rad(5.0))
 
 TEST(SplineLine, LinearSplinesKeepTheirPointsAndSegments)
 {
+  // Bezier spans whose handles are zero are straight too: a line object merged back into a Bezier spline (as nested
+  // spline connectors do) keeps its points instead of gaining intermediate ones at every level.
   std::vector<Vector> pts = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(4, 0, 0), Vector(5, 0, 0)};
-  for (LONG mode :
-       {SPLINEOBJECT_INTERPOLATION_NONE, SPLINEOBJECT_INTERPOLATION_NATURAL, SPLINEOBJECT_INTERPOLATION_ADAPTIVE})
-  {
-    SplinePtr sp = MakeSpline(SPLINETYPE_LINEAR, pts, {{3, TRUE}, {2, FALSE}}, mode);
-    LinePtr line(sp->GetLineObject(nullptr, 1.0));
-    ASSERT_NE(line, nullptr);
-    ASSERT_EQ(line->GetPointCount(), 5) << mode;
-    for (LONG i = 0; i < 5; ++i)
-      EXPECT_EQ(line->GetPointR()[i], pts[(size_t)i]);
-    ASSERT_EQ(line->GetSegmentCount(), 2);
-    EXPECT_EQ(line->GetSegmentR()[0].cnt, 3);
-    EXPECT_TRUE(line->GetSegmentR()[0].closed);
-    EXPECT_FALSE(line->GetSegmentR()[1].closed);
-  }
+  for (LONG type : {SPLINETYPE_LINEAR, SPLINETYPE_BEZIER})
+    for (LONG mode :
+         {SPLINEOBJECT_INTERPOLATION_NONE, SPLINEOBJECT_INTERPOLATION_NATURAL, SPLINEOBJECT_INTERPOLATION_ADAPTIVE})
+    {
+      SCOPED_TRACE(type);
+      SplinePtr sp = MakeSpline(type, pts, {{3, TRUE}, {2, FALSE}}, mode);
+      LinePtr line(sp->GetLineObject(nullptr, 1.0));
+      ASSERT_NE(line, nullptr);
+      ASSERT_EQ(line->GetPointCount(), 5) << mode;
+      for (LONG i = 0; i < 5; ++i)
+        EXPECT_EQ(line->GetPointR()[i], pts[(size_t)i]);
+      ASSERT_EQ(line->GetSegmentCount(), 2);
+      EXPECT_EQ(line->GetSegmentR()[0].cnt, 3);
+      EXPECT_TRUE(line->GetSegmentR()[0].closed);
+      EXPECT_FALSE(line->GetSegmentR()[1].closed);
+    }
   // Without segment records: one segment, closed by the spline's closed flag.
   SplinePtr sp = MakeSpline(SPLINETYPE_LINEAR, pts, {}, SPLINEOBJECT_INTERPOLATION_NONE);
   sp->GetDataInstance()->SetBool(SPLINEOBJECT_CLOSED, TRUE);
@@ -118,6 +122,28 @@ TEST(SplineLine, BezierPointsLieOnTheCurveAndClosedSegmentsWrap)
       expect = Casteljau(Vector(100, 0, 0), Vector(100, k, 0), Vector(k, 100, 0), Vector(0, 100, 0), 0.25);
       EXPECT_LT(Len(line->GetPointR()[1] - expect), 1e-9);
     }
+  }
+}
+
+TEST(SplineLine, OnlyTheBezierSpansWithAHandleGainIntermediatePoints)
+{
+  // Three spans; only the middle one has a handle (its end's left one), so only it is split.
+  for (LONG mode : {SPLINEOBJECT_INTERPOLATION_NATURAL, SPLINEOBJECT_INTERPOLATION_ADAPTIVE})
+  {
+    SplinePtr sp =
+      MakeSpline(SPLINETYPE_BEZIER, {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), Vector(3, 0, 0)}, {}, mode, 3);
+    sp->GetTangentW()[2].vl = Vector(0, 1, 0);
+    LinePtr line(sp->GetLineObject(nullptr, 1.0));
+    ASSERT_NE(line, nullptr);
+    const Vector* p = line->GetPointR();
+    LONG n = line->GetPointCount();
+    ASSERT_GT(n, 4) << mode;
+    EXPECT_EQ(p[0], Vector(0, 0, 0));
+    EXPECT_EQ(p[1], Vector(1, 0, 0)) << "the first span adds nothing";
+    EXPECT_EQ(p[n - 2], Vector(2, 0, 0)) << "nor does the last";
+    EXPECT_EQ(p[n - 1], Vector(3, 0, 0));
+    for (LONG i = 2; i < n - 2; ++i)
+      EXPECT_GT(p[i].y, 0.0) << "the middle span bends towards its handle";
   }
 }
 

@@ -423,3 +423,48 @@ TEST(PexwoldSplines, NestedConnectorsBuildEachLevelOnceAndKeepThePointCount)
     EXPECT_EQ(out->GetPointCount(), 3);
   }
 }
+
+TEST(PexwoldSplines, NestedConnectorsInAlternatingModesCostLinearlyInTheDepth)
+{
+  // With the connector's own settings (Bezier, adaptive): a lines level takes the line object of the spline level
+  // below, and the spline level above merges that line back into a Bezier spline of zero tangents. Its straight
+  // spans gain no points, so every level holds the three points of the spline at the bottom; the points made (each
+  // level's spline and line object) grow with the depth. Shallow depths first: were the points multiplied per
+  // level, the deep ones would run out of memory.
+  struct Work
+  {
+    LONG depth;
+    LONG pointsMade;
+  };
+  std::vector<Work> measured;
+  for (LONG depth : {6, 24, 120})
+  {
+    SCOPED_TRACE(depth);
+    LoadedPexwold plugin;
+    BaseObject* parent = nullptr;
+    for (LONG level = 0; level < depth; ++level)
+    {
+      BaseObject* gen = plugin.Add(BaseObject::Alloc(kConnector), "Level", parent);
+      gen->GetDataInstance()->SetLong(10000, level % 2 ? kModeLines : kModeSplines);
+      parent = gen;
+    }
+    plugin.Add(MakeSpline({{Vector(0, 0, 0), Vector(10, 0, 0), Vector(10, 10, 0)}, SPLINETYPE_LINEAR, {}, {}}), "S",
+               parent);
+    ASSERT_TRUE(host::Evaluate(plugin.doc));
+    LONG pointsMade = 0;
+    LONG level = 0;
+    for (BaseObject* gen = plugin.doc->GetFirstObject(); gen && gen->GetType() == kConnector; gen = gen->GetDown())
+    {
+      auto* out = static_cast<SplineObject*>(gen->GetCache());
+      ASSERT_TRUE(out && out->GetLineCache()) << level;
+      ASSERT_EQ(out->GetPointCount(), 3) << level;
+      ASSERT_EQ(out->GetLineCache()->GetPointCount(), 3) << level;
+      pointsMade += out->GetPointCount() + out->GetLineCache()->GetPointCount();
+      ++level;
+    }
+    EXPECT_EQ(level, depth);
+    measured.push_back({depth, pointsMade});
+  }
+  EXPECT_EQ(measured[2].pointsMade * measured[1].depth, measured[1].pointsMade * measured[2].depth)
+    << "120 levels make five times the points of 24";
+}
