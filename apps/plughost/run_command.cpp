@@ -131,7 +131,11 @@ bool LoadScene(const std::string& scene, BaseDocument* doc, SceneParts& parts, h
     CheckOutputNames(scene, parts.actions, parts.jobs, error) && CheckActionObjects(scene, parts.actions, doc, error);
   warnings.insert(warnings.end(), parts.jobs.warnings.begin(), parts.jobs.warnings.end());
   for (const host::Error& w : warnings)
+  {
+    if (host::StopRequested())
+      break;
     std::fprintf(stderr, "warning: %s\n", w.Text().c_str());
+  }
   return loaded;
 }
 
@@ -215,6 +219,8 @@ int RunStages(const std::string& scene, BaseDocument* doc, const std::string& ou
   SceneParts parts;
   if (!LoadScene(scene, doc, parts, &error))
     return FailRun(error.Text(), host::StopRequested() ? kStopped : kBadInput, refusedBefore);
+  if (host::StopRequested())
+    return Fail(scene + ": the reading was stopped; nothing was written", kStopped);
   if (!EvaluateScene(scene, doc) || host::StopRequested())
     return Fail(scene + ": the evaluation was stopped; nothing was written", kStopped);
   if (!MemoryHeld(refusedBefore, &error))

@@ -317,6 +317,46 @@ TEST(PlughostCli, MistypedNamesGetTheNearestValidOne)
   EXPECT_EQ(version.out, "plughost 1.0 (scene format \"plughost-scene\" version 1)\n");
 }
 
+// Mistakes a new user makes get a message that says what the scene meant and what to write instead.
+TEST(PlughostCli, MessagesSayWhatAMistakenSceneMeantAndWhatToWrite)
+{
+  struct Case
+  {
+    const char* what;
+    std::string sections;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+    {"a mistyped object type", R"("objects": [{"type": "polygone"}])", 1,
+     "error: s.json: at /objects/0/type: unknown type \"polygone\" (did you mean \"polygon\"?); the object types are "
+     "polygon, spline, line, null, instance, camera, light, cube, sphere"},
+    {"a mistyped tag type", R"("objects": [{"type": "null", "tags": [{"type": "phnog"}]}])", 1,
+     "at /objects/0/tags/0/type: unknown type \"phnog\" (did you mean \"phong\"?); the tag types are uvw, phong, "},
+    {"a render without a mode", R"("render": [{"output": "r.png"}])", 1,
+     "error: s.json: at /render/0: a render without \"mode\" is a UV-plane render, which names its \"material\"; "
+     "\"mode\": \"raytrace\" renders the scene's objects through a camera\n"},
+    {"an angle in degrees", R"("objects": [{"type": 1017821, "data": [{"id": 10004, "type": "real", "value": 300}]}])",
+     0,
+     "warning: s.json: at /objects/0/data/0/value: parameter 10004 (End angle) is an angle in radians: 300 is 17188.7 "
+     "degrees, 47.7 turns; for 300 degrees write 5.235987755982989\n"},
+    {"a spiral of four turns",
+     R"("objects": [{"type": 1017821, "data": [{"id": 10004, "type": "real", "value": 25}]}])", 0, ""},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, )" + c.sections + "}");
+    Result r = RunPlughost(std::string("run s.json --out out --plugins ") + PLUGHOST_PLUGIN_DIR, folder.path);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.message.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 TEST(PlughostCli, BadInputGivesAMessageAndANonZeroStatus)
 {
   TempFolder folder;

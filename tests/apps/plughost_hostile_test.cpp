@@ -342,7 +342,10 @@ TEST(PlughostHostile, ASignalDuringARealRunStopsItWithTwoAndWritesNothing)
     std::string err = ReadFile(folder.path + "/err");
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself: " << err;
     EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
-    EXPECT_NE(err.find("the evaluation was stopped; nothing was written"), std::string::npos) << err;
+    // On a loaded machine the signal can come while the scene is still read, which answers it too.
+    EXPECT_TRUE(err.find("the evaluation was stopped; nothing was written") != std::string::npos ||
+                err.find("stopped while it was read") != std::string::npos)
+      << err;
     EXPECT_EQ(FilesIn(out), 0u);
     EXPECT_LT(stopSeconds, 10.0) << "the break test is asked between iterations";
   }
@@ -845,3 +848,66 @@ TEST(PlughostHostile, RenderThreadsThatCannotStartLeaveTheirRowsToTheOthers)
   EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 #endif
+
+// A scene that repeats one mistake thousands of times gets a few warnings of each kind and the count of the rest,
+// without a cost that grows with the square of the entries.
+TEST(PlughostHostile, RepeatedWarningsOfOneKindAreSummarised)
+{
+  struct Case
+  {
+    const char* what;
+    std::string scene;
+    const char* shown; // the start of each warning shown
+    const char* summary;
+  };
+  std::string unknownIds;
+  for (int i = 0; i < 50000; ++i)
+    unknownIds +=
+      (i ? ", " : "") + std::string(R"({"id": )") + std::to_string(1000000 + i) + R"(, "type": "real", "value": 1})";
+  std::string strongDeformers;
+  for (int i = 0; i < 20; ++i)
+    strongDeformers +=
+      std::string(i ? ", " : "") + R"({"type": 1021149, "data": [{"id": 1000, "type": "real", "value": -1}]})";
+  const Case cases[] = {
+    {"50,000 unknown IDs on one node", SmoothingScene(unknownIds), "warning: s.json: at /objects/0/children/0/data/",
+     "warning: s.json: 49995 more warnings like these: IDs that are not parameters of their node\n"},
+    {"20 values out of range",
+     Scene(R"({"type": "polygon", "name": "Tri", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0,1,2]],
+       "children": [)" +
+           strongDeformers + "]}"),
+     "warning: s.json: at /objects/0/children/",
+     "warning: s.json: 15 more warnings like these: values outside their parameter's range\n"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.Write("s.json", c.scene);
+    Result r = RunPlughost("run s.json --out out " + kPlugins, folder.path);
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    std::istringstream lines(r.err);
+    std::vector<std::string> warnings;
+    for (std::string line; std::getline(lines, line);)
+      warnings.push_back(line + "\n");
+    ASSERT_EQ(warnings.size(), 6u) << r.err.substr(0, 2000);
+    for (size_t i = 0; i < 5; ++i)
+      EXPECT_EQ(warnings[i].rfind(c.shown, 0), 0u) << warnings[i];
+    EXPECT_EQ(warnings[5], c.summary);
+  }
+}
+
+// A signal while a large scene is read is answered there, not once the whole file is read and checked.
+TEST(PlughostHostile, ASignalWhileTheSceneIsReadStopsTheReading)
+{
+  TempFolder folder;
+  std::string points;
+  for (int i = 0; i < 600000; ++i)
+    points += (i ? ", [" : "[") + std::to_string(i % 1000) + ".5, " + std::to_string(i / 1000) + ".25, 0.125]";
+  std::string scene = folder.Write(
+    "in/s.json", Scene(R"({"type": "polygon", "name": "P", "points": [)" + points + R"(], "polygons": [[0, 1, 2]]})"));
+  std::string out = folder.path + "/result";
+  std::string err;
+  EXPECT_EQ(StopWithSignal(scene, out, folder, &err), 2) << err;
+  EXPECT_NE(err.find("s.json: stopped while it was read"), std::string::npos) << err;
+  EXPECT_EQ(FilesIn(out), 0u);
+}

@@ -381,7 +381,7 @@ bool LoadActions(const std::string& path, std::vector<Action>& actions, Error* e
   actions.clear();
   Json document;
   files::ReleasedAtEnd<Json> release(document);
-  if (!files::ReadJsonFile(path, document, error))
+  if (!files::ReadJsonFile(path, document, error, files::StopTest::Answer))
     return false;
   if (!document.is_object() || !document.contains("actions"))
     return true;

@@ -15,13 +15,19 @@
 
 #include "files/file_io.h"
 #include "host_memory.h"
+#include "host_stop.h"
 
 namespace host
 {
 namespace files
 {
+const char* const kReadingStopped = "stopped while it was read";
+
 namespace
 {
+// The shape check asks for a stop once per this many bytes.
+const size_t kStopTestBytes = 1 << 16;
+
 // Line and column (both from 1) of a byte offset.
 void LineAndColumn(const std::string& text, size_t offset, size_t& line, size_t& column)
 {
@@ -65,11 +71,21 @@ bool Overflows(const std::string& text, size_t begin, size_t end)
 
 // What the parser does not check by itself, found in one pass over the text outside strings: nesting deeper
 // than kMaxJsonDepth (readers recurse on it) and numbers beyond a double. False with the offset and the reason.
-bool CheckShape(const std::string& text, size_t& offset, std::string& reason)
+bool CheckShape(const std::string& text, StopTest stop, size_t& offset, std::string& reason)
 {
   size_t depth = 0;
-  for (size_t i = 0; i < text.size(); ++i)
+  for (size_t i = 0, nextStopTest = kStopTestBytes; i < text.size(); ++i)
   {
+    if (i >= nextStopTest)
+    {
+      if (stop == StopTest::Answer && host::StopRequested())
+      {
+        offset = i;
+        reason = kReadingStopped;
+        return false;
+      }
+      nextStopTest = i + kStopTestBytes;
+    }
     char c = text[i];
     if (c == '"')
     {
@@ -117,22 +133,49 @@ void SetAside(JsonType&& document)
     new (&slots[used++]) JsonType(std::move(document)); // moving takes no memory
 }
 
+// The document builder, asking at every list, object, number and text whether to stop: a stop ends the parse,
+// which then fails.
 template <class JsonType>
-bool ReadJson(const std::string& path, JsonType& document, Error* error)
+class StoppableBuilder : public nlohmann::detail::json_sax_dom_parser<JsonType>
+{
+  using Base = nlohmann::detail::json_sax_dom_parser<JsonType>;
+
+public:
+  StoppableBuilder(JsonType& document, StopTest stop) : Base(document, true), stop_(stop) {}
+  bool start_object(std::size_t size) { return GoOn() && Base::start_object(size); }
+  bool start_array(std::size_t size) { return GoOn() && Base::start_array(size); }
+  bool number_float(typename JsonType::number_float_t value, const typename JsonType::string_t& text)
+  {
+    return GoOn() && Base::number_float(value, text);
+  }
+  bool number_integer(typename JsonType::number_integer_t value) { return GoOn() && Base::number_integer(value); }
+  bool number_unsigned(typename JsonType::number_unsigned_t value) { return GoOn() && Base::number_unsigned(value); }
+  bool string(typename JsonType::string_t& value) { return GoOn() && Base::string(value); }
+
+private:
+  bool GoOn() const { return stop_ == StopTest::None || !host::StopRequested(); }
+
+  StopTest stop_;
+};
+
+template <class JsonType>
+bool ReadJson(const std::string& path, JsonType& document, Error* error, StopTest stop)
 {
   std::string text;
   if (!ReadRegularFile(path, text, error))
     return false;
   size_t offset = 0;
   std::string reason;
-  if (!CheckShape(text, offset, reason))
-    return Fail(error, path, LineAndColumnText(text, offset), reason);
+  if (!CheckShape(text, stop, offset, reason))
+    return Fail(error, path, reason == kReadingStopped ? "" : LineAndColumnText(text, offset), reason);
   try
   {
     // Parsed into the caller's document itself, so that no half-built copy is destroyed while unwinding.
     document = JsonType();
-    nlohmann::detail::json_sax_dom_parser<JsonType> builder(document, true);
-    JsonType::sax_parse(text, &builder);
+    StoppableBuilder<JsonType> builder(document, stop);
+    // A stopped parse leaves its part of the document to the caller, who releases documents from their leaves up.
+    if (!JsonType::sax_parse(text, &builder))
+      return Fail(error, path, "", kReadingStopped);
   }
   catch (const nlohmann::json::parse_error& e)
   {
@@ -155,14 +198,14 @@ bool ReadJson(const std::string& path, JsonType& document, Error* error)
 }
 } // namespace
 
-bool ReadJsonFile(const std::string& path, nlohmann::json& document, Error* error)
+bool ReadJsonFile(const std::string& path, nlohmann::json& document, Error* error, StopTest stop)
 {
-  return ReadJson(path, document, error);
+  return ReadJson(path, document, error, stop);
 }
 
-bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, Error* error)
+bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, Error* error, StopTest stop)
 {
-  return ReadJson(path, document, error);
+  return ReadJson(path, document, error, stop);
 }
 
 namespace

@@ -11,11 +11,23 @@ namespace files
 // Lists and objects nest at most this deep in a host file; readers walk them recursively.
 const size_t kMaxJsonDepth = 256;
 
-// Parses a whole file (a regular file only). On failure: false, and error holds the file, "line L, column C" and the reason (or that
-// the file cannot be read).
-bool ReadJsonFile(const std::string& path, nlohmann::json& document, Error* error);
+// The reason a reader fails with when a stop was requested (host::StopRequested) while it read.
+extern const char* const kReadingStopped;
+
+// Whether a parse gives up when a stop is requested: files a user gives, of any size, do; the host's own resources
+// are read whole, so that a plug-in is never half loaded.
+enum class StopTest
+{
+  None,
+  Answer
+};
+
+// Parses a whole file (a regular file only). On failure: false, and error holds the file, "line L, column C" and the
+// reason (or that the file cannot be read, or kReadingStopped when the parse answered a stop).
+bool ReadJsonFile(const std::string& path, nlohmann::json& document, Error* error, StopTest stop = StopTest::None);
 // The same, keeping the order of object keys.
-bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, Error* error);
+bool ReadJsonFile(const std::string& path, nlohmann::ordered_json& document, Error* error,
+                  StopTest stop = StopTest::None);
 
 // Empties a document without taking memory: destroying a large one whole gathers its values into a new list
 // first, which fails when memory ran out and then ends the program from a destructor. Documents that

@@ -63,5 +63,6 @@ const BuiltinObject* FindBuiltinObjectByName(const std::string& sceneName)
       return &entry.second;
   return nullptr;
 }
+
 } // namespace nodes
 } // namespace host

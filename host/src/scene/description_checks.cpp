@@ -2,7 +2,13 @@
 // and menu choices, each message naming the parameter.
 #include "scene/description_checks.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
 #include "api_registry.h"
+#include "host_stop.h"
 #include "nodes/spline_limits.h"
 #include "host_registry.h"
 #include "host_nodes.h"
@@ -13,9 +19,13 @@ namespace scene
 {
 namespace
 {
+using host::resources::NumberText;
 using host::resources::ParameterInfo;
 using host::resources::ParameterLabel;
 using host::resources::ValueText;
+
+// Angles beyond four turns: a spiral of a few turns stays quiet, while 30 degrees or more written as degrees warns.
+const Real kMaxPlainAngle = 4.0 * 2.0 * pi;
 
 const char* TypeWord(LONG type)
 {
@@ -35,13 +45,21 @@ const char* TypeWord(LONG type)
   }
 }
 
-// The place of the last entry with this ID (the one that stays in the container), or the list's place.
-std::string LastEntryPlace(const Json& entries, LONG id, const std::string& place)
+// The index of the last entry of each ID (the one that stays in the container), found in one pass: a node may be
+// given any number of entries.
+std::map<LONG, size_t> LastEntries(const Json& entries)
 {
-  for (size_t i = entries.size(); i-- > 0;)
-    if (entries[i].contains("id") && entries[i]["id"] == id)
-      return Place(place, i);
-  return place;
+  std::map<LONG, size_t> last;
+  for (size_t i = 0; i < entries.size(); ++i)
+    last[entries[i]["id"].get<LONG>()] = i;
+  return last;
+}
+
+// The place of the entry that gave the ID's value, or empty when the scene gave none.
+std::string GivenPlace(const std::map<LONG, size_t>& last, LONG id, const std::string& place)
+{
+  auto it = last.find(id);
+  return it == last.end() ? "" : Place(place, it->second);
 }
 
 std::string NodeName(BaseList2D* node)
@@ -60,19 +78,21 @@ std::string ParameterList(const std::vector<ParameterInfo>& parameters)
   return list;
 }
 
-// Whether another description of the node's plug-in names the ID: a node may keep such entries (a tag that copies
+// The IDs that the other descriptions of the node's plug-in name: a node may keep such entries (a tag that copies
 // its generator's settings), and a scene written from it holds them.
-bool KnownToItsPlugin(BaseList2D* node, LONG id)
+std::set<LONG> IdsOfItsPlugin(BaseList2D* node)
 {
+  std::set<LONG> ids;
   const host::plugins::Registration* own = host::plugins::Find(node->GetType());
   if (!own)
-    return false;
+    return ids;
   std::vector<ParameterInfo> other;
   for (const host::plugins::Registration& r : host::plugins::All())
     if (r.library == own->library && r.id != own->id && !r.description.Std().empty() &&
-        host::resources::RegisteredParameters(r.id, other) && host::resources::FindParameter(other, id))
-      return true;
-  return false;
+        host::resources::RegisteredParameters(r.id, other))
+      for (const ParameterInfo& p : other)
+        ids.insert(p.id);
+  return ids;
 }
 
 std::string UnknownIdText(BaseList2D* node, const std::vector<ParameterInfo>& parameters, LONG id)
@@ -154,67 +174,48 @@ void ClampSplineLimits(BaseList2D* node, std::vector<host::resources::ClampedVal
   bc->SetLong(SPLINEOBJECT_SUB, host::nodes::kMaxSplineSub);
 }
 
-// Stored values outside their parameters' ranges are brought within them, with a warning at their place.
-void ClampStoredValues(BaseList2D* node, const std::vector<ParameterInfo>& parameters, const Json& entries,
-                       const std::string& place, const std::string& path, std::vector<Error>& warnings)
+// What a node's entries are checked with: the description's parameters, the place of each ID's entry, and where
+// warnings go.
+struct EntryCheck
 {
-  std::vector<host::resources::ClampedValue> clamped = host::resources::ClampToDescription(node, parameters);
-  ClampSplineLimits(node, clamped);
-  for (const host::resources::ClampedValue& c : clamped)
-    warnings.push_back(Error{path, EntryPlace(entries, c.id, place), host::resources::DescribeClamp(c)});
-}
-} // namespace
+  BaseList2D* node;
+  const std::vector<ParameterInfo>& parameters;
+  std::map<LONG, size_t> last;
+  const std::string& place;
+  const std::string& path;
+  WarningList& warnings;
 
-std::vector<ParameterInfo> MergeCheckedEntries(BaseList2D* node, const Json& entries, const std::string& place,
-                                               const LinkReader& links, const std::string& path,
-                                               std::vector<Error>& warnings)
-{
-  std::set<LONG> initIds = EntryIds(*node->GetDataInstance());
-  std::vector<ParameterInfo> initial;
-  host::resources::NodeParameters(node, initial);
-  MergeContainerFromJson(entries, place, links, *node->GetDataInstance());
-  // A plug-in may refuse its description for a value it cannot show (a menu's unknown choice): the values are then
-  // checked against the description it gave before, which lists the choices. A node whose plug-in gives no
-  // description is read as before, unchecked.
-  std::vector<ParameterInfo> parameters;
-  if (!host::resources::NodeParameters(node, parameters))
-    parameters = initial;
-  RefuseNonFiniteParameters(node, parameters, entries, place);
-  std::vector<std::pair<std::string, std::string>> found;
-  CheckEntriesAgainstDescription(node, parameters, entries, place, initIds, found);
-  for (const auto& w : found)
-    warnings.push_back(Error{path, w.first, w.second});
-  ClampStoredValues(node, parameters, entries, place, path, warnings);
-  return parameters;
-}
-
-std::set<LONG> EntryIds(const BaseContainer& bc)
-{
-  std::set<LONG> ids;
-  for (LONG i = 0; bc.GetIndexId(i) != NOTOK; ++i)
-    ids.insert(bc.GetIndexId(i));
-  return ids;
-}
-
-void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<ParameterInfo>& parameters, const Json& entries,
-                                    const std::string& place, const std::set<LONG>& initIds,
-                                    std::vector<std::pair<std::string, std::string>>& warnings)
-{
-  if (parameters.empty())
-    return;
-  BaseContainer& bc = *node->GetDataInstance();
-  std::set<LONG> seen;
-  for (const Json& entry : entries)
+  void Warn(WarningKind kind, const std::string& at, const std::string& reason)
   {
-    LONG id = entry["id"].get<LONG>();
-    if (!seen.insert(id).second)
-      continue;
-    std::string at = LastEntryPlace(entries, id, place);
-    const ParameterInfo* parameter = host::resources::FindParameter(parameters, id);
+    warnings.Add(kind, Error{path, at, reason});
+  }
+};
+
+// An entry whose ID the description does not name (and neither Init stored nor another description of the node's
+// plug-in names) is warned about with the node's parameters listed; a value of another type than its parameter's
+// is converted with a warning (ToParameterType), and one that cannot be taken throws at the entry's type or value.
+void CheckEntriesAgainstDescription(EntryCheck& check, const std::set<LONG>& initIds)
+{
+  BaseContainer& bc = *check.node->GetDataInstance();
+  std::unique_ptr<std::set<LONG>> idsOfItsPlugin; // looked up at the first unknown ID
+  // In the file's order, so the warnings follow it.
+  std::vector<std::pair<size_t, LONG>> given;
+  for (const auto& entry : check.last)
+    given.push_back({entry.second, entry.first});
+  std::sort(given.begin(), given.end());
+  for (const auto& entry : given)
+  {
+    if (host::StopRequested())
+      throw FormatError{check.place, host::files::kReadingStopped};
+    LONG id = entry.second;
+    std::string at = Place(check.place, entry.first);
+    const ParameterInfo* parameter = host::resources::FindParameter(check.parameters, id);
     if (!parameter)
     {
-      if (!initIds.count(id) && !KnownToItsPlugin(node, id))
-        warnings.push_back({Place(at, "id"), UnknownIdText(node, parameters, id)});
+      if (!idsOfItsPlugin)
+        idsOfItsPlugin.reset(new std::set<LONG>(IdsOfItsPlugin(check.node)));
+      if (!initIds.count(id) && !idsOfItsPlugin->count(id))
+        check.Warn(WarningKind::UnknownId, Place(at, "id"), UnknownIdText(check.node, check.parameters, id));
       continue;
     }
     const GeData* stored = bc.GetDataPointer(id);
@@ -227,7 +228,7 @@ void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<Paramete
       case ParameterValue::Kept: break;
       case ParameterValue::Converted:
         bc.SetData(id, value);
-        warnings.push_back({Place(at, "value"), text});
+        check.Warn(WarningKind::Conversion, Place(at, "value"), text);
         break;
       case ParameterValue::RefusedType: throw FormatError{Place(at, "type"), text};
       case ParameterValue::RefusedValue: throw FormatError{Place(at, "value"), text};
@@ -235,18 +236,84 @@ void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<Paramete
   }
 }
 
+// Stored values outside their parameters' ranges are brought within them, with a warning at their place.
+void ClampStoredValues(EntryCheck& check)
+{
+  std::vector<host::resources::ClampedValue> clamped =
+    host::resources::ClampToDescription(check.node, check.parameters);
+  ClampSplineLimits(check.node, clamped);
+  for (const host::resources::ClampedValue& c : clamped)
+  {
+    std::string at = GivenPlace(check.last, c.id, check.place);
+    check.Warn(WarningKind::Clamp, at.empty() ? check.place : Place(at, "value"), host::resources::DescribeClamp(c));
+  }
+}
+
+// Angles are stored in radians: one far beyond a turn was most likely meant in degrees, and the warning says what
+// the node takes it for and what to write instead.
+void WarnOfAnglesInDegrees(EntryCheck& check)
+{
+  const BaseContainer& bc = *check.node->GetDataInstance();
+  for (const ParameterInfo& parameter : check.parameters)
+  {
+    const GeData* value = bc.GetDataPointer(parameter.id);
+    std::string at = GivenPlace(check.last, parameter.id, check.place);
+    if (!value || value->GetType() != DA_REAL || at.empty() ||
+        parameter.description.GetLong(DESC_UNIT) != DESC_UNIT_DEGREE || std::fabs(value->GetReal()) <= kMaxPlainAngle)
+      continue;
+    Real radians = value->GetReal();
+    check.Warn(WarningKind::Angle, Place(at, "value"),
+               ParameterLabel(parameter.id, parameter.name) + " is an angle in radians: " + ValueText(*value) + " is " +
+                 NumberText(std::round(Deg(radians) * 10.0) / 10.0) + " degrees, " +
+                 NumberText(std::round(radians / (2.0 * pi) * 10.0) / 10.0) + " turns; for " + ValueText(*value) +
+                 " degrees write " + NumberText(Rad(radians)));
+  }
+}
+} // namespace
+
+std::vector<ParameterInfo> MergeCheckedEntries(BaseList2D* node, const Json& entries, const std::string& place,
+                                               const LinkReader& links, const std::string& path, WarningList& warnings)
+{
+  std::set<LONG> initIds = EntryIds(*node->GetDataInstance());
+  std::vector<ParameterInfo> initial;
+  host::resources::NodeParameters(node, initial);
+  MergeContainerFromJson(entries, place, links, *node->GetDataInstance());
+  // A plug-in may refuse its description for a value it cannot show (a menu's unknown choice): the values are then
+  // checked against the description it gave before, which lists the choices. A node whose plug-in gives no
+  // description is read as before, unchecked.
+  std::vector<ParameterInfo> parameters;
+  if (!host::resources::NodeParameters(node, parameters))
+    parameters = initial;
+  RefuseNonFiniteParameters(node, parameters, entries, place);
+  EntryCheck check{node, parameters, LastEntries(entries), place, path, warnings};
+  if (!parameters.empty())
+    CheckEntriesAgainstDescription(check, initIds);
+  ClampStoredValues(check);
+  WarnOfAnglesInDegrees(check);
+  return parameters;
+}
+
+std::set<LONG> EntryIds(const BaseContainer& bc)
+{
+  std::set<LONG> ids;
+  for (LONG i = 0; bc.GetIndexId(i) != NOTOK; ++i)
+    ids.insert(bc.GetIndexId(i));
+  return ids;
+}
+
 void CheckMenuValues(BaseList2D* node, const std::vector<ParameterInfo>& parameters, const Json& entries,
                      const std::string& place)
 {
   const BaseContainer& bc = *node->GetDataInstance();
+  std::map<LONG, size_t> last = LastEntries(entries);
   for (const ParameterInfo& parameter : parameters)
   {
     const BaseContainer* cycle = parameter.description.GetContainerInstance(DESC_CYCLE);
     const GeData* value = bc.GetDataPointer(parameter.id);
     if (!cycle || !value || value->GetType() != DA_LONG || cycle->HasEntry(value->GetLong()))
       continue;
-    std::string at = LastEntryPlace(entries, parameter.id, place);
-    if (at == place)
+    std::string at = GivenPlace(last, parameter.id, place);
+    if (at.empty())
       continue; // not a value the scene gave
     std::string choices;
     for (LONG i = 0; cycle->GetIndexId(i) != NOTOK; ++i)

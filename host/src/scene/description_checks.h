@@ -7,6 +7,7 @@
 #include "host_error.h"
 #include "host_panel.h"
 #include "scene/scene_json.h"
+#include "scene/warning_list.h"
 
 namespace host
 {
@@ -31,23 +32,18 @@ enum class ParameterValue
 // parameter. The range is not applied here.
 ParameterValue ToParameterType(const host::resources::ParameterInfo& parameter, GeData& value, std::string& text);
 
-// After the scene's entries are merged into the node's container: an entry whose ID the description does not
-// name (and neither Init stored nor another description of the node's plug-in names) is warned about with the
-// node's parameters listed; a value of another type than its parameter's is converted with a warning
-// (ToParameterType), and one that cannot be taken throws a FormatError at the entry's type or value. Warnings are
-// {place, reason}. Nodes without a description are left alone.
-void CheckEntriesAgainstDescription(BaseList2D* node, const std::vector<host::resources::ParameterInfo>& parameters,
-                                    const Json& entries, const std::string& place, const std::set<LONG>& initIds,
-                                    std::vector<std::pair<std::string, std::string>>& warnings);
-
 // A node's "data" entries from a scene file merged into its container and checked as every node's are, object,
 // tag, material, shader or post effect: a value that is not finite is refused (FormatError); then the entries are
-// checked against the node's description (CheckEntriesAgainstDescription) and stored values outside their ranges
-// brought within them. Each warning names the file path and the entry's place. Returns the description's
-// parameters (empty for a node without one), which CheckMenuValues takes once the node has read its data.
+// checked against the node's description: an entry whose ID the description does not name (and neither Init stored
+// nor another description of the node's plug-in names) is warned about with the node's parameters listed; a value
+// of another type than its parameter's is converted with a warning (ToParameterType), one that cannot be taken is
+// refused at the entry's type or value; stored values outside their ranges are brought within them, and angles far
+// beyond a turn are warned about with their value in degrees. Each warning names the file path and the entry's
+// place. A stop requested meanwhile throws (kReadingStopped). Returns the description's parameters (empty for a node
+// without one), which CheckMenuValues takes once the node has read its data.
 std::vector<host::resources::ParameterInfo> MergeCheckedEntries(BaseList2D* node, const Json& entries,
                                                                 const std::string& place, const LinkReader& links,
-                                                                const std::string& path, std::vector<Error>& warnings);
+                                                                const std::string& path, WarningList& warnings);
 
 // After the node has read its data: a menu parameter stored by the scene holds one of its choices; otherwise
 // throws a FormatError at the entry's value listing the choices.

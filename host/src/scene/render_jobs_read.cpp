@@ -38,6 +38,10 @@ void ReadView(const Json& r, const std::string& place, Mode mode, const ViewSetu
 {
   if (mode == Mode::UvPlane)
   {
+    // A render without a mode is a UV-plane render, which a user who meant the scene may not know of.
+    if (!r.contains("material") && !r.contains("mode"))
+      throw FormatError{place, "a render without \"mode\" is a UV-plane render, which names its \"material\"; "
+                               "\"mode\": \"raytrace\" renders the scene's objects through a camera"};
     if (!r.contains("material"))
       throw FormatError{place, "a UV-plane render names its \"material\""};
     for (const char* key : {"camera", "ambient"})
@@ -79,7 +83,7 @@ View ViewFromName(const std::string& name, const std::string& place)
 
 // Post effect nodes of a job, each a registered post effect with its container entries, checked against its
 // description and validated as every node read from a scene file is.
-void ReadEffects(const Json& list, const std::string& place, RenderJob& job, std::vector<Error>& warnings,
+void ReadEffects(const Json& list, const std::string& place, RenderJob& job, WarningList& warnings,
                  const std::string& path)
 {
   if (!list.is_array())
@@ -108,7 +112,7 @@ void ReadEffects(const Json& list, const std::string& place, RenderJob& job, std
   }
 }
 
-RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* doc, RenderJobs& jobs,
+RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* doc, WarningList& warnings,
                   const std::string& path)
 {
   CheckObject(r, place,
@@ -175,20 +179,22 @@ RenderJob ReadJob(const Json& r, const std::string& place, const BaseDocument* d
       throw FormatError{Place(place, "threads"), "threads lie in 0..256 (0: one per CPU)"};
   }
   if (r.contains("effects"))
-    ReadEffects(r["effects"], Place(place, "effects"), job, jobs.warnings, path);
+    ReadEffects(r["effects"], Place(place, "effects"), job, warnings, path);
   return job;
 }
 
 void ReadSections(const Json& document, RenderJobs& jobs, const BaseDocument* doc, const std::string& path)
 {
+  WarningList warnings;
   if (document.contains("render"))
   {
     const Json& list = document["render"];
     if (!list.is_array())
       throw FormatError{"/render", "expected a list of renders"};
     for (size_t i = 0; i < list.size(); ++i)
-      jobs.jobs.push_back(ReadJob(list[i], Place("/render", i), doc, jobs, path));
+      jobs.jobs.push_back(ReadJob(list[i], Place("/render", i), doc, warnings, path));
   }
+  jobs.warnings = warnings.Summary();
 }
 } // namespace
 
@@ -198,7 +204,7 @@ bool LoadRenderJobs(const std::string& path, RenderJobs& jobs, Error* error, con
   jobs.warnings.clear();
   Json document;
   files::ReleasedAtEnd<Json> release(document);
-  if (!files::ReadJsonFile(path, document, error))
+  if (!files::ReadJsonFile(path, document, error, files::StopTest::Answer))
     return false;
   if (files::ReadChecked(path, error, [&] { ReadSections(document, jobs, doc, path); }))
     return true;

@@ -21,6 +21,7 @@
 #include "host_output.h"
 #include "host_registry.h"
 #include "host_nodes.h"
+#include "host_stop.h"
 
 namespace host
 {
@@ -83,7 +84,11 @@ public:
     if (document.contains("objects"))
       MakeObjects(document["objects"], "/objects", nullptr);
     for (Pending& p : pending_)
+    {
+      if (host::StopRequested())
+        throw FormatError{p.place, host::files::kReadingStopped};
       Fill(p);
+    }
     RefuseShaderLoops();
     Settings settings;
     if (document.contains("document"))
@@ -182,7 +187,7 @@ private:
       std::string at = Place(place, i);
       const Json& json = list[i];
       CheckObject(json, at, kMaterialKeys, {"type"});
-      LONG type = TypeNumber(json["type"], Place(at, "type"), MaterialTypeOfName);
+      LONG type = TypeNumber(json["type"], Place(at, "type"), MaterialTypeOfName, MaterialTypeNames(), "material");
       BaseMaterial* mat = BaseMaterial::Alloc(type);
       if (!mat)
         throw FormatError{Place(at, "type"), host::plugins::Find(type) ? WhyNotMade(type, "material")
@@ -218,13 +223,24 @@ private:
     }
   }
 
-  LONG TypeNumber(const Json& type, const std::string& place, LONG (*byName)(const std::string&))
+  // A type by its name among names, or by its number (a plug-in's registration ID).
+  LONG TypeNumber(const Json& type, const std::string& place, LONG (*byName)(const std::string&),
+                  const std::vector<std::string>& names, const char* kind)
   {
     if (type.is_string())
     {
-      LONG number = byName(type.get<std::string>());
+      std::string name = type.get<std::string>();
+      LONG number = byName(name);
       if (number == 0)
-        throw FormatError{place, "unknown type \"" + type.get<std::string>() + "\""};
+      {
+        std::string list;
+        for (const std::string& n : names)
+          list += (list.empty() ? "" : ", ") + n;
+        throw FormatError{place, "unknown type \"" + name + "\"" + DidYouMean(name, names) + "; the " + kind +
+                                   " types are " + list +
+                                   ", or a plug-in's registration ID (plughost plugins lists "
+                                   "them)"};
+      }
       return number;
     }
     return LongFromJson(type, place);
@@ -245,7 +261,7 @@ private:
 
   BaseObject* AllocObject(const Json& typeJson, const std::string& place)
   {
-    LONG type = TypeNumber(typeJson, place, ObjectTypeOfName);
+    LONG type = TypeNumber(typeJson, place, ObjectTypeOfName, ObjectTypeNames(), "object");
     BaseObject* op = BaseObject::Alloc(type);
     if (!op)
       throw FormatError{place, WhyNotMade(type, "object")};
@@ -254,7 +270,7 @@ private:
 
   BaseTag* AllocTag(const Json& typeJson, const std::string& place)
   {
-    LONG type = TypeNumber(typeJson, place, TagTypeOfName);
+    LONG type = TypeNumber(typeJson, place, TagTypeOfName, TagTypeNames(), "tag");
     if (IsGeometryTag(type))
       throw FormatError{place,
                         "geometry is written as the object's points, polygons, segments and tangents, not as a tag"};
@@ -473,7 +489,7 @@ private:
   }
 
 public:
-  std::vector<Error> warnings_;
+  WarningList warnings_;
 
 private:
   std::string path_;
@@ -521,7 +537,8 @@ std::vector<std::string> InputFiles(const std::string& path)
     files.push_back(resolved);
   Json document;
   host::files::ReleasedAtEnd<Json> release(document);
-  if (host::files::ReadJsonFile(path, document, nullptr) && document.is_object() && document.contains("objects"))
+  if (host::files::ReadJsonFile(path, document, nullptr, host::files::StopTest::Answer) && document.is_object() &&
+      document.contains("objects"))
     CollectInputs(document["objects"], Folder(path), files);
   return files;
 }
@@ -543,12 +560,12 @@ bool Load(const std::string& path, BaseDocument* doc, Error* error, std::vector<
     return Fail(error, path, "", "no document to load into");
   Json document;
   host::files::ReleasedAtEnd<Json> release(document);
-  if (!host::files::ReadJsonFile(path, document, error))
+  if (!host::files::ReadJsonFile(path, document, error, host::files::StopTest::Answer))
     return false;
   Reader reader(path);
   if (!host::files::ReadChecked(path, error, [&] { reader.Read(document, doc); }))
     return false;
-  ReportWarnings(reader.warnings_, warnings);
+  ReportWarnings(reader.warnings_.Summary(), warnings);
   return true;
 }
 } // namespace scene

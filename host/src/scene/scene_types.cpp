@@ -30,6 +30,8 @@ struct Named
   const char* name;
 };
 
+const char* const kMaterialName = "material";
+
 const Named kObjects[] = {{Opolygon, "polygon"},   {Ospline, "spline"}, {Oline, "line"},  {Onull, "null"},
                           {Oinstance, "instance"}, {Ocamera, "camera"}, {Olight, "light"}};
 const Named kTags[] = {{Tuvw, "uvw"},
@@ -51,6 +53,15 @@ LONG TypeOf(const Named (&table)[N], const std::string& name)
     if (name == n.name)
       return n.type;
   return 0;
+}
+
+template <size_t N>
+std::vector<std::string> NamesOf(const Named (&table)[N])
+{
+  std::vector<std::string> names;
+  for (const Named& n : table)
+    names.push_back(n.name);
+  return names;
 }
 
 template <size_t N>
@@ -283,11 +294,27 @@ LONG ObjectTypeOfName(const std::string& name)
 }
 LONG MaterialTypeOfName(const std::string& name)
 {
-  return name == "material" ? (LONG)Mmaterial : 0;
+  return name == kMaterialName ? (LONG)Mmaterial : 0;
+}
+std::vector<std::string> ObjectTypeNames()
+{
+  std::vector<std::string> names = NamesOf(kObjects);
+  for (LONG type : nodes::BuiltinObjectTypes())
+    if (const char* name = ObjectTypeName(type))
+      names.push_back(name);
+  return names;
+}
+std::vector<std::string> TagTypeNames()
+{
+  return NamesOf(kTags);
+}
+std::vector<std::string> MaterialTypeNames()
+{
+  return {kMaterialName};
 }
 const char* MaterialTypeName(LONG type)
 {
-  return type == Mmaterial ? "material" : nullptr;
+  return type == Mmaterial ? kMaterialName : nullptr;
 }
 LONG TagTypeOfName(const std::string& name)
 {
