@@ -373,9 +373,11 @@ TEST(PlughostHostile, ASignalWhileAnObjIsReadStopsTheRunWithTwo)
   std::string err = ReadFile(folder.path + "/err");
   ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself: " << err;
   EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
-  // The signal comes as the run starts: the reading, the first step that asks, stops it. On a machine so loaded
-  // that the reading ends before the signal comes, the evaluation stops it instead.
+  // The signal comes as the run starts: the reading, the first step that asks, stops it (the scene's own reading
+  // when the signal comes before the OBJ's; the OBJ reader's stop alone is tested in obj_stop_test.cpp). On a
+  // machine so loaded that the reading ends before the signal comes, the evaluation stops it instead.
   EXPECT_TRUE(err.find("big.obj: line ") != std::string::npos ||
+              err.find("s.json: stopped while it was read") != std::string::npos ||
               err.find("evaluation was stopped") != std::string::npos)
     << err;
   EXPECT_EQ(FilesIn(out), 0u);

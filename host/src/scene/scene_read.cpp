@@ -318,7 +318,10 @@ private:
         op->SetMl(FiniteMatrixFromJson(json["matrix"], Place(p.place, "matrix")));
       if (json.contains("enabled"))
         op->SetDeformMode(BoolFromJson(json["enabled"], Place(p.place, "enabled")) ? TRUE : FALSE);
-      FillGeometry(op, json, p.place, folder_, &warnings_);
+      std::vector<Error> objWarnings;
+      FillGeometry(op, json, p.place, folder_, &objWarnings);
+      for (const Error& w : objWarnings)
+        warnings_.Add(WarningKind::ObjFile, w);
       if (active)
         active_.push_back(op);
     }

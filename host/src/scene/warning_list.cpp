@@ -15,6 +15,7 @@ const char* KindText(WarningKind kind)
     case WarningKind::Conversion: return "numbers taken as their parameter's type";
     case WarningKind::Clamp: return "values outside their parameter's range";
     case WarningKind::Angle: return "angles far beyond a turn";
+    case WarningKind::ObjFile: return "OBJ files holding records that are not read";
   }
   return "";
 }

@@ -15,7 +15,8 @@ enum class WarningKind
   UnknownId,  // an ID the node's description does not name
   Conversion, // a number of another kind taken as its parameter's type
   Clamp,      // a value brought within its range
-  Angle       // an angle far beyond a turn, as degrees would be
+  Angle,      // an angle far beyond a turn, as degrees would be
+  ObjFile     // what an OBJ file holds that is not read
 };
 
 // A scene that repeats one mistake thousands of times gets the first few warnings of each kind and one line with
