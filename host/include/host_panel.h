@@ -63,6 +63,8 @@ struct ParameterInfo;
 // The same against parameters already listed (NodeParameters), e.g. the description the node gave before a change
 // of its values made its plug-in refuse one.
 std::vector<ClampedValue> ClampToDescription(BaseList2D* node, const std::vector<ParameterInfo>& parameters);
+// The same for values kept apart from a node (a tool's settings).
+std::vector<ClampedValue> ClampToParameters(BaseContainer& values, const std::vector<ParameterInfo>& parameters);
 
 // A real, vector or matrix of finite numbers; values of other types are finite.
 bool IsFiniteValue(const GeData& value);

@@ -749,10 +749,16 @@ std::string SetAction(const std::string& entry)
   std::string text = kSet;
   return text.replace(text.find("ENTRY"), 5, entry);
 }
+
+// The transform tool taken up with one setting.
+std::string ToolAction(const std::string& entry)
+{
+  return R"(, "actions": [{"tool": 1025505, "settings": [)" + entry + "]}]";
+}
 } // namespace
 
-// Every number reaches the node as its parameter's type and within its range, however the scene or an action
-// gives it; another type is refused at its place.
+// Every number reaches the node (or the tool) as its parameter's type and within its range, however the scene, an
+// action or a tool's settings give it; another type is refused at its place.
 TEST(PlughostHostile, AValueOfAnotherTypeIsConvertedAndClampedOrRefusedAtItsPlace)
 {
   const std::string iterations = R"({"id": 2000, "type": "long", "value": 1})";
@@ -782,6 +788,12 @@ TEST(PlughostHostile, AValueOfAnotherTypeIsConvertedAndClampedOrRefusedAtItsPlac
     {"an action's vector for a real",
      SmoothingScene(iterations, SetAction(R"({"id": 1000, "type": "vector", "value": [1, 2, 3]})")), 1,
      "at /actions/0: parameter 1000 (Strength) holds a real, and a vector cannot be converted to one", ""},
+    {"a tool's vector for a real",
+     SmoothingScene(iterations, ToolAction(R"({"id": 1003, "type": "vector", "value": [1, 2, 3]})")), 1,
+     "at /actions/0/settings/0/type: parameter 1003 (Rotate step) holds a real, and a vector cannot be", ""},
+    {"a tool's llong for a real",
+     SmoothingScene(iterations, ToolAction(R"({"id": 1001, "type": "llong", "value": 10})")), 0, "",
+     R"({"id": 2000, "type": "long", "value": 1})"},
   });
 }
 
@@ -802,6 +814,10 @@ TEST(PlughostHostile, BooleansOtherThanZeroOrOneAreRefused)
      SmoothingScene(R"({"id": 4000, "type": "long", "value": 1})",
                     SetAction(R"({"id": 4000, "type": "long", "value": 5})")),
      1, "at /actions/0: parameter 4000 (Keep border fixed) is a boolean", ""},
+    {"a tool's five",
+     SmoothingScene(R"({"id": 4000, "type": "long", "value": 1})",
+                    ToolAction(R"({"id": 2001, "type": "long", "value": 5})")),
+     1, "at /actions/0/settings/0/value: parameter 2001 (Refit box after drag) is a boolean", ""},
     {"zero", SmoothingScene(R"({"id": 4000, "type": "long", "value": 0})"), 0, "",
      R"({"id": 4000, "type": "long", "value": 0})"},
   });
@@ -819,6 +835,10 @@ TEST(PlughostHostile, AMenuValueThePluginCannotShowIsRefusedWithItsChoices)
     {"an unknown shape beside an iteration count out of range",
      SmoothingScene(R"({"id": 2000, "type": "long", "value": 1000}, {"id": 5105, "type": "long", "value": 12345})"), 1,
      "parameter 5105 (Shape): 12345 is not one of its choices", ""},
+    {"a tool's unknown mode",
+     SmoothingScene(R"({"id": 4000, "type": "long", "value": 1})",
+                    ToolAction(R"({"id": 3000, "type": "long", "value": 9})")),
+     1, "at /actions/0/settings/0/value: parameter 3000 (Mode): 9 is not one of its choices: 0 \"Scale\"", ""},
     {"the sphere", SmoothingScene(R"({"id": 5105, "type": "long", "value": 1019544})"), 0, "",
      R"({"id": 5105, "type": "long", "value": 1019544})"},
   });

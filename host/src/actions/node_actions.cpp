@@ -50,37 +50,14 @@ BaseList2D* FindTarget(const Action& a, BaseDocument* doc, std::string* reason)
   return tag;
 }
 
-// The values as the types of the node's parameters, converted as the scene's own values are when it is read; false
-// with the reason for a value that cannot be taken.
-bool ToParameterTypes(BaseList2D* node, BaseContainer& values, std::string* reason)
-{
-  std::vector<resources::ParameterInfo> parameters;
-  resources::NodeParameters(node, parameters);
-  for (LONG i = 0; values.GetIndexId(i) != NOTOK; ++i)
-  {
-    const resources::ParameterInfo* parameter = resources::FindParameter(parameters, values.GetIndexId(i));
-    if (!parameter)
-      continue;
-    GeData value = *values.GetIndexData(i);
-    std::string text;
-    scene::ParameterValue result = scene::ToParameterType(*parameter, value, text);
-    if (result == scene::ParameterValue::RefusedType || result == scene::ParameterValue::RefusedValue)
-    {
-      *reason = text;
-      return false;
-    }
-    if (result == scene::ParameterValue::Converted)
-      values.SetData(parameter->id, value);
-  }
-  return true;
-}
-
 bool SetParameters(const Action& a, BaseList2D* node, std::string* reason)
 {
   // As in the panel, a value outside its parameter's range is brought within it (the scene's own values were
   // when the scene was read).
   BaseContainer values = a.values;
-  if (!ToParameterTypes(node, values, reason))
+  std::vector<resources::ParameterInfo> parameters;
+  resources::NodeParameters(node, parameters);
+  if (!scene::ToParameterTypes(parameters, values, nullptr, reason))
     return false;
   LONG refused = 0;
   if (resources::EditParameters(node, values, &refused))

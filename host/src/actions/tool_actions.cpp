@@ -10,6 +10,7 @@
 #include "files/json_file.h"
 #include "host_tools.h"
 #include "picking/displayed_mesh.h"
+#include "scene/description_checks.h"
 #include "scene/view_setup.h"
 #include "host_draw.h"
 
@@ -56,6 +57,7 @@ void ReadTool(const Json& a, const std::string& place, Action& action)
   {
     scene::MergeContainerFromJson(a["settings"], Place(place, "settings"), scene::LinkReader(), action.settings);
     scene::RefuseNonFiniteEntries(a["settings"], Place(place, "settings"), action.settings);
+    scene::CheckToolSettings(action.tool, a["settings"], Place(place, "settings"), action.settings);
   }
 }
 

@@ -118,8 +118,13 @@ std::vector<ClampedValue> ClampToDescription(BaseList2D* node)
 
 std::vector<ClampedValue> ClampToDescription(BaseList2D* node, const std::vector<ParameterInfo>& parameters)
 {
+  return ClampToParameters(*node->GetDataInstance(), parameters);
+}
+
+std::vector<ClampedValue> ClampToParameters(BaseContainer& values, const std::vector<ParameterInfo>& parameters)
+{
   std::vector<ClampedValue> changed;
-  BaseContainer* data = node->GetDataInstance();
+  BaseContainer* data = &values;
   for (const ParameterInfo& p : parameters)
   {
     const GeData* value = data->GetDataPointer(p.id);

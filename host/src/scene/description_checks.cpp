@@ -160,6 +160,30 @@ ParameterValue ToParameterType(const ParameterInfo& parameter, GeData& value, st
   return result;
 }
 
+bool ToParameterTypes(const std::vector<ParameterInfo>& parameters, BaseContainer& values, LONG* refused,
+                      std::string* reason)
+{
+  for (LONG i = 0; values.GetIndexId(i) != NOTOK; ++i)
+  {
+    const ParameterInfo* parameter = host::resources::FindParameter(parameters, values.GetIndexId(i));
+    if (!parameter)
+      continue;
+    GeData value = *values.GetIndexData(i);
+    std::string text;
+    ParameterValue result = ToParameterType(*parameter, value, text);
+    if (result == ParameterValue::RefusedType || result == ParameterValue::RefusedValue)
+    {
+      if (refused)
+        *refused = parameter->id;
+      *reason = text;
+      return false;
+    }
+    if (result == ParameterValue::Converted)
+      values.SetData(parameter->id, value);
+  }
+  return true;
+}
+
 namespace
 {
 // The host's splines have no description; their line objects use at most kMaxSplineSub intermediate points per
@@ -301,10 +325,12 @@ std::set<LONG> EntryIds(const BaseContainer& bc)
   return ids;
 }
 
-void CheckMenuValues(BaseList2D* node, const std::vector<ParameterInfo>& parameters, const Json& entries,
-                     const std::string& place)
+namespace
 {
-  const BaseContainer& bc = *node->GetDataInstance();
+// A menu parameter the entries gave holds one of its choices; otherwise throws at the entry's value.
+void CheckMenuChoices(const BaseContainer& bc, const std::vector<ParameterInfo>& parameters, const Json& entries,
+                      const std::string& place)
+{
   std::map<LONG, size_t> last = LastEntries(entries);
   for (const ParameterInfo& parameter : parameters)
   {
@@ -323,6 +349,31 @@ void CheckMenuValues(BaseList2D* node, const std::vector<ParameterInfo>& paramet
                                             std::to_string(value->GetLong()) +
                                             " is not one of its choices: " + choices};
   }
+}
+} // namespace
+
+void CheckMenuValues(BaseList2D* node, const std::vector<ParameterInfo>& parameters, const Json& entries,
+                     const std::string& place)
+{
+  CheckMenuChoices(*node->GetDataInstance(), parameters, entries, place);
+}
+
+void CheckToolSettings(LONG tool, const Json& entries, const std::string& place, BaseContainer& settings)
+{
+  std::vector<ParameterInfo> parameters;
+  if (!host::resources::RegisteredParameters(tool, parameters))
+    return;
+  LONG refused = 0;
+  std::string reason;
+  if (!ToParameterTypes(parameters, settings, &refused, &reason))
+  {
+    std::string at = GivenPlace(LastEntries(entries), refused, place);
+    const GeData* value = settings.GetDataPointer(refused);
+    LONG expected = host::resources::ValueTypeOfParameter(host::resources::FindParameter(parameters, refused)->dtype);
+    throw FormatError{Place(at, value && IsNumber(value->GetType()) && IsNumber(expected) ? "value" : "type"), reason};
+  }
+  CheckMenuChoices(settings, parameters, entries, place);
+  host::resources::ClampToParameters(settings, parameters);
 }
 } // namespace scene
 } // namespace host

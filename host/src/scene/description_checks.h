@@ -32,6 +32,18 @@ enum class ParameterValue
 // parameter. The range is not applied here.
 ParameterValue ToParameterType(const host::resources::ParameterInfo& parameter, GeData& value, std::string& text);
 
+// Every value of the container whose ID is one of the parameters, brought to its type as ToParameterType does,
+// without warnings (as an edit in a panel). False at the first value that cannot be taken, with its ID in *refused
+// (when given) and the reason in *reason.
+bool ToParameterTypes(const std::vector<host::resources::ParameterInfo>& parameters, BaseContainer& values,
+                      LONG* refused, std::string* reason);
+
+// A tool's settings from a scene's action, checked against the tool's registered description as a node's values
+// are: each converted to its parameter's type (a value that cannot be taken, or a menu value that is not one of the
+// choices, throws a FormatError at its entry), then brought within its range. Tools without a description are
+// left alone.
+void CheckToolSettings(LONG tool, const Json& entries, const std::string& place, BaseContainer& settings);
+
 // A node's "data" entries from a scene file merged into its container and checked as every node's are, object,
 // tag, material, shader or post effect: a value that is not finite is refused (FormatError); then the entries are
 // checked against the node's description: an entry whose ID the description does not name (and neither Init stored
