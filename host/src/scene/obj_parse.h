@@ -50,7 +50,7 @@ public:
   }
 
 private:
-  static const size_t kBlockSize = size_t(1) << 16;
+  static constexpr size_t kBlockSize = size_t(1) << 16;
   std::vector<std::unique_ptr<T[]>> blocks_;
   size_t size_ = 0;
 };
