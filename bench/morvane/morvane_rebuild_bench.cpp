@@ -1,6 +1,7 @@
 // The UV mapping generator's rebuild after its child moved: a 999 x 999 grid (a million points) placed point by
 // point onto a 100 x 100 target through its UVs, against a clone of the child (the least a rebuild that writes
-// every point of a new cache costs). Prints both times and their ratio.
+// every point of a new cache costs), on the calling thread alone and with the host's workers. Prints the
+// wall-clock times and their ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,12 +13,14 @@
 #include "meshes.h"
 #include "ratio_reporter.h"
 #include "host_evaluation.h"
+#include "host_threads.h"
 
 namespace
 {
 const LONG kGenerator = 1012265;
 const int kTargetCells = 100;
 const int kChildCells = 999;
+const int kAllWorkers = 15;
 
 // A 200 x 200 sheet with a gentle bump, UVs its flat layout, so the generator's rectangle covers it.
 PolygonObject* Target()
@@ -106,11 +109,13 @@ Fixture& Shared()
   return *fixture;
 }
 
+// The argument is the number of the host's workers that help the calling thread.
 void BM_RebuildMillionPlacedPoints(benchmark::State& state)
 {
   Fixture& f = Shared();
   if (!f.ready)
     state.SkipWithError("the generator did not evaluate");
+  host::threads::SetWorkerLimit((int)state.range(0));
   Real shift = 0.0;
   for (auto _ : state)
   {
@@ -120,6 +125,7 @@ void BM_RebuildMillionPlacedPoints(benchmark::State& state)
     state.ResumeTiming();
     benchmark::DoNotOptimize(host::Evaluate(f.doc));
   }
+  host::threads::SetWorkerLimit(kAllWorkers);
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -136,7 +142,7 @@ void BM_CloneOfTheChild(benchmark::State& state)
 }
 
 // By the wall clock: the placement runs on the host's workers, whose time the calling thread's CPU time leaves out.
-BENCHMARK(BM_RebuildMillionPlacedPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RebuildMillionPlacedPoints)->Arg(0)->Arg(kAllWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CloneOfTheChild)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
@@ -146,7 +152,9 @@ int main(int argc, char** argv)
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintTimeRatio("rebuild placing a million points against a clone of the child",
-                          "BM_RebuildMillionPlacedPoints/real_time", "BM_CloneOfTheChild/real_time");
+                          "BM_RebuildMillionPlacedPoints/15/real_time", "BM_CloneOfTheChild/real_time");
+  reporter.PrintTimeRatio("the same rebuild on the calling thread alone against it on the workers",
+                          "BM_RebuildMillionPlacedPoints/0/real_time", "BM_RebuildMillionPlacedPoints/15/real_time");
   benchmark::Shutdown();
   // The document's nodes hold the plug-in's code: freed before the library closes.
   if (fixture)

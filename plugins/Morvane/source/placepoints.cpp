@@ -10,9 +10,9 @@
 namespace
 {
 // Points of one block: bounds the buffers, not the parallelism.
-const LONG kBlockPoints = 65536;
+const LONG kBlockPoints = 131072;
 // Points of one index of a parallel step.
-const LONG kPointsPerIndex = 4096;
+const LONG kPointsPerIndex = 1024;
 const LONG kNoFrame = -1;
 // Frames computed in a block at first; the buffer doubles as a block needs more (at most one per polygon, unless
 // the cache finds no room).
