@@ -212,9 +212,15 @@ namespace
 {
 const size_t kInlineWidth = 100;
 
+// Binary values of these subtypes are NumberRows.
+const std::uint8_t kRealRows = 'R';
+const std::uint8_t kIntegerRows = 'I';
+// A row is its length, then its numbers, each a cell of 8 bytes.
+const size_t kCellBytes = 8;
+
 bool IsScalar(const nlohmann::ordered_json& j)
 {
-  return !j.is_array() && !j.is_object();
+  return !j.is_array() && !j.is_object() && !j.is_binary();
 }
 
 // Arrays of scalars and objects of scalars or such arrays fit on one line.
@@ -296,8 +302,58 @@ bool AppendOnOneLine(const nlohmann::ordered_json& j, std::string& out)
   return true;
 }
 
+template <class T>
+T Cell(const std::uint8_t* at)
+{
+  T value;
+  std::memcpy(&value, at, sizeof(T));
+  return value;
+}
+
+// A real as RealToJson and dump write it: the shortest text, or "nan", "inf", "-inf" as texts.
+void AppendReal(double value, std::string& out)
+{
+  char buffer[64];
+  if (std::isnan(value))
+    out += "\"nan\"";
+  else if (std::isinf(value))
+    out += value > 0 ? "\"inf\"" : "\"-inf\"";
+  else
+    out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof(buffer), value));
+}
+
+// NumberRows: one row a line, as a list of lists of numbers is laid out.
+void AppendRows(const nlohmann::ordered_json::binary_t& rows, const std::string& indent, std::string& out)
+{
+  std::string inner = indent + "  ";
+  out += "[\n";
+  char buffer[32];
+  for (size_t at = 0; at < rows.size();)
+  {
+    if (at > 0)
+      out += ",\n";
+    out += inner;
+    out += '[';
+    std::uint64_t count = Cell<std::uint64_t>(rows.data() + at);
+    at += kCellBytes;
+    for (std::uint64_t k = 0; k < count; ++k, at += kCellBytes)
+    {
+      if (k > 0)
+        out += ", ";
+      if (rows.subtype() == kRealRows)
+        AppendReal(Cell<double>(rows.data() + at), out);
+      else
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof(buffer), Cell<long long>(rows.data() + at)).ptr);
+    }
+    out += ']';
+  }
+  out += "\n" + indent + "]";
+}
+
 void Append(const nlohmann::ordered_json& j, const std::string& indent, std::string& out)
 {
+  if (j.is_binary())
+    return AppendRows(j.get_binary(), indent, out);
   // A scalar stays on its line however long it is (a long name, a long text).
   if (AppendOnOneLine(j, out))
     return;
@@ -322,6 +378,39 @@ std::string ReadableText(const nlohmann::ordered_json& document)
   std::string out;
   Append(document, "", out);
   return out + "\n";
+}
+
+NumberRows::NumberRows(Kind kind, size_t expectedCells) : kind_(kind)
+{
+  bytes_.reserve(expectedCells * kCellBytes);
+}
+
+template <class T>
+void NumberRows::Add(std::initializer_list<T> values)
+{
+  size_t at = bytes_.size();
+  bytes_.resize(at + (values.size() + 1) * kCellBytes);
+  std::uint64_t count = values.size();
+  std::memcpy(&bytes_[at], &count, kCellBytes);
+  for (const T& value : values)
+    std::memcpy(&bytes_[at += kCellBytes], &value, kCellBytes);
+}
+
+void NumberRows::AddRow(std::initializer_list<double> reals)
+{
+  Add(reals);
+}
+
+void NumberRows::AddRow(std::initializer_list<long long> integers)
+{
+  Add(integers);
+}
+
+nlohmann::ordered_json NumberRows::Take()
+{
+  if (bytes_.empty())
+    return nlohmann::ordered_json::array();
+  return nlohmann::ordered_json::binary(std::move(bytes_), kind_ == kReals ? kRealRows : kIntegerRows);
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, Error* error)

@@ -1,6 +1,9 @@
 // Reading JSON files with errors that name the file and the place.
 #pragma once
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include "host_error.h"
 
@@ -52,6 +55,31 @@ private:
 // Readable text of a document: one key per line, but lists of numbers and small flat objects (up to 100
 // characters) on one line, so meshes stay compact.
 std::string ReadableText(const nlohmann::ordered_json& document);
+
+// A list of rows of numbers (a mesh's points, polygons, texture coordinates) packed into one block of the document
+// rather than a value per number, which a million-polygon mesh would spend most of its writing time making and
+// freeing. ReadableText writes it exactly as the list of lists of JSON numbers it stands for (reals as the library
+// writes them; NaN and infinities as the texts "nan", "inf", "-inf"). For writing only: no reader takes it.
+class NumberRows
+{
+public:
+  enum Kind
+  {
+    kReals,
+    kIntegers
+  };
+  explicit NumberRows(Kind kind, size_t expectedCells = 0);
+  void AddRow(std::initializer_list<double> reals);
+  void AddRow(std::initializer_list<long long> integers);
+  // The rows as a value of the document; an empty list when there are none.
+  nlohmann::ordered_json Take();
+
+private:
+  template <class T>
+  void Add(std::initializer_list<T> values);
+  Kind kind_;
+  std::vector<std::uint8_t> bytes_;
+};
 
 // Writes text to a file as a whole, through a temporary name; false with a message when it cannot.
 bool WriteTextFile(const std::string& path, const std::string& text, Error* error);

@@ -16,6 +16,8 @@ namespace host
 {
 namespace scene
 {
+using host::files::NumberRows;
+
 namespace
 {
 struct WriteFailure
@@ -200,11 +202,11 @@ private:
 
   void Geometry(const PointObject* op, Json& out)
   {
-    Json points = Json::array();
+    NumberRows points(NumberRows::kReals, 4 * (size_t)op->GetPointCount());
     const Vector* p = op->GetPointR();
     for (LONG i = 0; i < op->GetPointCount(); ++i)
-      points.push_back(VectorToJson(p[i]));
-    out["points"] = std::move(points);
+      points.AddRow({p[i].x, p[i].y, p[i].z});
+    out["points"] = points.Take();
     Json selection = Json::object(), hidden = Json::object();
     auto addRanges = [](Json& target, const char* key, const BaseSelect* select, LONG count) {
       Json ranges = Ranges(select, count);
@@ -216,12 +218,14 @@ private:
     if (op->IsInstanceOf(Opolygon))
     {
       const PolygonObject* poly = static_cast<const PolygonObject*>(op);
-      Json polygons = Json::array();
+      NumberRows polygons(NumberRows::kIntegers, 5 * (size_t)poly->GetPolygonCount());
       const CPolygon* v = poly->GetPolygonR();
       for (LONG i = 0; i < poly->GetPolygonCount(); ++i)
-        polygons.push_back(v[i].c == v[i].d ? Json::array({v[i].a, v[i].b, v[i].c})
-                                            : Json::array({v[i].a, v[i].b, v[i].c, v[i].d}));
-      out["polygons"] = std::move(polygons);
+        if (v[i].c == v[i].d)
+          polygons.AddRow({(long long)v[i].a, (long long)v[i].b, (long long)v[i].c});
+        else
+          polygons.AddRow({(long long)v[i].a, (long long)v[i].b, (long long)v[i].c, (long long)v[i].d});
+      out["polygons"] = polygons.Take();
       if (poly->GetNgonCount() > 0)
       {
         Json ngons = Json::array();
@@ -308,18 +312,14 @@ private:
     if (tag->IsInstanceOf(Tuvw))
     {
       const UVWTag* uvw = static_cast<const UVWTag*>(tag);
-      Json records = Json::array();
+      NumberRows records(NumberRows::kReals, 13 * (size_t)uvw->GetDataCount());
       for (LONG i = 0; i < uvw->GetDataCount(); ++i)
       {
         UVWStruct s;
         uvw->Get(i, s);
-        Json r = Json::array();
-        for (const Vector* v : {&s.a, &s.b, &s.c, &s.d})
-          for (int k = 0; k < 3; ++k)
-            r.push_back(RealToJson((*v)[k]));
-        records.push_back(std::move(r));
+        records.AddRow({s.a.x, s.a.y, s.a.z, s.b.x, s.b.y, s.b.z, s.c.x, s.c.y, s.c.z, s.d.x, s.d.y, s.d.z});
       }
-      out["uvw"] = std::move(records);
+      out["uvw"] = records.Take();
     }
     else if (tag->IsInstanceOf(Tvertexmap))
     {

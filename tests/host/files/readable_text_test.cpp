@@ -1,12 +1,15 @@
 // The readable JSON text that scene files are written in: every number as the JSON library's own dump writes it,
-// flat lists and short flat objects on one line, the rest one entry a line.
+// flat lists and short flat objects on one line, the rest one entry a line, packed rows as the lists they stand for.
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "files/json_file.h"
 
@@ -59,4 +62,40 @@ TEST(ReadableText, FlatObjectsWithinALineStayOnItOthersTakeALineAnEntry)
                                                    "  \"empty\": {},\n"
                                                    "  \"flag\": true\n"
                                                    "}\n");
+}
+
+// Packed rows are written as the lists of numbers they stand for, so a scene's text does not depend on which
+// form the writer used.
+TEST(ReadableText, NumberRowsAreWrittenAsTheListsTheyStandFor)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<double>> reals = {{0.0, 1.0, -2.5}, {0.1, 1e300, 5e-324}, {NAN, inf, -inf}};
+  const std::vector<std::vector<long long>> integers = {{0, 1, 2}, {3, 4, 5, 6}, {-7, 2147483647, 8}};
+  host::files::NumberRows packedReals(host::files::NumberRows::kReals),
+    packedIntegers(host::files::NumberRows::kIntegers), none(host::files::NumberRows::kReals);
+  nlohmann::ordered_json listedReals = nlohmann::ordered_json::array(), listedIntegers = listedReals;
+  for (const auto& row : reals)
+  {
+    packedReals.AddRow({row[0], row[1], row[2]});
+    nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+    for (double v : row)
+      listed.push_back(std::isnan(v)   ? nlohmann::ordered_json("nan")
+                       : std::isinf(v) ? nlohmann::ordered_json(v > 0 ? "inf" : "-inf")
+                                       : nlohmann::ordered_json(v));
+    listedReals.push_back(listed);
+  }
+  for (const auto& row : integers)
+  {
+    if (row.size() == 3)
+      packedIntegers.AddRow({row[0], row[1], row[2]});
+    else
+      packedIntegers.AddRow({row[0], row[1], row[2], row[3]});
+    listedIntegers.push_back(row);
+  }
+  nlohmann::ordered_json packed = {
+    {"object", {{"points", packedReals.Take()}, {"polygons", packedIntegers.Take()}, {"none", none.Take()}}}};
+  nlohmann::ordered_json listed = {
+    {"object", {{"points", listedReals}, {"polygons", listedIntegers}, {"none", nlohmann::ordered_json::array()}}}};
+  EXPECT_EQ(host::files::ReadableText(packed), host::files::ReadableText(listed));
+  EXPECT_NE(host::files::ReadableText(packed).find("[\"nan\", \"inf\", \"-inf\"]"), std::string::npos);
 }
