@@ -1,7 +1,12 @@
-// OBJ files: polygon objects in and out. Texture coordinates travel as a UVW tag, (u, v, 0) per corner.
+// OBJ files: polygon objects in and out. Texture coordinates travel as a UVW tag, (u, 1 - v, 0) per corner (OBJ puts
+// v = 0 at the bottom of the image, the host at the top); smoothing groups and normals as a Phong tag with breaks.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "files/buffered_text.h"
 #include "files/file_io.h"
@@ -22,10 +27,20 @@ void CopyBlocks(const BlockList<T>& list, T* out)
   list.ForEachBlock([&](const T* first, size_t count) { out = std::copy(first, first + count, out); });
 }
 
-// The texture coordinate of a corner, or zero where it has none.
+// OBJ's v runs up the image, the host's down: v' = 1 - v both ways. The flip is exact for v in [0.5, 2]; below
+// 0.5, 1 - v rounds to a multiple of 2^-53, so a value there comes back within 2^-54.
+double FlippedV(double v)
+{
+  return 1.0 - v;
+}
+
+// The texture coordinate of a corner in the host's orientation, or zero where it has none.
 Vector TexCoordOf(const ObjMesh& mesh, LONG index)
 {
-  return index >= 0 ? mesh.texCoords[(size_t)index] : Vector();
+  if (index < 0)
+    return Vector();
+  const Vector& uv = mesh.texCoords[(size_t)index];
+  return Vector(uv.x, FlippedV(uv.y), 0.0);
 }
 
 // The UVW tag of the faces' texture coordinates.
@@ -45,7 +60,92 @@ void AddTexCoords(PolygonObject* op, const ObjMesh& mesh)
   }
 }
 
-// The points and polygons of the mesh into op, with a UVW tag when the file has texture coordinates.
+LONG GroupOf(const ObjMesh& mesh, size_t polygon)
+{
+  return polygon < mesh.smoothingGroups.Size() ? (LONG)mesh.smoothingGroups[polygon] : 0;
+}
+
+// The normal polygon's corner at point gives, or null when it gives none.
+const Vector* NormalAt(const ObjMesh& mesh, size_t polygon, LONG point)
+{
+  if (polygon >= mesh.cornerNormals.Size())
+    return nullptr;
+  const CPolygon& p = mesh.polygons[polygon];
+  const LONG corners[4] = {p.a, p.b, p.c, p.d};
+  for (int k = 0; k < 4; ++k)
+    if (corners[k] == point)
+      return mesh.cornerNormals[polygon][k] >= 0 ? &mesh.normals[(size_t)mesh.cornerNormals[polygon][k]] : nullptr;
+  return nullptr;
+}
+
+bool SameNormal(const Vector* a, const Vector* b)
+{
+  return a == b || (a && b && *a == *b);
+}
+
+// Whether the shading breaks on the edge from..to between two polygons: they are in different smoothing groups
+// (or either is in none), or they give either end a different normal.
+bool BreaksShading(const ObjMesh& mesh, size_t one, size_t other, LONG from, LONG to)
+{
+  if (mesh.hasSmoothingGroups)
+  {
+    LONG a = GroupOf(mesh, one), b = GroupOf(mesh, other);
+    if (a == 0 || b == 0 || a != b)
+      return true;
+  }
+  return mesh.cornerNormals.Size() > 0 && (!SameNormal(NormalAt(mesh, one, from), NormalAt(mesh, other, from)) ||
+                                           !SameNormal(NormalAt(mesh, one, to), NormalAt(mesh, other, to)));
+}
+
+// The edge numbers (4 x polygon + side) on which the shading breaks, both sides of each, in order.
+std::vector<LONG> ShadingBreaks(const ObjMesh& mesh)
+{
+  std::vector<LONG> breaks;
+  std::unordered_map<uint64_t, LONG> firstOnEdge; // the points' edge -> the first edge number on it
+  firstOnEdge.reserve(2 * mesh.polygons.Size());
+  for (size_t i = 0; i < mesh.polygons.Size(); ++i)
+  {
+    const CPolygon& p = mesh.polygons[i];
+    const LONG corners[4] = {p.a, p.b, p.c, p.d};
+    for (int side = 0; side < 4; ++side)
+    {
+      LONG from = corners[side], to = corners[(side + 1) % 4];
+      if (from == to)
+        continue; // a triangle's side from c to d
+      uint64_t key = ((uint64_t)std::min(from, to) << 32) | (uint64_t)std::max(from, to);
+      LONG edge = (LONG)(4 * i) + side;
+      auto found = firstOnEdge.emplace(key, edge);
+      if (!found.second && BreaksShading(mesh, i, (size_t)found.first->second / 4, from, to))
+        breaks.insert(breaks.end(), {found.first->second, edge});
+    }
+  }
+  std::sort(breaks.begin(), breaks.end());
+  return breaks;
+}
+
+// A Phong tag when the file smooths any polygon, by smoothing groups or normals, with a break wherever the file
+// breaks the shading; a file with neither stays faceted.
+void AddPhong(PolygonObject* op, const ObjMesh& mesh)
+{
+  if (mesh.smoothingGroups.Size() == 0 && mesh.cornerNormals.Size() == 0)
+    return;
+  if (!op->MakeTag(Tphong, op->GetLastTag()))
+    throw ObjError{"", "out of memory for the Phong tag"};
+  BaseSelect* breaks = op->GetPhongBreak();
+  std::vector<LONG> edges = ShadingBreaks(mesh);
+  for (size_t i = 0; i < edges.size();)
+  {
+    size_t last = i;
+    while (last + 1 < edges.size() && edges[last + 1] <= edges[last] + 1)
+      ++last;
+    if (!breaks->SelectAll(edges[i], edges[last]))
+      throw ObjError{"", "out of memory for the Phong breaks"};
+    i = last + 1;
+  }
+}
+
+// The points and polygons of the mesh into op, with a UVW tag when the file has texture coordinates and a Phong
+// tag when it smooths.
 void FillObject(PolygonObject* op, const ObjMesh& mesh)
 {
   if (mesh.points.Size() > (size_t)MAXLONGl)
@@ -58,6 +158,7 @@ void FillObject(PolygonObject* op, const ObjMesh& mesh)
   CopyBlocks(mesh.polygons, op->GetPolygonW());
   if (mesh.cornerTexCoords.Size() > 0)
     AddTexCoords(op, mesh);
+  AddPhong(op, mesh);
 }
 
 void FreeObject(PolygonObject* op)
@@ -218,7 +319,7 @@ void WriteTexCoords(BufferedText& out, const PolygonObject* op, const UVWTag* uv
       out.Text("vt ", 3);
       out.Real(uv[k]->x);
       out.Char(' ');
-      out.Real(uv[k]->y);
+      out.Real(FlippedV(uv[k]->y));
       out.Char('\n');
     }
   }

@@ -283,6 +283,7 @@ private:
     else if (!words.Ends(ReadIndex(first, words.End(), group)) || group < 0 || group > (long long)MAXLONGl)
       throw NotA(first, words.WordEnd(first), "smoothing group (a number or off)");
     smoothingGroup_ = (ULONG)group;
+    mesh_.hasSmoothingGroups = true;
   }
 
   void StartShape()

@@ -69,6 +69,7 @@ struct ObjMesh
   BlockList<CornerIndices> cornerTexCoords;
   BlockList<CornerIndices> cornerNormals;
   BlockList<ULONG> smoothingGroups; // 0: not smoothed ("s off")
+  bool hasSmoothingGroups = false;  // the file has "s" records
   size_t firstLineRecord = 0;       // the line of the first "l" record, 0 when there is none
 };
 

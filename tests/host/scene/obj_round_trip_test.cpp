@@ -1,8 +1,9 @@
-// OBJ files the host writes read back as they were written: every point and texture coordinate bit for bit, at a
-// million quads, extremes of the double included.
+// OBJ files the host writes read back as they were written, at a million quads: every point and u bit for bit,
+// extremes of the double included, and every v as the flip between the host's and the file's orientation allows.
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -28,6 +29,15 @@ bool SameBits(double a, double b)
 bool SameBits(const Vector& a, const Vector& b)
 {
   return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+
+// The file holds 1 - v: exact for v in [0.5, 2]; below, 1 - v rounds to a multiple of 2^-53, so v comes back within
+// 2^-54.
+bool SameUV(const Vector& written, const Vector& read)
+{
+  if (!SameBits(written.x, read.x) || read.z != 0.0)
+    return false;
+  return written.y >= 0.5 ? SameBits(written.y, read.y) : std::fabs(written.y - read.y) <= std::ldexp(1.0, -54);
 }
 } // namespace
 
@@ -71,7 +81,7 @@ TEST(ObjRoundTrip, AMillionQuadsReadBackBitForBit)
     const CPolygon &a = op->GetPolygonR()[i], &b = back->GetPolygonR()[i];
     differentPolygons += a.a != b.a || a.b != b.b || a.c != b.c || a.d != b.d;
     UVWStruct x = uvw->GetSlow(i), y = backUVs->GetSlow(i);
-    differentUVs += !SameBits(x.a, y.a) || !SameBits(x.b, y.b) || !SameBits(x.c, y.c) || !SameBits(x.d, y.d);
+    differentUVs += !SameUV(x.a, y.a) || !SameUV(x.b, y.b) || !SameUV(x.c, y.c) || !SameUV(x.d, y.d);
   }
   EXPECT_EQ(differentPoints, 0);
   EXPECT_EQ(differentPolygons, 0);

@@ -495,8 +495,9 @@ TEST(SceneFile, PolygonGeometryComesFromAnObjFileBesideTheScene)
   ASSERT_EQ(uvw->GetDataCount(), 5);
   UVWStruct s;
   uvw->Get(0, s);
-  EXPECT_EQ(s.c, Vector(1.0, 1.0, 0.0));
-  EXPECT_EQ(s.d, Vector(0.0, 1.0, 0.0));
+  // OBJ's v runs up the image, the host's down: the file's (1, 1) is the host's (1, 0).
+  EXPECT_EQ(s.c, Vector(1.0, 0.0, 0.0));
+  EXPECT_EQ(s.d, Vector(0.0, 0.0, 0.0));
   uvw->Get(1, s);
   EXPECT_EQ(s.a, Vector()) << "corners without texture coordinates get (0, 0, 0)";
   BaseDocument::Free(doc);
