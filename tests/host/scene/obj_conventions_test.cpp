@@ -129,7 +129,7 @@ TEST(ObjConventions, SmoothingGroupsAndNormalsGiveAPhongTagBrokenWhereTheyBreak)
     {"equal normals", "vn 0 0 1\nvn 0 0 1\nf 1//1 2//1 5//1 4//1\nf 2//2 3//2 6//2 5//2\n", true, {}},
     {"different normals", "vn 0 0 1\nvn 0 1 0\nf 1//1 2//1 5//1 4//1\nf 2//2 3//2 6//2 5//2\n", true, {1, 7}},
     {"normals, not smoothed", "s off\nvn 0 0 1\nf 1//1 2//1 5//1 4//1\nf 2//1 3//1 6//1 5//1\n", true, {1, 7}},
-    {"a smoothed hexagon's fan", "s 1\nf 1 2 3 6 5 4\n", true, {}},
+    {"a smoothed hexagon split into triangles", "s 1\nf 1 2 3 6 5 4\n", true, {}},
   };
   TempFolder folder;
   for (const Case& c : cases)
