@@ -29,8 +29,26 @@ inline LONG CornerPoint(const CPolygon& polygon, int corner)
   return points[corner];
 }
 
+// Whether the quadrangle a b c d splits along a c (PolygonTriangles' rule): a b c and a c d face the same way (normals
+// at most 90 degrees apart), or b c d and b d a do not either. Inline: the picker asks it for every polygon.
+inline bool QuadSplitsAlongAc(const Vector& a, const Vector& b, const Vector& c, const Vector& d)
+{
+  const Vector ac = c - a;
+  if (((b - a) % ac) * (ac % (d - a)) >= 0.0)
+    return true;
+  const Vector bd = d - b;
+  return !(((c - b) % bd) * (bd % (a - b)) >= 0.0);
+}
+
 // The quadrangle with its corners turned so that its two triangles are a b c and a c d (PolygonTriangles' split);
 // triangles and polygons with a corner out of range as they are.
-CPolygon InsideSplitOrder(const Vector* points, LONG pointCount, const CPolygon& polygon);
+inline CPolygon InsideSplitOrder(const Vector* points, LONG pointCount, const CPolygon& polygon)
+{
+  const CPolygon& p = polygon;
+  if (p.c == p.d || p.a < 0 || p.b < 0 || p.c < 0 || p.d < 0 || p.a >= pointCount || p.b >= pointCount ||
+      p.c >= pointCount || p.d >= pointCount || QuadSplitsAlongAc(points[p.a], points[p.b], points[p.c], points[p.d]))
+    return p;
+  return CPolygon(p.b, p.c, p.d, p.a);
+}
 } // namespace nodes
 } // namespace host

@@ -138,20 +138,6 @@ void Fan(LONG count, std::array<LONG, 3>* triangles)
     triangles[k - 1] = {0, k, k + 1};
 }
 
-// Whether the triangles p q r and p r s face the same way (normals at most 90 degrees apart; a triangle without
-// area faces every way).
-bool FacesOneWay(const Vector& p, const Vector& q, const Vector& r, const Vector& s)
-{
-  return ((q - p) % (r - p)) * ((r - p) % (s - p)) >= 0.0;
-}
-
-// A quadrangle splits along a c unless those triangles face opposite ways and those along b d do not: in a flat
-// quadrangle, unless a c runs outside it. Decided in space, so a quadrangle that is not flat keeps a c unless
-// a c folds it back on itself.
-bool SplitsAlongAc(const Vector* q)
-{
-  return FacesOneWay(q[0], q[1], q[2], q[3]) || !FacesOneWay(q[1], q[2], q[3], q[0]);
-}
 } // namespace
 
 std::vector<std::array<LONG, 3>> TriangulatePolygon(const std::vector<Vector>& corners)
@@ -163,7 +149,7 @@ std::vector<std::array<LONG, 3>> TriangulatePolygon(const std::vector<Vector>& c
   const Vector normal = NewellNormal(corners.data(), count);
   if (count == 4)
   {
-    if (SplitsAlongAc(corners.data()))
+    if (QuadSplitsAlongAc(corners[0], corners[1], corners[2], corners[3]))
       triangles = {{0, 1, 2}, {0, 2, 3}};
     else
       triangles = {{1, 2, 3}, {1, 3, 0}};
@@ -190,26 +176,12 @@ int PolygonTriangles(const Vector* points, LONG pointCount, const CPolygon& poly
     if (CornerPoint(polygon, k) < 0 || CornerPoint(polygon, k) >= pointCount)
       return 0;
   const int acSplit[2][3] = {{0, 1, 2}, {0, 2, 3}}, bdSplit[2][3] = {{1, 2, 3}, {1, 3, 0}};
-  const Vector quad[4] = {points[polygon.a], points[polygon.b], points[polygon.c], points[polygon.d]};
-  const bool alongAc = polygon.c == polygon.d || SplitsAlongAc(quad);
+  const bool alongAc = polygon.c == polygon.d ||
+                       QuadSplitsAlongAc(points[polygon.a], points[polygon.b], points[polygon.c], points[polygon.d]);
   for (int t = 0; t < 2; ++t)
     for (int k = 0; k < 3; ++k)
       corners[t][k] = alongAc ? acSplit[t][k] : bdSplit[t][k];
   return polygon.c == polygon.d ? 1 : 2;
-}
-
-CPolygon InsideSplitOrder(const Vector* points, LONG pointCount, const CPolygon& polygon)
-{
-  int corners[2][3];
-  if (PolygonTriangles(points, pointCount, polygon, corners) != 2)
-    return polygon;
-  // The first triangle's corners, then the one only the second has.
-  int last = corners[1][0];
-  for (int k : corners[1])
-    if (k != corners[0][0] && k != corners[0][1] && k != corners[0][2])
-      last = k;
-  return CPolygon(CornerPoint(polygon, corners[0][0]), CornerPoint(polygon, corners[0][1]),
-                  CornerPoint(polygon, corners[0][2]), CornerPoint(polygon, last));
 }
 } // namespace nodes
 } // namespace host

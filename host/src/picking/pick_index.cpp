@@ -234,8 +234,13 @@ void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int t
   tileOf.resize((size_t)polygons);
   size_t tiles = tileResolved_.size();
   std::vector<size_t> next((size_t)threads * tiles, 0);
-  // Calls visit(object, polygon, global index) for each polygon from..to - 1.
-  auto forEachPolygon = [&](LONG from, LONG to, const auto& visit) {
+  // Whether each polygon's corners are turned so that a-c is the diagonal inside it (InsideSplitOrder), found once.
+  UnsetVector<char> turned;
+  ReserveUntouched(turned, (size_t)polygons);
+  turned.resize((size_t)polygons);
+  // Calls visit(object, polygon, global index) for each polygon from..to - 1, the polygon turned as recorded in
+  // turned, or first recording it when find.
+  auto forEachPolygon = [&](LONG from, LONG to, bool find, const auto& visit) {
     for (size_t k = 0; k < meshes.size(); ++k)
     {
       LONG first = std::max(polygonStart[k], from), last = std::min(polygonStart[k + 1], to);
@@ -246,14 +251,24 @@ void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int t
       const Vector* points = mesh->GetPointR();
       const LONG pointCount = mesh->GetPointCount();
       for (LONG g = first; g < last; ++g)
-        visit((LONG)k, host::nodes::InsideSplitOrder(points, pointCount, polys[g - polygonStart[k]]), g);
+      {
+        const CPolygon& c = polys[g - polygonStart[k]];
+        if (find)
+        {
+          const CPolygon inside = host::nodes::InsideSplitOrder(points, pointCount, c);
+          turned[(size_t)g] = inside.a != c.a;
+          visit((LONG)k, inside, g);
+        }
+        else
+          visit((LONG)k, turned[(size_t)g] ? CPolygon(c.b, c.c, c.d, c.a) : c, g);
+      }
     }
   };
   const size_t columns = (size_t)tileColumns_;
   host::threads::RunOnWorkers(threads, [&](int t) {
     alongside(t);
     size_t* counts = next.data() + (size_t)t * tiles;
-    forEachPolygon(RangeStart(polygons, threads, t), RangeStart(polygons, threads, t + 1),
+    forEachPolygon(RangeStart(polygons, threads, t), RangeStart(polygons, threads, t + 1), true,
                    [&](LONG object, const CPolygon& c, LONG g) {
                      TileRange r = PolygonTiles(c, object);
                      if (r.tx0 > r.tx1 || r.ty0 > r.ty1)
@@ -274,7 +289,7 @@ void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int t
   binned_.resize(tileStart_.back());
   RunInRanges(polygons, threads, [&](int t, LONG from, LONG to) {
     size_t* at = next.data() + (size_t)t * tiles;
-    forEachPolygon(from, to, [&](LONG object, const CPolygon& c, LONG g) {
+    forEachPolygon(from, to, false, [&](LONG object, const CPolygon& c, LONG g) {
       LONG tile = tileOf[(size_t)g];
       BinnedPolygon binned{object, {c.a, c.b, c.c, c.d}};
       if (tile >= 0)
