@@ -14,6 +14,7 @@ const VLONG kRecordPoolBlock = 0x80000;
 // Clone flags of a plain child: its own data and tags, without its children.
 const LONG kChildCloneFlags = 0x11C;
 const LONG kChildDirtyFlags = DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA;
+const LONG kKeepsNoAxisString = 3000;
 
 // The check of an input under the generator: its hierarchy clone compared, nothing cloned.
 void CheckInputChild(BaseObject* generator, HierarchyHelp* hh, BaseObject* topChild, Bool& changed)
@@ -42,6 +43,15 @@ Bool DeformPoints(PlacementContext& ctx, BaseObject* op, const HierarchyRecord* 
   PointObject* po = static_cast<PointObject*>(op);
   return PlacePointsOnSurface(ctx, po->GetPointW(), po->GetPointCount(), record->globalMatrix, toLocal,
                               record->inversePlaced);
+}
+
+// A placed record's local matrix under its parent's placed matrix, through that matrix's pseudo-inverse when it is
+// singular (its inverse would be the identity, placing the record twice). A parent whose matrix keeps no axis
+// holds nothing: the clone keeps the local matrix it came with.
+void SetPlacedLocal(HierarchyRecord* record, const Matrix& global)
+{
+  if (record->parent->placedRank > 0)
+    record->object->SetMl(record->parent->inversePlaced * global);
 }
 
 void PlaceGeneratedObjects(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, BaseObject* result)
@@ -207,17 +217,17 @@ Bool ApplyMapperLinks(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, Hierar
     PlacementContext ctx;
     ok = BuildPlacementContext(ctx, TransformOf(gen), link, nullptr, bc);
     if (ok)
-      ok = PlaceHierarchyRecords(ctx, link->matrix, !link->matrix, records, bc);
+      ok = PlaceHierarchyRecords(ctx, link->matrix, records, bc);
   }
   // A record placed by one mapper under a parent that a later mapper placed took its local matrix from the
   // parent's earlier place: set the local matrices of placed records again, parents first.
   for (LONG i = 0; ok && i < records.count; ++i)
     if (records[i]->placed)
-      records[i]->object->SetMl(records[i]->parent->inversePlaced * records[i]->placedGlobal);
+      SetPlacedLocal(records[i], records[i]->placedGlobal);
   return ok;
 }
 
-Bool PlaceHierarchyRecords(PlacementContext& ctx, const Matrix& m, const Matrix&, HierarchyRecords& records,
+Bool PlaceHierarchyRecords(PlacementContext& ctx, const Matrix& m, HierarchyRecords& records,
                            const BaseContainer* generatorData)
 {
   for (LONG i = 0; i < records.count; ++i)
@@ -231,10 +241,14 @@ Bool PlaceHierarchyRecords(PlacementContext& ctx, const Matrix& m, const Matrix&
     Real weight = 1.0;
     Bool placed = LocateMatrixOnSurface(ctx, record->globalMatrix, onSurface, weight);
     Matrix global = placed ? m * onSurface : record->globalMatrix;
-    record->inversePlaced = !global;
-    record->object->SetMl(record->parent->inversePlaced * global);
+    WorldToLocal toPlaced(global);
+    record->inversePlaced = toPlaced.Inverse();
+    record->placedRank = toPlaced.Rank();
+    if (!toPlaced.CanHold())
+      GePrint(record->object->GetName() + GeLoadString(kKeepsNoAxisString));
+    SetPlacedLocal(record, global);
     BaseObject* isoparm = record->object->GetIsoparm();
-    if (s->GetLong(AGEN_PLACEMENT, AGEN_PLACEMENT_RIGID) == AGEN_PLACEMENT_DEFORM)
+    if (toPlaced.CanHold() && s->GetLong(AGEN_PLACEMENT, AGEN_PLACEMENT_RIGID) == AGEN_PLACEMENT_DEFORM)
     {
       Matrix toLocal = record->inversePlaced * m;
       if (DeformPoints(ctx, record->object, record, toLocal))

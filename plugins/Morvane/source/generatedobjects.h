@@ -11,9 +11,10 @@ struct HierarchyRecord
   HierarchyRecord* parent;
   BaseTag* governingTag;
   Matrix globalMatrix;  // in generator space at collection
-  Matrix inversePlaced; // inverse of the global matrix last set by a mapper
+  Matrix inversePlaced; // inverse (pseudo-inverse when singular) of the global matrix last set by a mapper
   LONG placed;
   Matrix placedGlobal; // the global matrix that placed it, for its local matrix once every mapper ran
+  LONG placedRank = 3; // axes the global matrix last set keeps: with none the record holds nothing
 };
 
 typedef DynamicArray<HierarchyRecord*> HierarchyRecords;
@@ -33,5 +34,5 @@ BaseObject* CloneSubtree(BaseObject* op, HierarchyHelp* hh, BaseObject* child, L
 Bool CollectHierarchyRecords(MemoryPool* pool, HierarchyRecords& records, BaseObject* first, HierarchyRecord* parent,
                              const BaseContainer* generatorData);
 Bool ApplyMapperLinks(AGenerator* gen, BaseObject* op, HierarchyHelp* hh, HierarchyRecords& records);
-Bool PlaceHierarchyRecords(PlacementContext& ctx, const Matrix& m, const Matrix& inverse, HierarchyRecords& records,
+Bool PlaceHierarchyRecords(PlacementContext& ctx, const Matrix& m, HierarchyRecords& records,
                            const BaseContainer* generatorData);

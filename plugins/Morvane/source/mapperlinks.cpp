@@ -106,7 +106,7 @@ UVCorners* CornersFromTwin(PolygonObject* target, PolygonObject* twin, const Mat
   outOfMemory = !corners;
   if (!corners)
     return nullptr;
-  Matrix m = (!generatorMg) * twin->GetMg();
+  Matrix m = WorldToLocal(generatorMg).Inverse() * twin->GetMg();
   const Vector* points = twin->GetPointR();
   LONG pointCount = twin->GetPointCount();
   for (LONG i = 0; i < count; ++i)
@@ -402,7 +402,7 @@ Bool SetupMapperLink(MapperLink* link, BaseObject* generator, const MapperHelp& 
 
   link->target = mesh;
   link->uvSource = uvSource;
-  link->matrix = (!help.generatorMg) * mesh->GetMg();
+  link->matrix = WorldToLocal(help.generatorMg).Inverse() * mesh->GetMg();
   link->polygonCount = count;
   SelectionTag* selectionTag = FindSelectionTag(mesh, generator->GetDataInstance()->GetString(AGEN_SELECTION_NAME));
   link->selection = selectionTag ? selectionTag->GetBaseSelect() : nullptr;

@@ -12,6 +12,7 @@
 #include "api.h"
 #include "api_evaluation.h"
 #include "api_primitives.h"
+#include "cache_search.h"
 #include "host_loader.h"
 #include "host_panel.h"
 #include "host_memory.h"
@@ -116,20 +117,7 @@ struct Scene
   }
   BaseObject* Cache() const { return gen->GetCache(); }
   // The clone standing for the child of the generator with this name, at any depth of the cache.
-  BaseObject* Clone(const char* name) const
-  {
-    std::function<BaseObject*(BaseObject*)> find = [&](BaseObject* op) -> BaseObject* {
-      for (; op; op = op->GetNext())
-      {
-        if (op->GetName() == String(name))
-          return op;
-        if (BaseObject* below = find(op->GetDown()))
-          return below;
-      }
-      return nullptr;
-    };
-    return Cache() ? find(Cache()->GetDown()) : nullptr;
-  }
+  BaseObject* Clone(const char* name) const { return Cache() ? FindByName(Cache()->GetDown(), name) : nullptr; }
 };
 
 Matrix GlobalOf(const BaseObject* clone)
