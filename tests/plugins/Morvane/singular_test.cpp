@@ -27,9 +27,9 @@ struct SceneRun
   {
     loader.StartLibraries({std::string(PLUGHOST_PLUGIN_DIR) + "/Morvane/Morvane.so"});
     host::Error error;
-    loaded = host::scene::Load(std::string(PLUGHOST_SOURCE_DIR) + "/tests/plugins/Morvane/scenes/" + name, doc,
-                               &error) &&
-             host::Evaluate(doc);
+    loaded =
+      host::scene::Load(std::string(PLUGHOST_SOURCE_DIR) + "/tests/plugins/Morvane/scenes/" + name, doc, &error) &&
+      host::Evaluate(doc);
     message = error.Text();
   }
   ~SceneRun()
@@ -67,9 +67,9 @@ void ExpectSamePoints(const std::vector<Vector>& got, const std::vector<Vector>&
   ASSERT_FALSE(want.empty()) << what;
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < got.size(); ++i)
-    EXPECT_LT(Len(got[i] - want[i]), 1e-9) << what << " point " << i << " (" << got[i].x << ", " << got[i].y
-                                           << ", " << got[i].z << ") want (" << want[i].x << ", " << want[i].y
-                                           << ", " << want[i].z << ")";
+    EXPECT_LT(Len(got[i] - want[i]), 1e-9)
+      << what << " point " << i << " (" << got[i].x << ", " << got[i].y << ", " << got[i].z << ") want (" << want[i].x
+      << ", " << want[i].y << ", " << want[i].z << ")";
 }
 } // namespace
 
@@ -131,6 +131,7 @@ TEST(MorvaneSingular, UnderAPlacedMatrixThatKeepsNoAxisPointsAndChildrenStay)
   EXPECT_EQ(got.v2, want.v2);
   EXPECT_EQ(got.v3, want.v3);
   // Leaf's own global matrix, under Zero's, keeps no axis either.
-  EXPECT_EQ(console.Text(), "Zero: its placed matrix keeps no axis, so its points and children were left as they are\n"
-                            "Leaf: its placed matrix keeps no axis, so its points and children were left as they are\n");
+  EXPECT_EQ(console.Text(),
+            "Zero: its placed matrix keeps no axis, so its points and children were left as they are\n"
+            "Leaf: its placed matrix keeps no axis, so its points and children were left as they are\n");
 }
