@@ -98,14 +98,28 @@ TEST(MorvaneSingular, AFlattenedObjectLandsWhereItsTwinWithAnInverseLands)
 
 TEST(MorvaneSingular, AFlattenedGeneratorPlacesOnTheTargetAsNearAsItsAxesAllow)
 {
-  // The same child under a generator without a y axis and under one with it, both at (0, 0, 30) over the same
-  // sheet in the XZ plane: the flat one's points are the round one's with y 0.
-  SceneRun run("flat_generator.json");
-  ASSERT_TRUE(run.loaded) << run.message;
-  std::vector<Vector> want = run.WorldPoints(run.Generator("Round wrap"), "Round tile");
-  for (Vector& p : want)
-    p.y = 0.0;
-  ExpectSamePoints(run.WorldPoints(run.Generator("Flat wrap"), "Flat tile"), want, "Flat tile");
+  // The same child under a generator that lacks one axis and under one that has it, at the same place over the
+  // same target: the flat one's world points are the round one's with that coordinate 0 (the flat generator's
+  // plane goes through the origin).
+  struct Case
+  {
+    const char* scene;
+    Vector kept; // 1 along the axes the flat generator keeps
+  } cases[] = {
+    // At (0, 0, 30) without a y axis, over a sheet in the XZ plane.
+    {"flat_generator.json", Vector(1, 0, 1)},
+    // At (20, 0, 0) without a z axis, over a sheet in the XY plane whose UVs come from a flat twin.
+    {"flat_twin.json", Vector(1, 1, 0)},
+  };
+  for (const Case& c : cases)
+  {
+    SceneRun run(c.scene);
+    ASSERT_TRUE(run.loaded) << c.scene << ": " << run.message;
+    std::vector<Vector> want = run.WorldPoints(run.Generator("Round wrap"), "Round tile");
+    for (Vector& p : want)
+      p = Vector(p.x * c.kept.x, p.y * c.kept.y, p.z * c.kept.z);
+    ExpectSamePoints(run.WorldPoints(run.Generator("Flat wrap"), "Flat tile"), want, c.scene);
+  }
 }
 
 TEST(MorvaneSingular, UnderAPlacedMatrixThatKeepsNoAxisPointsAndChildrenStay)
