@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -260,7 +261,7 @@ void AppendScalar(const nlohmann::ordered_json& j, std::string& out)
     out += j.dump();
     return;
   }
-  out.append(buffer, end);
+  out.append(buffer, (size_t)(end - buffer));
 }
 
 void AppendKey(const std::string& key, std::string& out)
@@ -319,20 +320,56 @@ void AppendReal(double value, std::string& out)
   else if (std::isinf(value))
     out += value > 0 ? "\"inf\"" : "\"-inf\"";
   else
-    out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof(buffer), value));
+    out.append(buffer, (size_t)(nlohmann::detail::to_chars(buffer, buffer + sizeof(buffer), value) - buffer));
 }
 
-// NumberRows: one row a line, as a list of lists of numbers is laid out.
-void AppendRows(const nlohmann::ordered_json::binary_t& rows, const std::string& indent, std::string& out)
+// Text being made: kept whole, or written to a file in blocks as it grows, so that a large document never sits
+// whole in memory (nor is copied as a string grows).
+class TextOut
 {
-  std::string inner = indent + "  ";
-  out += "[\n";
+public:
+  explicit TextOut(std::FILE* file = nullptr, const ParallelRunner& parallel = ParallelRunner())
+    : runner(parallel), file_(file)
+  {
+    if (file_)
+      text.reserve(2 * kSpillBytes);
+  }
+  // Called between entries: writes what is held once it passes a block.
+  void Spill()
+  {
+    if (file_ && text.size() >= kSpillBytes)
+      Write();
+  }
+  // Writes the rest; false when any write failed.
+  bool Finish()
+  {
+    Write();
+    return ok_;
+  }
+  std::string text;
+  ParallelRunner runner;
+
+private:
+  static constexpr size_t kSpillBytes = size_t(1) << 20;
+  void Write()
+  {
+    ok_ = ok_ && std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    text.clear();
+  }
+  std::FILE* file_;
+  bool ok_ = true;
+};
+
+// The rows of a NumberRows block from byte at to end, each on a line at indent after a ",\n" (but the first).
+void AppendRowRange(const nlohmann::ordered_json::binary_t& rows, size_t at, size_t end, const std::string& indent,
+                    std::string& out)
+{
   char buffer[32];
-  for (size_t at = 0; at < rows.size();)
+  while (at < end)
   {
     if (at > 0)
       out += ",\n";
-    out += inner;
+    out += indent;
     out += '[';
     std::uint64_t count = Cell<std::uint64_t>(rows.data() + at);
     at += kCellBytes;
@@ -343,41 +380,107 @@ void AppendRows(const nlohmann::ordered_json::binary_t& rows, const std::string&
       if (rows.subtype() == kRealRows)
         AppendReal(Cell<double>(rows.data() + at), out);
       else
-        out.append(buffer, std::to_chars(buffer, buffer + sizeof(buffer), Cell<long long>(rows.data() + at)).ptr);
+        out.append(
+          buffer,
+          (size_t)(std::to_chars(buffer, buffer + sizeof(buffer), Cell<long long>(rows.data() + at)).ptr - buffer));
     }
     out += ']';
   }
-  out += "\n" + indent + "]";
 }
 
-void Append(const nlohmann::ordered_json& j, const std::string& indent, std::string& out)
+// Where each block of kRowsPerBlock rows starts, and the end.
+std::vector<size_t> RowBlockStarts(const nlohmann::ordered_json::binary_t& rows, size_t rowsPerBlock)
+{
+  std::vector<size_t> starts;
+  size_t row = 0;
+  for (size_t at = 0; at < rows.size(); ++row)
+  {
+    if (row % rowsPerBlock == 0)
+      starts.push_back(at);
+    at += (Cell<std::uint64_t>(rows.data() + at) + 1) * kCellBytes;
+  }
+  starts.push_back(rows.size());
+  return starts;
+}
+
+// NumberRows: one row a line, as a list of lists of numbers is laid out. Number formatting is most of a large
+// scene's writing time: with a runner, blocks of rows are formatted on its threads and written in order.
+void AppendRows(const nlohmann::ordered_json::binary_t& rows, const std::string& indent, TextOut& out)
+{
+  const size_t kRowsPerBlock = 8192;
+  const size_t kBlocksAtOnce = 16;
+  std::string inner = indent + "  ";
+  out.text += "[\n";
+  std::vector<size_t> starts = RowBlockStarts(rows, kRowsPerBlock);
+  std::vector<std::string> blocks(std::min(kBlocksAtOnce, starts.size() - 1));
+  for (size_t first = 0; first + 1 < starts.size(); first += blocks.size())
+  {
+    size_t n = std::min(blocks.size(), starts.size() - 1 - first);
+    auto format = [&](int b) {
+      blocks[(size_t)b].clear();
+      AppendRowRange(rows, starts[first + (size_t)b], starts[first + (size_t)b + 1], inner, blocks[(size_t)b]);
+    };
+    if (out.runner && n > 1)
+      out.runner((int)n, format);
+    else
+      for (size_t b = 0; b < n; ++b)
+        format((int)b);
+    for (size_t b = 0; b < n; ++b)
+    {
+      out.text += blocks[b];
+      out.Spill();
+    }
+  }
+  out.text += "\n" + indent + "]";
+}
+
+void Append(const nlohmann::ordered_json& j, const std::string& indent, TextOut& out)
 {
   if (j.is_binary())
     return AppendRows(j.get_binary(), indent, out);
   // A scalar stays on its line however long it is (a long name, a long text).
-  if (AppendOnOneLine(j, out))
+  if (AppendOnOneLine(j, out.text))
     return;
   std::string inner = indent + "  ";
-  out += j.is_array() ? "[\n" : "{\n";
+  out.text += j.is_array() ? "[\n" : "{\n";
   bool first = true;
   for (auto it = j.begin(); it != j.end(); ++it)
   {
-    out += first ? "" : ",\n";
+    out.text += first ? "" : ",\n";
     first = false;
-    out += inner;
+    out.text += inner;
     if (j.is_object())
-      AppendKey(it.key(), out);
+      AppendKey(it.key(), out.text);
     Append(*it, inner, out);
+    out.Spill();
   }
-  out += "\n" + indent + (j.is_array() ? "]" : "}");
+  out.text += "\n" + indent + (j.is_array() ? "]" : "}");
 }
 } // namespace
 
 std::string ReadableText(const nlohmann::ordered_json& document)
 {
-  std::string out;
+  TextOut out;
   Append(document, "", out);
-  return out + "\n";
+  return out.text + "\n";
+}
+
+bool WriteReadableText(const std::string& path, const nlohmann::ordered_json& document, Error* error,
+                       const ParallelRunner& runner)
+{
+  return WriteThroughTemporary(
+    path,
+    [&](const std::string& temporary) {
+      std::FILE* file = std::fopen(temporary.c_str(), "wb");
+      if (!file)
+        return false;
+      TextOut out(file, runner);
+      Append(document, "", out);
+      out.text += "\n";
+      bool ok = out.Finish();
+      return std::fclose(file) == 0 && ok;
+    },
+    error);
 }
 
 NumberRows::NumberRows(Kind kind, size_t expectedCells) : kind_(kind)

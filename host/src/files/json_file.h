@@ -1,6 +1,7 @@
 // Reading JSON files with errors that name the file and the place.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -80,6 +81,14 @@ private:
   Kind kind_;
   std::vector<std::uint8_t> bytes_;
 };
+
+// Runs work(0) .. work(count - 1), each once, on any threads, and returns when all are done.
+using ParallelRunner = std::function<void(int count, const std::function<void(int)>& work)>;
+
+// Writes the readable text of a document to a file through a temporary name, in blocks as it is made (NumberRows
+// formatted on the runner's threads when one is given); false with a message when it cannot.
+bool WriteReadableText(const std::string& path, const nlohmann::ordered_json& document, Error* error,
+                       const ParallelRunner& runner = ParallelRunner());
 
 // Writes text to a file as a whole, through a temporary name; false with a message when it cannot.
 bool WriteTextFile(const std::string& path, const std::string& text, Error* error);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "files/buffered_text.h"
 #include "files/file_io.h"
 #include "host_scene.h"
+#include "host_threads.h"
 #include "scene/obj_parse.h"
 
 namespace host
@@ -18,6 +20,7 @@ namespace host
 namespace scene
 {
 using host::files::BufferedText;
+using host::files::TextBlock;
 
 namespace
 {
@@ -211,7 +214,8 @@ int CornerCount(const CPolygon& p)
 }
 
 // " 12": a point's number as a face or line names it (the int the file format has).
-void WriteIndex(BufferedText& out, LONG number)
+template <class Out>
+void WriteIndex(Out& out, LONG number)
 {
   out.Char(' ');
   out.Integer((int)number);
@@ -289,63 +293,105 @@ void WriteLines(BufferedText& out, const LineObject* line)
   }
 }
 
+// Records first .. last - 1 of a kind, formatted into a block.
+using FormatRecords = std::function<void(TextBlock& block, LONG first, LONG last)>;
+
+// Formats count records in blocks on the workers and writes the blocks in order: number formatting is most of a
+// large file's writing time.
+void WriteRecords(BufferedText& out, LONG count, const FormatRecords& format)
+{
+  const LONG kRecordsPerBlock = 32768;
+  const int kBlocksAtOnce = 16;
+  std::vector<TextBlock> blocks(kBlocksAtOnce);
+  for (LONG first = 0; first < count; first += kRecordsPerBlock * kBlocksAtOnce)
+  {
+    int n = (int)std::min<LONG>(kBlocksAtOnce, (count - first + kRecordsPerBlock - 1) / kRecordsPerBlock);
+    host::threads::RunOnWorkers(n, [&](int b) {
+      LONG from = first + b * kRecordsPerBlock;
+      blocks[(size_t)b].Clear();
+      format(blocks[(size_t)b], from, std::min(count, from + kRecordsPerBlock));
+    });
+    for (int b = 0; b < n; ++b)
+      out.Text(blocks[(size_t)b].Data(), blocks[(size_t)b].Size());
+  }
+}
+
 void WritePoints(BufferedText& out, const PointObject* object, const Matrix& m)
 {
   const Vector* points = object->GetPointR();
-  for (LONG i = 0; i < object->GetPointCount(); ++i)
-  {
-    Vector p = m * points[i];
-    out.Text("v ", 2);
-    out.Real(p.x);
-    out.Char(' ');
-    out.Real(p.y);
-    out.Char(' ');
-    out.Real(p.z);
-    out.Char('\n');
-  }
+  WriteRecords(out, object->GetPointCount(), [&](TextBlock& block, LONG first, LONG last) {
+    for (LONG i = first; i < last; ++i)
+    {
+      Vector p = m * points[i];
+      block.Text("v ", 2);
+      block.Real(p.x);
+      block.Char(' ');
+      block.Real(p.y);
+      block.Char(' ');
+      block.Real(p.z);
+      block.Char('\n');
+    }
+  });
 }
 
 // One texture coordinate per written corner, polygon by polygon.
 void WriteTexCoords(BufferedText& out, const PolygonObject* op, const UVWTag* uvw)
 {
   const CPolygon* polygons = op->GetPolygonR();
+  WriteRecords(out, op->GetPolygonCount(), [&](TextBlock& block, LONG first, LONG last) {
+    for (LONG i = first; i < last; ++i)
+    {
+      UVWStruct s;
+      uvw->Get(i, s);
+      const Vector* uv[4] = {&s.a, &s.b, &s.c, &s.d};
+      for (int k = 0; k < CornerCount(polygons[i]); ++k)
+      {
+        block.Text("vt ", 3);
+        block.Real(uv[k]->x);
+        block.Char(' ');
+        block.Real(FlippedV(uv[k]->y));
+        block.Char('\n');
+      }
+    }
+  });
+}
+
+// The number of the first texture coordinate of each polygon: one per written corner before it, from 1.
+std::vector<long long> FirstTexCoordNumbers(const PolygonObject* op)
+{
+  std::vector<long long> numbers((size_t)op->GetPolygonCount());
+  long long next = 1;
   for (LONG i = 0; i < op->GetPolygonCount(); ++i)
   {
-    UVWStruct s;
-    uvw->Get(i, s);
-    const Vector* uv[4] = {&s.a, &s.b, &s.c, &s.d};
-    for (int k = 0; k < CornerCount(polygons[i]); ++k)
-    {
-      out.Text("vt ", 3);
-      out.Real(uv[k]->x);
-      out.Char(' ');
-      out.Real(FlippedV(uv[k]->y));
-      out.Char('\n');
-    }
+    numbers[(size_t)i] = next;
+    next += CornerCount(op->GetPolygonR()[i]);
   }
+  return numbers;
 }
 
 // Faces by point numbers from 1, with the texture coordinates' numbers when they were written.
 void WriteFaces(BufferedText& out, const PolygonObject* op, bool withTexCoords)
 {
   const CPolygon* polygons = op->GetPolygonR();
-  long long texIndex = 1;
-  for (LONG i = 0; i < op->GetPolygonCount(); ++i)
-  {
-    const CPolygon& p = polygons[i];
-    LONG corner[4] = {p.a, p.b, p.c, p.d};
-    out.Char('f');
-    for (int k = 0; k < CornerCount(p); ++k)
+  std::vector<long long> texNumbers = withTexCoords ? FirstTexCoordNumbers(op) : std::vector<long long>();
+  WriteRecords(out, op->GetPolygonCount(), [&](TextBlock& block, LONG first, LONG last) {
+    for (LONG i = first; i < last; ++i)
     {
-      WriteIndex(out, corner[k] + 1);
-      if (withTexCoords)
+      const CPolygon& p = polygons[i];
+      LONG corner[4] = {p.a, p.b, p.c, p.d};
+      block.Char('f');
+      for (int k = 0; k < CornerCount(p); ++k)
       {
-        out.Char('/');
-        out.Integer(texIndex++);
+        WriteIndex(block, corner[k] + 1);
+        if (withTexCoords)
+        {
+          block.Char('/');
+          block.Integer(texNumbers[(size_t)i] + k);
+        }
       }
+      block.Char('\n');
     }
-    out.Char('\n');
-  }
+  });
 }
 
 bool WriteObjText(const PointObject* object, const Matrix& m, std::FILE* file)

@@ -7,6 +7,7 @@
 #include "api_registry.h"
 #include "api_subdivisionweighttag.h"
 #include "host_scene.h"
+#include "host_threads.h"
 #include "scene/scene_json.h"
 #include "scene/scene_types.h"
 #include "host_registry.h"
@@ -354,7 +355,7 @@ bool Save(const BaseDocument* doc, const std::string& path, Error* error)
   {
     return Fail(error, path, "", f.reason);
   }
-  return host::files::WriteTextFile(path, host::files::ReadableText(document), error);
+  return host::files::WriteReadableText(path, document, error, host::threads::RunOnWorkers);
 }
 } // namespace scene
 } // namespace host

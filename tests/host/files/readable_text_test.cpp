@@ -1,5 +1,6 @@
 // The readable JSON text that scene files are written in: every number as the JSON library's own dump writes it,
-// flat lists and short flat objects on one line, the rest one entry a line, packed rows as the lists they stand for.
+// flat lists and short flat objects on one line, the rest one entry a line, packed rows as the lists they stand for,
+// written to a file in blocks formatted on several threads.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "files/json_file.h"
+#include "host_threads.h"
+#include "read_file.h"
+#include "temp_folder.h"
 
 TEST(ReadableText, NumbersKeepTheTextTheLibraryGivesThem)
 {
@@ -98,4 +102,33 @@ TEST(ReadableText, NumberRowsAreWrittenAsTheListsTheyStandFor)
     {"object", {{"points", listedReals}, {"polygons", listedIntegers}, {"none", nlohmann::ordered_json::array()}}}};
   EXPECT_EQ(host::files::ReadableText(packed), host::files::ReadableText(listed));
   EXPECT_NE(host::files::ReadableText(packed).find("[\"nan\", \"inf\", \"-inf\"]"), std::string::npos);
+}
+
+// A large document written to a file, its rows formatted in blocks on several threads and the text written in
+// blocks as it is made, is the text of the same lists made as JSON values on one thread.
+TEST(ReadableText, AFileWrittenInParallelBlocksHoldsTheSameText)
+{
+  host::files::NumberRows reals(host::files::NumberRows::kReals), integers(host::files::NumberRows::kIntegers);
+  nlohmann::ordered_json listedReals = nlohmann::ordered_json::array(), listedIntegers = listedReals;
+  std::mt19937_64 random(9);
+  std::uniform_real_distribution<double> any(-1e6, 1e6);
+  for (long long i = 0; i < 100000; ++i)
+  {
+    double x = any(random), y = any(random), z = any(random);
+    reals.AddRow({x, y, z});
+    listedReals.push_back({x, y, z});
+    if (i % 3)
+      integers.AddRow({i, i + 1, i + 2, i + 3});
+    else
+      integers.AddRow({i, i + 1, i + 2});
+    listedIntegers.push_back(i % 3 ? nlohmann::ordered_json{i, i + 1, i + 2, i + 3}
+                                   : nlohmann::ordered_json{i, i + 1, i + 2});
+  }
+  nlohmann::ordered_json packed = {{"objects", {{{"points", reals.Take()}, {"polygons", integers.Take()}}}}};
+  nlohmann::ordered_json listed = {{"objects", {{{"points", listedReals}, {"polygons", listedIntegers}}}}};
+  TempFolder folder;
+  host::Error error;
+  ASSERT_TRUE(host::files::WriteReadableText(folder.path + "/scene.json", packed, &error, host::threads::RunOnWorkers))
+    << error;
+  EXPECT_TRUE(ReadFile(folder.path + "/scene.json") == host::files::ReadableText(listed)) << "the texts differ";
 }
