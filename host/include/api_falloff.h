@@ -117,5 +117,6 @@ private:
   FalloffDataData data_;
   FalloffData* shape_ = nullptr; // the registered shape's instance, null for host shapes
   LONG matrixChanges_ = 0;
+  Bool flattened_ = FALSE; // the matrix has no inverse: a shape then covers nothing
   LONG modeChanges_ = 0;
 };

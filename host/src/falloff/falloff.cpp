@@ -146,7 +146,9 @@ void HostFalloff::SetMg(const Matrix& mg)
   if (mg == data_.mg)
     return;
   data_.mg = mg;
-  data_.imp = !mg;
+  WorldToLocal toFalloff(mg);
+  data_.imp = toFalloff.Inverse();
+  flattened_ = !toFalloff.Invertible();
   ++matrixChanges_;
 }
 
@@ -173,8 +175,9 @@ Bool HostFalloff::Sample(const Vector& p, Real* res, Bool usespline, Real)
   if (data_.mode != FALLOFF_SHAPE_INFINITE)
   {
     Vector s = ShapeScale(data_);
-    // A shape without extent along an axis covers nothing.
-    if (s.x == 0.0 || s.y == 0.0 || s.z == 0.0)
+    // A shape without extent along an axis covers nothing, nor does one that its matrix flattens (as the shape
+    // shrinks toward a plane, a point off the plane leaves it).
+    if (flattened_ || s.x == 0.0 || s.y == 0.0 || s.z == 0.0)
       value = 0.0;
     else
     {
@@ -264,6 +267,7 @@ Bool HostFalloff::CopyTo(HostFalloff* dest) const
     ++dest->modeChanges_;
   }
   dest->data_ = data_;
+  dest->flattened_ = flattened_;
   ++dest->matrixChanges_;
   return TRUE;
 }

@@ -151,3 +151,22 @@ TEST(SmoothScene, FailingActionsStopWithAReason)
   EXPECT_FALSE(host::actions::RunActions("scene.json", {snapshot}, plugin.doc, out.path + "/missing", nullptr, &error));
   EXPECT_TRUE(host::actions::RunActions("scene.json", {snapshot}, plugin.doc, out.path, nullptr, &error)) << error;
 }
+
+TEST(SmoothScene, AFalloffFlattenedByItsMatrixCoversNothing)
+{
+  // The same sphere falloff flattened along y 50 units above the grid's centre, and round at the centre: the flat
+  // one smoothed the centre as if it stood round at the origin (and through a pseudo-inverse it would smooth it as
+  // a cylinder along y).
+  LoadedSmooth plugin;
+  host::Error error;
+  ASSERT_TRUE(host::scene::Load(std::string(PLUGHOST_SOURCE_DIR) + "/tests/plugins/smooth/scenes/flat_falloff.json",
+                                plugin.doc, &error))
+    << error;
+  ASSERT_TRUE(host::Evaluate(plugin.doc));
+  PolygonObject* flat = static_cast<PolygonObject*>(plugin.doc->SearchObject(String("Flat hills")));
+  PolygonObject* round = static_cast<PolygonObject*>(plugin.doc->SearchObject(String("Round hills")));
+  ASSERT_NE(flat, nullptr);
+  ASSERT_NE(round, nullptr);
+  EXPECT_EQ(Deformed(flat), PointsOf(flat));
+  EXPECT_GT(MaxDistance(Deformed(round), PointsOf(round)), 1e-3);
+}
