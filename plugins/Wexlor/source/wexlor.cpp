@@ -466,9 +466,10 @@ Bool Wexlor::ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, co
   if (!ReadNoiseSettings(&noise.settings, bc, OWEXLOR_NOISETYPE))
     return FALSE;
 
-  Matrix modInverse = !mod_mg;
+  Matrix modInverse = WorldToLocal(mod_mg).Inverse();
   Matrix toDeformer = modInverse * op_mg;
-  // An object flattened along an axis has no way back from deformer space: its points stay where they are.
+  // An object or a deformer flattened along an axis has no way back from deformer space: the points stay where they
+  // are (through the identity a flattened deformer took world positions as its own).
   Real det = Determinant(toDeformer);
   if (det == 0.0 || !std::isfinite(det))
     return TRUE;

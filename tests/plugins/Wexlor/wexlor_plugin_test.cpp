@@ -263,6 +263,20 @@ TEST(WexlorPlugin, AnObjectFlattenedAlongAnAxisKeepsItsPoints)
   }
 }
 
+TEST(WexlorPlugin, ADeformerFlattenedAlongAnAxisKeepsThePoints)
+{
+  // The example's deformer with its z axis scaled to nothing: deformer space has no way back to the grid.
+  LoadedWexlor w;
+  host::Error error;
+  ASSERT_TRUE(host::scene::Load(std::string(PLUGHOST_SOURCE_DIR) + "/tests/plugins/Wexlor/scenes/flat_deformer.json",
+                                w.doc, &error))
+    << error.Text();
+  ASSERT_TRUE(host::Evaluate(w.doc));
+  PointObject* grid = static_cast<PointObject*>(w.doc->SearchObject(String("Flat grid")));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(Deformed(grid), PointsOf(grid));
+}
+
 TEST(WexlorPlugin, NormalsRadialModeAndNonPolygonObjects)
 {
   LoadedWexlor w;
