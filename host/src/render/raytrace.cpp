@@ -218,7 +218,7 @@ void RayScene::AddObject(const Matrix& placement, const Matrix& mg, BaseObject* 
   inverses_.push_back(!placement);
   RayObject obj;
   obj.mg = mg;
-  obj.img = !mg;
+  obj.img = WorldToLocal(mg).Inverse();
   obj.link = link;
   objects_.push_back(obj);
   std::vector<TexData> list;
@@ -227,14 +227,14 @@ void RayScene::AddObject(const Matrix& placement, const Matrix& mg, BaseObject* 
   {
     TexData tex;
     tex.m = defaultTexture;
-    tex.im = !tex.m;
+    tex.im = WorldToLocal(tex.m).Inverse();
     list.push_back(tex);
   }
   for (const SceneTexture& t : textures)
   {
     TexData tex;
     tex.m = TextureFrame(mg, t.size);
-    tex.im = !tex.m;
+    tex.im = WorldToLocal(tex.m).Inverse();
     tex.lenx = t.lengthX;
     tex.leny = t.lengthY;
     tex.ox = t.offsetX;

@@ -306,3 +306,42 @@ TEST(RenderFidelity, ASceneFarFromTheOriginRendersAsAtTheOrigin)
     EXPECT_LE(DifferentPixels(home, moved), 4) << offset.x;
   }
 }
+
+namespace
+{
+// A quad in its object's x-y plane under a matrix that doubles x and y and moves it; with a flat projection its
+// gradient runs across the quad's own width. Flattened along z (an axis the quad does not use), the object looks
+// the same in the view, so its render must too: the texture frame goes through the axes the matrix keeps.
+std::string FlatTexturedQuad(double zAxis)
+{
+  std::ostringstream s;
+  s << R"({"format": "plughost-scene", "version": 1,
+  "materials": [{"type": "material", "name": "u", "id": 1, "data": [{"id": 1003, "type": "link", "value": 2}],
+    "shaders": [{"type": 5950, "id": 2, "name": "u", "data": [{"id": 1000, "type": "vector", "value": [0.9, 0.1, 0.1]},
+                                                           {"id": 1001, "type": "vector", "value": [0.1, 0.2, 0.9]}]}]}],
+  "objects": [{"type": "polygon", "name": "quad", "matrix": [[30, 10, 0], [2, 0, 0], [0, 2, 0], [0, 0, )"
+    << zAxis << R"(]],
+    "points": [[-25, -25, 0], [25, -25, 0], [25, 25, 0], [-25, 25, 0]], "polygons": [[0, 1, 2, 3]],
+    "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 1}, {"id": 1011, "type": "long", "value": 1},
+                                          {"id": 1016, "type": "vector", "value": [25, 25, 25]}]}]},
+    {"type": "light", "name": "key", "matrix": [[0, 0, -600], [1, 0, 0], [0, 1, 0], [0, 0, 1]]},
+    {"type": "camera", "name": "cam", "matrix": [[30, 10, -300], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "data": [{"id": 1000, "type": "real", "value": 0.6}]}]})";
+  return s.str();
+}
+} // namespace
+
+TEST(RenderFidelity, ATextureOnAFlattenedObjectFollowsTheAxesItKeeps)
+{
+  const host::render::Frame whole = RenderScene(FlatTexturedQuad(1.0), 64, 64);
+  const host::render::Frame flattened = RenderScene(FlatTexturedQuad(0.0), 64, 64);
+  ASSERT_EQ(whole.pixels.size(), flattened.pixels.size());
+  LONG quadPixels = 0, differing = 0;
+  for (size_t i = 0; i < whole.pixels.size(); ++i)
+  {
+    quadPixels += !(whole.pixels[i] == kBackground);
+    differing += Len(whole.pixels[i] - flattened.pixels[i]) > 0.02;
+  }
+  EXPECT_GT(quadPixels, 1000);
+  EXPECT_EQ(differing, 0);
+}
