@@ -123,7 +123,8 @@ const char* ReadIndex(const char* first, const char* end, long long& value)
   long long v = 0;
   const char* at = first;
   for (; at < end && (unsigned)(*at - '0') <= 9; ++at)
-    v = v * 10 + (*at - '0');
+    if (at - first < kMaxDigits) // past that the run is refused below; adding on would overflow
+      v = v * 10 + (*at - '0');
   if (at == first || at - first > kMaxDigits)
     return nullptr;
   value = negative ? -v : v;

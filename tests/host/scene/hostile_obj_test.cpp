@@ -147,6 +147,8 @@ TEST(HostileObj, MalformedRecordsAreRefusedAtTheirLineAndColumn)
     {tri + "f 1 2/ 3\n", "line 4, column 5: \"2/\" is not a corner (v, v/vt, v//vn or v/vt/vn)"},
     {tri + "f 1 2 3//\n", "line 4, column 7: \"3//\" is not a corner (v, v/vt, v//vn or v/vt/vn)"},
     {tri + "f 1 2 0\n", "line 4, column 7: corner index 0 names nothing (indices count from 1)"},
+    {tri + "f 1 2 27777777777777777777\n",
+     "line 4, column 7: \"27777777777777777777\" is not a corner (v, v/vt, v//vn or v/vt/vn)"},
     {tri + "f 1 2 -4\n", "line 4, column 7: corner index -4 reaches before the first (3 so far)"},
     {tri + "vt 0 0\nf 1/1 2/2 3/1\n", "shape 0, face 0: texture coordinate index 2 is beyond the texture coordinate "
                                       "count 1"},
