@@ -9,7 +9,6 @@
 
 #include "api_registry.h"
 #include "host_stop.h"
-#include "nodes/spline_limits.h"
 #include "host_registry.h"
 #include "host_nodes.h"
 
@@ -186,18 +185,6 @@ bool ToParameterTypes(const std::vector<ParameterInfo>& parameters, BaseContaine
 
 namespace
 {
-// The host's splines have no description; their line objects use at most kMaxSplineSub intermediate points per
-// span, and a stored number beyond it is brought to it as a range would.
-void ClampSplineLimits(BaseList2D* node, std::vector<host::resources::ClampedValue>& clamped)
-{
-  BaseContainer* bc = node->GetDataInstance();
-  if (!node->IsInstanceOf(Ospline) || bc->GetLong(SPLINEOBJECT_SUB) <= host::nodes::kMaxSplineSub)
-    return;
-  clamped.push_back({SPLINEOBJECT_SUB, *bc->GetDataPointer(SPLINEOBJECT_SUB), GeData(host::nodes::kMaxSplineSub),
-                     "Intermediate Points"});
-  bc->SetLong(SPLINEOBJECT_SUB, host::nodes::kMaxSplineSub);
-}
-
 // What a node's entries are checked with: the description's parameters, the place of each ID's entry, and where
 // warnings go.
 struct EntryCheck
@@ -265,7 +252,6 @@ void ClampStoredValues(EntryCheck& check)
 {
   std::vector<host::resources::ClampedValue> clamped =
     host::resources::ClampToDescription(check.node, check.parameters);
-  ClampSplineLimits(check.node, clamped);
   for (const host::resources::ClampedValue& c : clamped)
   {
     std::string at = GivenPlace(check.last, c.id, check.place);
