@@ -879,8 +879,9 @@ TEST(PlughostHostile, RepeatedWarningsOfOneKindAreSummarised)
   {
     const char* what;
     std::string scene;
-    const char* shown; // the start of each warning shown
+    const char* shown; // the start of each warning shown, the folder's path left out
     const char* summary;
+    int objFiles; // m1.obj ... each with a line record, which is warned about
   };
   std::string unknownIds;
   for (int i = 0; i < 50000; ++i)
@@ -890,23 +891,33 @@ TEST(PlughostHostile, RepeatedWarningsOfOneKindAreSummarised)
   for (int i = 0; i < 20; ++i)
     strongDeformers +=
       std::string(i ? ", " : "") + R"({"type": 1021149, "data": [{"id": 1000, "type": "real", "value": -1}]})";
+  std::string objObjects;
+  for (int i = 1; i <= 7; ++i)
+    objObjects += std::string(i > 1 ? ", " : "") + R"({"type": "polygon", "obj": "m)" + std::to_string(i) + R"(.obj"})";
   const Case cases[] = {
     {"50,000 unknown IDs on one node", SmoothingScene(unknownIds), "warning: s.json: at /objects/0/children/0/data/",
-     "warning: s.json: 49995 more warnings like these: IDs that are not parameters of their node\n"},
+     "warning: s.json: 49995 more warnings like these: IDs that are not parameters of their node\n", 0},
     {"20 values out of range",
      Scene(R"({"type": "polygon", "name": "Tri", "points": [[0,0,0], [1,0,0], [0,1,0]], "polygons": [[0,1,2]],
        "children": [)" +
            strongDeformers + "]}"),
      "warning: s.json: at /objects/0/children/",
-     "warning: s.json: 15 more warnings like these: values outside their parameter's range\n"},
+     "warning: s.json: 15 more warnings like these: values outside their parameter's range\n", 0},
+    {"7 OBJ files with line records", Scene(objObjects), "warning: m",
+     "warning: m7.obj: 2 more warnings like these: OBJ files holding records that are not read\n", 7},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     folder.Write("s.json", c.scene);
+    for (int i = 1; i <= c.objFiles; ++i)
+      folder.Write("m" + std::to_string(i) + ".obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nl 1 2\n");
     Result r = RunPlughost("run s.json --out out " + kPlugins, folder.path);
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    std::string inFolder = std::filesystem::canonical(folder.path).string() + "/";
+    for (size_t at; (at = r.err.find(inFolder)) != std::string::npos;)
+      r.err.erase(at, inFolder.size());
     std::istringstream lines(r.err);
     std::vector<std::string> warnings;
     for (std::string line; std::getline(lines, line);)

@@ -63,9 +63,9 @@ void AddTexCoords(PolygonObject* op, const ObjMesh& mesh)
   }
 }
 
-LONG GroupOf(const ObjMesh& mesh, size_t polygon)
+uint64_t GroupOf(const ObjMesh& mesh, size_t polygon)
 {
-  return polygon < mesh.smoothingGroups.Size() ? (LONG)mesh.smoothingGroups[polygon] : 0;
+  return polygon < mesh.smoothingGroups.Size() ? mesh.smoothingGroups[polygon] : 0;
 }
 
 // The normal polygon's corner at point gives, or null when it gives none.
@@ -92,7 +92,7 @@ bool BreaksShading(const ObjMesh& mesh, size_t one, size_t other, LONG from, LON
 {
   if (mesh.hasSmoothingGroups)
   {
-    LONG a = GroupOf(mesh, one), b = GroupOf(mesh, other);
+    uint64_t a = GroupOf(mesh, one), b = GroupOf(mesh, other);
     if (a == 0 || b == 0 || a != b)
       return true;
   }

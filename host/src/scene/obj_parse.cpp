@@ -4,7 +4,9 @@
 #include "scene/obj_parse.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <fast_float/fast_float.h>
@@ -23,6 +25,7 @@ const size_t kStopCheckLines = size_t(1) << 14;
 // A word quoted in a message is cut to this many bytes.
 const size_t kMaxQuotedWord = 40;
 const CornerIndices kNoCorners = {-1, -1, -1, -1};
+const char kByteOrderMark[] = "\xEF\xBB\xBF"; // UTF-8's
 
 bool IsBlank(char c)
 {
@@ -131,6 +134,16 @@ const char* ReadIndex(const char* first, const char* end, long long& value)
   return at;
 }
 
+// A smoothing group from first on, an optional plus sign and up to 64 bits (some exporters write 32-bit masks of
+// groups; groups are only compared); the end of its digits, or null.
+const char* ReadGroup(const char* first, const char* end, uint64_t& value)
+{
+  if (first < end && *first == '+')
+    ++first; // from_chars takes no sign: "-1" and "+-1" are refused
+  std::from_chars_result r = std::from_chars(first, end, value);
+  return r.ec == std::errc() ? r.ptr : nullptr;
+}
+
 // A corner's point, texture and normal indices as the file gives them.
 struct RawCorner
 {
@@ -184,9 +197,11 @@ public:
 
   void Run(const char* text, size_t size)
   {
-    if (std::memchr(text, '\0', size))
-      throw ObjError{"", "not an OBJ text file (it holds NUL bytes; UTF-16 is not read)"};
     const char* end = text + size;
+    // Editors put a byte order mark before the first line; the first record starts after it.
+    if (size >= sizeof(kByteOrderMark) - 1 && std::memcmp(text, kByteOrderMark, sizeof(kByteOrderMark) - 1) == 0)
+      text += sizeof(kByteOrderMark) - 1;
+    RefuseNulBytes(text, end);
     for (const char* at = text; at < end;)
     {
       ++line_;
@@ -203,6 +218,19 @@ public:
   }
 
 private:
+  // A NUL byte ends a C string and stands in every other byte of UTF-16: such a text is not read.
+  void RefuseNulBytes(const char* text, const char* end)
+  {
+    const char* nul = static_cast<const char*>(std::memchr(text, '\0', (size_t)(end - text)));
+    if (!nul)
+      return;
+    line_ = 1 + (size_t)std::count(text, nul, '\n');
+    lineStart_ = nul;
+    while (lineStart_ > text && lineStart_[-1] != '\n')
+      --lineStart_;
+    throw ObjError{ColumnPlace(nul), "not an OBJ text file (it holds a NUL byte; UTF-16 is not read)"};
+  }
+
   void ReadLine(const char* begin, const char* end)
   {
     Words words(begin, end);
@@ -278,12 +306,12 @@ private:
   void ReadSmoothingGroup(Words& words)
   {
     const char* first;
-    long long group = 0;
+    uint64_t group = 0;
     if (!words.Next(first) || std::string_view(first, (size_t)(words.WordEnd(first) - first)) == "off")
       group = 0;
-    else if (!words.Ends(ReadIndex(first, words.End(), group)) || group < 0 || group > (long long)MAXLONGl)
-      throw NotA(first, words.WordEnd(first), "smoothing group (a number or off)");
-    smoothingGroup_ = (ULONG)group;
+    else if (!words.Ends(ReadGroup(first, words.End(), group)))
+      throw NotA(first, words.WordEnd(first), "smoothing group (off or a whole number of up to 64 bits)");
+    smoothingGroup_ = group;
     mesh_.hasSmoothingGroups = true;
   }
 
@@ -423,7 +451,7 @@ private:
   const char* lineStart_ = nullptr;
   size_t shape_ = 0;
   size_t faceInShape_ = 0;
-  ULONG smoothingGroup_ = 0;
+  uint64_t smoothingGroup_ = 0;
   std::vector<LONG> cornerPoints_, cornerTexCoords_, cornerNormals_;
   std::vector<std::array<LONG, 3>> faceTriangles_; // the current face's split, as corners of the face
   std::vector<ForwardIndex> forward_;

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,14 +69,15 @@ struct ObjMesh
   BlockList<CPolygon> polygons; // a triangle has c == d; a larger face is triangles inside it
   BlockList<CornerIndices> cornerTexCoords;
   BlockList<CornerIndices> cornerNormals;
-  BlockList<ULONG> smoothingGroups; // 0: not smoothed ("s off")
-  bool hasSmoothingGroups = false;  // the file has "s" records
-  size_t firstLineRecord = 0;       // the line of the first "l" record, 0 when there is none
+  BlockList<uint64_t> smoothingGroups; // 0: not smoothed ("s off")
+  bool hasSmoothingGroups = false;     // the file has "s" records
+  size_t firstLineRecord = 0;          // the line of the first "l" record, 0 when there is none
 };
 
-// Parses text, throwing an ObjError at the first record that cannot be read: NUL bytes (UTF-16), a number that is
-// not wholly a number, a point or texture coordinate that is not finite, a face of fewer than three corners, an
-// index that names nothing. A stop request is answered within a few thousand lines.
+// Parses text (after a UTF-8 byte order mark, when it starts with one), throwing an ObjError at the first record that
+// cannot be read: a NUL byte (UTF-16), a number that is not wholly a number, a point or texture coordinate that is
+// not finite, a face of fewer than three corners, an index that names nothing. A stop request is answered within a
+// few thousand lines.
 void ParseObj(const char* text, size_t size, ObjMesh& mesh);
 } // namespace scene
 } // namespace host

@@ -70,7 +70,9 @@ TEST(HostileObj, IsRefusedWithThePlace)
     {std::string("\xff\xfev\0 \0"
                  "0\0",
                  9),
-     "not an OBJ text file (it holds NUL bytes; UTF-16 is not read)"},
+     "line 1, column 4: not an OBJ text file (it holds a NUL byte; UTF-16 is not read)"},
+    {std::string("v 0 0 0\nv 1 0 0\n# c\0mment\n", 25),
+     "line 3, column 4: not an OBJ text file (it holds a NUL byte; UTF-16 is not read)"},
     {"v 0 0 0\nf 1 2 3\n", "shape 0, face 0: corner index 2 is beyond the point count 1"},
   });
 }
@@ -139,6 +141,8 @@ TEST(HostileObj, MalformedRecordsAreRefusedAtTheirLineAndColumn)
     {"v 1 2 3x\n", "line 1, column 7: \"3x\" is not a number"},
     {"v 1 2 1e\n", "line 1, column 7: \"1e\" is not a number"},
     {"v 0x10 0 0\n", "line 1, column 3: \"0x10\" is not a number"},
+    {"v +-5 0 0\n", "line 1, column 3: \"+-5\" is not a number"},
+    {"\xEF\xBB\xBFv 1 2 3x\n", "line 1, column 7: \"3x\" is not a number"},
     {"v 1 2 3 # a comment\nv 1 2\n", "line 2: a point has three coordinates (v x y z)"},
     {"vt 0.5 0..5\n", "line 1, column 8: \"0..5\" is not a number"},
     {"vt inf 0\n", "line 1: a texture coordinate is not a finite number"},
@@ -153,7 +157,11 @@ TEST(HostileObj, MalformedRecordsAreRefusedAtTheirLineAndColumn)
     {tri + "vt 0 0\nf 1/1 2/2 3/1\n", "shape 0, face 0: texture coordinate index 2 is beyond the texture coordinate "
                                       "count 1"},
     {tri + "f 1 2 3\ng second\nf 1 2 3//2\n", "shape 1, face 0: normal index 2 is beyond the normal count 0"},
-    {tri + "s smooth\n", "line 4, column 3: \"smooth\" is not a smoothing group (a number or off)"},
+    {tri + "s smooth\n", "line 4, column 3: \"smooth\" is not a smoothing group (off or a whole number of up to 64 "
+                         "bits)"},
+    {tri + "s -1\n", "line 4, column 3: \"-1\" is not a smoothing group (off or a whole number of up to 64 bits)"},
+    {tri + "s 18446744073709551616\n",
+     "line 4, column 3: \"18446744073709551616\" is not a smoothing group (off or a whole number of up to 64 bits)"},
   });
 }
 
@@ -188,6 +196,40 @@ TEST(HostileObj, WellFormedRecordsAreReadExactly)
   EXPECT_EQ(p.c, last);
   ASSERT_NE(op->GetTag(Tuvw), nullptr) << "one corner's texture coordinate makes a UVW tag";
   FreeMesh(op);
+}
+
+// A byte order mark is skipped where editors put it, before the first line; anywhere else a line is read as it
+// stands, so a mark before a keyword makes a record that is not read.
+TEST(HostileObj, AByteOrderMarkIsSkippedBeforeTheFirstLineOnly)
+{
+  struct Case
+  {
+    std::string text;
+    LONG points;
+    CPolygon last;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string points = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 2 0\n";
+  const Case cases[] = {
+    {bom + points + "f -4 -3 -2 -1\n", 5, CPolygon(1, 2, 3, 4)},
+    {bom + "# a comment\n" + points + "f 1 2 3\n", 5, CPolygon(0, 1, 2)},
+    {points + bom + "v 9 9 9\nf -4 -3 -2 -1\n", 5, CPolygon(1, 2, 3, 4)},
+  };
+  TempFolder folder;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    std::string path = folder.Write("m.obj", c.text);
+    host::Error error;
+    PolygonObject* op = host::scene::ReadObj(path, &error);
+    ASSERT_NE(op, nullptr) << error;
+    EXPECT_EQ(op->GetPointCount(), c.points);
+    ASSERT_GT(op->GetPolygonCount(), 0);
+    const CPolygon& p = op->GetPolygonR()[op->GetPolygonCount() - 1];
+    EXPECT_TRUE(p.a == c.last.a && p.b == c.last.b && p.c == c.last.c && p.d == c.last.d)
+      << p.a << " " << p.b << " " << p.c << " " << p.d;
+    FreeMesh(op);
+  }
 }
 
 // Lines are not read: said once per file, at the first, so that a file of curves does not load silently empty.
