@@ -17,9 +17,21 @@ const unsigned kMaxWorkers = 15;
 
 std::atomic<int> gWorkerLimit(kMaxWorkers);
 
-// Whether this thread runs a step's work: a worker always, a caller while its step runs. A step started from
-// there runs on the thread alone (the caller holds the pool, and a worker waiting for others could wait on itself).
+// Whether this thread runs a step's work: a worker always, a caller while its step runs or while it runs a step
+// alone (one index, the pool busy). A step started from there runs on the thread alone, in order (the caller
+// holds the pool, and a worker waiting for others could wait on itself).
 thread_local bool tInStep = false;
+
+// Marks this thread as running a step's work while it lives, however the work ends.
+class InStep
+{
+public:
+  InStep() : before_(tInStep) { tInStep = true; }
+  ~InStep() { tInStep = before_; }
+
+private:
+  bool before_;
+};
 
 class WorkerPool
 {
@@ -43,9 +55,10 @@ public:
       ++generation_;
     }
     wake_.notify_all();
-    tInStep = true;
-    RunClaimed();
-    tInStep = false;
+    {
+      InStep inStep;
+      RunClaimed();
+    }
     std::unique_lock<std::mutex> guard(lock_);
     done_.wait(guard, [this] { return unfinished_ == 0; });
     work_ = nullptr;
@@ -144,10 +157,14 @@ void host::threads::RunOnWorkers(int count, const std::function<void(int)>& work
 {
   if (count <= 0)
     return;
-  // One index, a call from a worker, or the pool busy with another step: all of it here, in order.
+  // One index, a call from a worker, or the pool busy with another step: all of it here, in order. The work then
+  // runs as a step's work, so that steps it starts run here in order too.
   if (count == 1 || tInStep || !Pool().TryRun(count, work))
+  {
+    InStep inStep;
     for (int i = 0; i < count; ++i)
       work(i);
+  }
 }
 
 void host::threads::SetWorkerLimit(int workers)

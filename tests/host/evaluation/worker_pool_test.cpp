@@ -52,6 +52,36 @@ TEST(WorkerPool, NestedAndConcurrentStepsRunEveryIndexOnce)
     EXPECT_EQ(inner[k].load(), 4) << "index " << k;
 }
 
+// A step started inside a step's work runs all its indices on the thread that started it, in order, wherever the
+// outer index runs: on a worker, on the caller during a step, or on the caller alone (a step of one index).
+TEST(WorkerPool, AStepInsideAStepsWorkRunsOnItsThreadInOrder)
+{
+  const int kInner = 64;
+  for (int outer : {1, 8})
+  {
+    std::vector<std::vector<int>> order((size_t)outer);
+    std::vector<std::set<std::thread::id>> threads((size_t)outer);
+    host::threads::RunOnWorkers(outer, [&](int o) {
+      std::mutex lock;
+      host::threads::RunOnWorkers(kInner, [&](int i) {
+        std::lock_guard<std::mutex> guard(lock);
+        order[(size_t)o].push_back(i);
+        threads[(size_t)o].insert(std::this_thread::get_id());
+        // A little work, so that workers taking part would have time to take an index.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      });
+    });
+    std::vector<int> inOrder;
+    for (int i = 0; i < kInner; ++i)
+      inOrder.push_back(i);
+    for (int o = 0; o < outer; ++o)
+    {
+      EXPECT_EQ(order[(size_t)o], inOrder) << outer << " outer indices, index " << o;
+      EXPECT_EQ(threads[(size_t)o].size(), 1u) << outer << " outer indices, index " << o;
+    }
+  }
+}
+
 TEST(WorkerPool, AThrownExceptionReachesTheCallerAfterTheOtherIndicesAndThePoolGoesOn)
 {
   std::vector<std::atomic<int>> runs(40);
