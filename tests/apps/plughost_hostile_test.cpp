@@ -342,9 +342,10 @@ TEST(PlughostHostile, ASignalDuringARealRunStopsItWithTwoAndWritesNothing)
     std::string err = ReadFile(folder.path + "/err");
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself: " << err;
     EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
-    // On a loaded machine the signal can come while the scene is still read, which answers it too.
+    // On a loaded machine the signal can come while the scene or its OBJ file is still read, which answers it too.
     EXPECT_TRUE(err.find("the evaluation was stopped; nothing was written") != std::string::npos ||
-                err.find("stopped while it was read") != std::string::npos)
+                err.find("stopped while it was read") != std::string::npos ||
+                err.find("the reading was stopped") != std::string::npos)
       << err;
     EXPECT_EQ(FilesIn(out), 0u);
     EXPECT_LT(stopSeconds, 10.0) << "the break test is asked between iterations";
