@@ -230,7 +230,8 @@ Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Fram
 const LONG kMeshBuildOutOfMemory = -110;
 
 // Render with a preparation step: INITRENDERRESULT_UNKNOWNERROR for bad settings, INITRENDERRESULT_USERBREAK when
-// a stop request ended the meshes' build, kMeshBuildOutOfMemory when memory ran out in it (counted as a refused
+// a stop request ended the meshes' build or the frame (a stopped frame is left empty: size 0, no pixels),
+// kMeshBuildOutOfMemory when memory ran out in it (counted as a refused
 // allocation), else prepare's result when it is not 0 (nothing is rendered then), else 0 once the frame is
 // rendered.
 LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame,

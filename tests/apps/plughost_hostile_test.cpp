@@ -352,6 +352,40 @@ TEST(PlughostHostile, ASignalDuringARealRunStopsItWithTwoAndWritesNothing)
   }
 }
 
+// A signal during the largest render a scene may ask for (8192 x 8192, 16 x 16 samples a pixel, so a row takes
+// long too; two threads, to leave the machine to the other tests) is answered at once: the threads stop between
+// pixels and the frame is let go, not cleared. The answer took 10 to 25 s when the rows not rendered were cleared
+// on one thread and each thread finished its row first.
+TEST(PlughostHostile, ASignalDuringABigRenderIsAnsweredAtOnceWithoutAPicture)
+{
+  using Clock = std::chrono::steady_clock;
+  const int kRenderingMs = 1500;     // the scene is read, evaluated and written long before
+  const double kAnswerSeconds = 3.0; // a second is promised; the rest is room for a loaded machine
+  TempFolder folder;
+  std::string scene = folder.Write("in/s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "sphere", "name": "Ball", "data": [{"id": 1110, "type": "real", "value": 100}]},
+    {"type": "camera", "name": "Cam", "matrix": [[0, 0, -400], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}],
+    "render": [{"output": "big.png", "size": [8192, 8192], "samples": 16, "threads": 2,
+                 "mode": "raytrace"}]})");
+  std::string out = folder.path + "/result";
+  pid_t pid = StartPlughost(scene, out, folder.path);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntilCatching(pid, SIGINT));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kRenderingMs));
+  Clock::time_point sent = Clock::now();
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  const double answerSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+  RecordProperty("answer_ms", std::to_string((int)(answerSeconds * 1000.0)));
+  std::string err = ReadFile(folder.path + "/err");
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself: " << err;
+  EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+  EXPECT_NE(err.find("stopped during this render; its picture was not written"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(out + "/big.png"));
+  EXPECT_LT(answerSeconds, kAnswerSeconds);
+}
+
 // A signal while a large OBJ file is read: the reading asks for a stop as evaluation does.
 TEST(PlughostHostile, ASignalWhileAnObjIsReadStopsTheRunWithTwo)
 {

@@ -439,10 +439,12 @@ Scene DefaultScene()
 
 namespace
 {
-// A stopped frame's rows that no thread took read black.
-void ClearRowsFrom(Frame& frame, LONG firstRow)
+// A stopped render writes no picture, so its frame is let go rather than cleared: clearing the rows not rendered
+// would touch every page of a big frame on one thread, seconds after the stop.
+void ReleaseFrame(Frame& frame)
 {
-  std::fill(frame.pixels.begin() + (size_t)firstRow * frame.width, frame.pixels.end(), Vector());
+  FramePixels().swap(frame.pixels);
+  frame.width = frame.height = 0;
 }
 } // namespace
 
@@ -528,18 +530,19 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
   auto work = [&](LONG index) {
     ThreadContext ctx;
     renderer.PrepareThread(ctx, index, threadCount);
-    // A stop request ends the frame before the next row is taken, so every row taken is finished; the caller
-    // learns it from the result.
-    while (!host::StopRequested())
-    {
-      const LONG y = nextRow++;
-      if (y >= settings.height)
-        break;
+    // A stop request is answered between pixels, however long a row takes; the caller learns it from the result.
+    auto renderRow = [&](LONG y) {
       Vector* row = &frame.pixels[(size_t)y * settings.width];
       for (LONG x = 0; x < settings.width; ++x)
+      {
+        if (host::StopRequested())
+          return false;
         row[x] = renderer.ShadePixel(x, y, ctx);
+      }
+      return true;
+    };
+    for (LONG y = nextRow++; y < settings.height && renderRow(y); y = nextRow++)
       ++doneRows;
-    }
     if (--runningThreads == 0)
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -576,7 +579,7 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
     t.join();
   if (doneRows < settings.height)
   {
-    ClearRowsFrom(frame, std::min((LONG)nextRow, settings.height));
+    ReleaseFrame(frame);
     return INITRENDERRESULT_USERBREAK;
   }
   if (progress)

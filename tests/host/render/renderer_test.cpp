@@ -1,6 +1,7 @@
 // The renderer: pictures independent of threads, channel samples, ray hit surface data, bump views, bad settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -134,38 +135,38 @@ public:
       std::this_thread::yield();
     return Vector(1.0);
   }
+  // Samples given after the one that made the request.
+  LONG AfterTheRequest() const { return std::max<LONG>(0, -left_); }
 
 private:
   std::atomic<LONG> left_;
 };
 
-// Rows rendered whole, then only black rows: what a stop request leaves, even in a frame that held another
-// picture. In a child process, since the request cannot be taken back.
-bool StoppedFrameIsWholeRowsThenBlack()
+// A stopped render leaves no picture, even in a frame that held another one: its frame is let go, not cleared
+// (clearing the rows not rendered would touch every page of a big frame), and each thread stops after the pixel it
+// is on, not at the end of its row. In a child process, since the request cannot be taken back.
+bool StoppedFrameIsReleased()
 {
   Settings s = SmallSettings(Mode::UvPlane, 4);
-  StoppingChannel channel(10 * s.width);
+  StoppingChannel channel(10 * s.width + s.width / 2); // mid-row
   Frame frame;
+  frame.width = s.width;
+  frame.height = s.height;
   frame.pixels.assign((size_t)(s.width * s.height), Vector(-1.0));
   if (RenderPrepared(s, Scene(), channel, frame, Progress(), Prepare()) != INITRENDERRESULT_USERBREAK)
     return false;
-  LONG whole = 0;
-  while (whole < s.height && frame.At(0, whole) == Vector(1.0))
-    ++whole;
-  std::fprintf(stderr, "%d whole rows\n", (int)whole);
-  for (LONG y = 0; y < s.height; ++y)
-    for (LONG x = 0; x < s.width; ++x)
-      if (!(frame.At(x, y) == (y < whole ? Vector(1.0) : Vector())))
-        return std::fprintf(stderr, "pixel %d, %d\n", (int)x, (int)y), false;
-  return whole >= 10 && whole < s.height;
+  std::fprintf(stderr, "%d x %d frame of %zu pixels left, %d samples after the request\n", (int)frame.width,
+               (int)frame.height, frame.pixels.size(), (int)channel.AfterTheRequest());
+  return frame.width == 0 && frame.height == 0 && frame.pixels.empty() && frame.pixels.capacity() == 0 &&
+         channel.AfterTheRequest() <= s.threads;
 }
 
 } // namespace
 
-TEST(RendererStop, AStoppedFrameKeepsWholeRowsAndClearsTheRest)
+TEST(RendererStop, AStoppedFrameIsReleasedWithoutAPicture)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(StoppedFrameIsWholeRowsThenBlack() ? 0 : 1), testing::ExitedWithCode(0), "whole rows");
+  EXPECT_EXIT(std::exit(StoppedFrameIsReleased() ? 0 : 1), testing::ExitedWithCode(0), "frame of");
 }
 
 TEST(Renderer, UvPlaneGivesOneChannelSamplePerPixel)
