@@ -182,29 +182,34 @@ TEST(PlughostProgress, FractionOfStepsDone)
 TEST(PlughostStops, ASecondSignalDuringAWriteEndsTheProgramWithoutItsTemporary)
 {
   // In a child process with plughost's handlers: the first signal asks for a stop, the second ends the program
-  // at once, while the write is under way.
-  TempFolder folder;
-  std::string path = folder.path + "/Grid.obj";
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0)
+  // at once, while the write is under way. It ends by that signal, which a shell reports as 128 + its number
+  // (130 for SIGINT, 143 for SIGTERM).
+  for (int stopSignal : {SIGINT, SIGTERM})
   {
-    plughost::InstallStopHandlers();
-    host::files::WriteThroughTemporary(
-      path,
-      [](const std::string& temporary) {
-        std::FILE* file = std::fopen(temporary.c_str(), "w");
-        std::fputs("v 0 0 0\n", file);
-        std::fflush(file);
-        raise(SIGTERM);
-        raise(SIGTERM);
-        return true;
-      },
-      nullptr);
-    _exit(0); // not reached
+    SCOPED_TRACE(stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    TempFolder folder;
+    std::string path = folder.path + "/Grid.obj";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+      plughost::InstallStopHandlers();
+      host::files::WriteThroughTemporary(
+        path,
+        [stopSignal](const std::string& temporary) {
+          std::FILE* file = std::fopen(temporary.c_str(), "w");
+          std::fputs("v 0 0 0\n", file);
+          std::fflush(file);
+          raise(stopSignal);
+          raise(stopSignal);
+          return true;
+        },
+        nullptr);
+      _exit(0); // not reached
+    }
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == stopSignal) << raw;
+    EXPECT_TRUE(FilesIn(folder.path).empty()) << FilesIn(folder.path).front();
   }
-  int raw = 0;
-  ASSERT_EQ(waitpid(child, &raw, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << raw;
-  EXPECT_TRUE(FilesIn(folder.path).empty()) << FilesIn(folder.path).front();
 }
