@@ -1,5 +1,6 @@
 // Renders trace what the views show: meshes without holes along shared edges, polygons lit from either side,
-// spheres and planes in the shape of their meshes under any matrix.
+// spheres and planes in the shape of their meshes under any matrix; a sky sphere around the scene against the
+// lights' shadow rays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -344,4 +345,61 @@ TEST(RenderFidelity, ATextureOnAFlattenedObjectFollowsTheAxesItKeeps)
   }
   EXPECT_GT(quadPixels, 1000);
   EXPECT_EQ(differing, 0);
+}
+
+namespace
+{
+const LONG kSide = 41;      // the ball fills the middle pixel, which it shows head-on
+const Real kGrey = 0.8;     // an object without a texture tag
+const Real kAmbient = 0.15; // the render's default
+
+// A grey ball of radius 100 at the origin seen head-on from z = -400, a sky sphere of radius 5000 around it or not,
+// and the given light.
+std::string SkyScene(bool sky, const std::string& light)
+{
+  return std::string(R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "sphere", "name": "ball"},)") +
+         (sky ? R"({"type": "sphere", "name": "sky", "data": [{"id": 1110, "type": "real", "value": 5000}]},)" : "") +
+         light + R"(,
+    {"type": "camera", "name": "cam", "matrix": [[0, 0, -400], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}]})";
+}
+
+// The middle pixel of the scene's ray-traced render.
+Vector MiddlePixel(const std::string& text)
+{
+  const host::render::Frame frame = RenderScene(text, kSide, kSide);
+  return frame.width == kSide ? frame.At(kSide / 2, kSide / 2) : Vector(-1.0);
+}
+} // namespace
+
+TEST(RenderFidelity, AnEnclosingSkyBlocksADistantLightUnlessItCastsNoShadowOrAPointLightStandsInside)
+{
+  // Every light shines on the ball's middle head-on (Lambert 1) from the camera's side: a distant one along +z, a
+  // point light behind the camera, inside the sky.
+  const std::string distant = R"({"type": "light", "name": "sun", "data": [{"id": 1000, "type": "long", "value": 1}]})";
+  const std::string distantWithoutShadow = R"({"type": "light", "name": "sun", "data": [
+    {"id": 1000, "type": "long", "value": 1}, {"id": 1003, "type": "long", "value": 0}]})";
+  const std::string pointInside =
+    R"({"type": "light", "name": "lamp", "matrix": [[0, 0, -1000], [1, 0, 0], [0, 1, 0], [0, 0, 1]]})";
+  const Real lit = kGrey * (kAmbient + 1.0);
+  const Real ambientOnly = kGrey * kAmbient;
+  struct Case
+  {
+    const char* what;
+    bool sky;
+    const std::string& light;
+    Real expected;
+  } cases[] = {
+    {"distant light, no sky", false, distant, lit},
+    {"distant light under the sky", true, distant, ambientOnly},
+    {"distant light without shadows under the sky", true, distantWithoutShadow, lit},
+    {"point light inside the sky", true, pointInside, lit},
+  };
+  for (const Case& c : cases)
+  {
+    Vector pixel = MiddlePixel(SkyScene(c.sky, c.light));
+    EXPECT_NEAR(pixel.x, c.expected, 1e-6) << c.what;
+    EXPECT_NEAR(pixel.y, c.expected, 1e-6) << c.what;
+    EXPECT_NEAR(pixel.z, c.expected, 1e-6) << c.what;
+  }
 }
