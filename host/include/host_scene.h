@@ -77,9 +77,16 @@ bool Save(const BaseDocument* doc, const std::string& path, Error* error);
 // message on failure (a stop request fails it too); warnings (line records are not read) into warnings when
 // given, else on the console.
 PolygonObject* ReadObj(const std::string& path, Error* error, std::vector<Error>* warnings = nullptr);
+// Where ReadObjInto puts the file's texture coordinates, and whether the file had any.
+struct ObjTexCoords
+{
+  UVWTag* into = nullptr; // a tag of op that receives them, resized to the polygons; null: a new one after op's tags
+  bool read = false;      // set when the file had texture coordinates
+};
 // The same into op, whose geometry is replaced and whose new tags go after its own; on failure op may hold part
 // of the file.
-bool ReadObjInto(const std::string& path, PolygonObject* op, Error* error, std::vector<Error>* warnings = nullptr);
+bool ReadObjInto(const std::string& path, PolygonObject* op, Error* error, std::vector<Error>* warnings = nullptr,
+                 ObjTexCoords* texCoords = nullptr);
 
 // Custom data types travel in scene files as a container of their own making; links in it are written as
 // scene IDs like any other link. The include/exclude list has a codec from the start; other custom types

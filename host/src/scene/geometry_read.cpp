@@ -129,11 +129,11 @@ void FillPolygons(PolygonObject* op, const Json& json, const std::string& place)
 }
 
 void FillFromObj(PolygonObject* op, const Json& value, const std::string& place, const std::string& sceneFolder,
-                 std::vector<Error>* warnings)
+                 std::vector<Error>* warnings, ObjTexCoords* texCoords)
 {
   std::string path = ConfinedPath(sceneFolder, TextFromJson(value, place), place);
   Error error;
-  if (!ReadObjInto(path, op, &error, warnings))
+  if (!ReadObjInto(path, op, &error, warnings, texCoords))
     throw FormatError{place, error.Text()};
 }
 
@@ -295,7 +295,7 @@ bool HoldsGeometryKey(const BaseObject* op, const std::string& k)
 }
 
 void FillGeometry(BaseObject* op, const Json& json, const std::string& place, const std::string& sceneFolder,
-                  std::vector<Error>* warnings)
+                  std::vector<Error>* warnings, ObjTexCoords* texCoords)
 {
   bool isPolygon = op->IsInstanceOf(Opolygon) != 0;
   bool isSpline = op->IsInstanceOf(Ospline) != 0;
@@ -307,7 +307,7 @@ void FillGeometry(BaseObject* op, const Json& json, const std::string& place, co
   {
     if (json.contains("points") || json.contains("polygons") || json.contains("ngons"))
       throw FormatError{Place(place, "obj"), "geometry comes either from an OBJ file or from points and polygons"};
-    FillFromObj(static_cast<PolygonObject*>(op), json["obj"], Place(place, "obj"), sceneFolder, warnings);
+    FillFromObj(static_cast<PolygonObject*>(op), json["obj"], Place(place, "obj"), sceneFolder, warnings, texCoords);
   }
   else if (isPolygon)
     FillPolygons(static_cast<PolygonObject*>(op), json, place);

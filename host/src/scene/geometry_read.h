@@ -6,6 +6,7 @@
 
 #include "api_baseobject.h"
 #include "api_baseselect.h"
+#include "host_scene.h"
 #include "scene/scene_json.h"
 
 namespace host
@@ -25,8 +26,9 @@ const std::vector<std::string>& GeometryKeys();
 bool HoldsGeometryKey(const BaseObject* op, const std::string& key);
 
 // Fills op with the geometry the object's entry gives (OBJ files are read from sceneFolder, their warnings added to
-// warnings); throws a FormatError at the first key op's type does not hold or the first bad value.
+// warnings, their texture coordinates placed as texCoords says); throws a FormatError at the first key op's type
+// does not hold or the first bad value.
 void FillGeometry(BaseObject* op, const Json& json, const std::string& place, const std::string& sceneFolder,
-                  std::vector<Error>* warnings);
+                  std::vector<Error>* warnings, ObjTexCoords* texCoords);
 } // namespace scene
 } // namespace host

@@ -11,6 +11,7 @@
 
 #include "files/buffered_text.h"
 #include "files/file_io.h"
+#include "host_nodes.h"
 #include "host_scene.h"
 #include "host_threads.h"
 #include "scene/obj_parse.h"
@@ -46,12 +47,12 @@ Vector TexCoordOf(const ObjMesh& mesh, LONG index)
   return Vector(uv.x, FlippedV(uv.y), 0.0);
 }
 
-// The UVW tag of the faces' texture coordinates.
-void AddTexCoords(PolygonObject* op, const ObjMesh& mesh)
+// The faces' texture coordinates into the tag given, else into a new UVW tag.
+void AddTexCoords(PolygonObject* op, const ObjMesh& mesh, UVWTag* into)
 {
   size_t count = mesh.polygons.Size();
-  UVWTag* uvw = static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, (LONG)count, op->GetLastTag()));
-  if (!uvw)
+  UVWTag* uvw = into ? into : static_cast<UVWTag*>(op->MakeVariableTag(Tuvw, (LONG)count, op->GetLastTag()));
+  if (!uvw || (into && !host::TagAccess::Resize(into, (LONG)count)))
     throw ObjError{"", "out of memory for the texture coordinates"};
   void* handle = uvw->GetDataAddressW();
   for (size_t i = 0; i < count; ++i)
@@ -147,9 +148,9 @@ void AddPhong(PolygonObject* op, const ObjMesh& mesh)
   }
 }
 
-// The points and polygons of the mesh into op, with a UVW tag when the file has texture coordinates and a Phong
-// tag when it smooths.
-void FillObject(PolygonObject* op, const ObjMesh& mesh)
+// The points and polygons of the mesh into op, with texture coordinates when the file has them and a Phong tag when
+// it smooths.
+void FillObject(PolygonObject* op, const ObjMesh& mesh, ObjTexCoords& texCoords)
 {
   if (mesh.points.Size() > (size_t)MAXLONGl)
     throw ObjError{"", "too many points"};
@@ -159,9 +160,25 @@ void FillObject(PolygonObject* op, const ObjMesh& mesh)
     throw ObjError{"", "out of memory"};
   CopyBlocks(mesh.points, op->GetPointW());
   CopyBlocks(mesh.polygons, op->GetPolygonW());
-  if (mesh.cornerTexCoords.Size() > 0)
-    AddTexCoords(op, mesh);
+  texCoords.read = mesh.cornerTexCoords.Size() > 0;
+  if (texCoords.read)
+    AddTexCoords(op, mesh, texCoords.into);
   AddPhong(op, mesh);
+}
+
+// One warning per kind of record that a file holds and that is not read, at its first, in the order of the lines.
+std::vector<Error> RecordsNotRead(const std::string& path, const ObjMesh& mesh)
+{
+  std::vector<std::pair<size_t, std::string>> found;
+  if (mesh.firstLineRecord > 0)
+    found.push_back({mesh.firstLineRecord, "lines are not read; only faces become polygons"});
+  if (mesh.firstMaterialLibrary > 0)
+    found.push_back({mesh.firstMaterialLibrary, "material libraries are not read; the object gets no materials"});
+  std::sort(found.begin(), found.end());
+  std::vector<Error> warnings;
+  for (const auto& f : found)
+    warnings.push_back(Error{path, "line " + std::to_string(f.first), f.second});
+  return warnings;
 }
 
 void FreeObject(PolygonObject* op)
@@ -171,8 +188,12 @@ void FreeObject(PolygonObject* op)
 }
 } // namespace
 
-bool ReadObjInto(const std::string& path, PolygonObject* op, Error* error, std::vector<Error>* warnings)
+bool ReadObjInto(const std::string& path, PolygonObject* op, Error* error, std::vector<Error>* warnings,
+                 ObjTexCoords* texCoords)
 {
+  ObjTexCoords newTag;
+  if (!texCoords)
+    texCoords = &newTag;
   std::string text;
   if (!host::files::ReadRegularFile(path, text, error))
     return false;
@@ -182,11 +203,8 @@ bool ReadObjInto(const std::string& path, PolygonObject* op, Error* error, std::
     // scene's folder.
     ObjMesh mesh;
     ParseObj(text.data(), text.size(), mesh);
-    FillObject(op, mesh);
-    if (mesh.firstLineRecord > 0)
-      ReportWarnings(
-        {Error{path, "line " + std::to_string(mesh.firstLineRecord), "lines are not read; only faces become polygons"}},
-        warnings);
+    FillObject(op, mesh, *texCoords);
+    ReportWarnings(RecordsNotRead(path, mesh), warnings);
     return true;
   }
   catch (const ObjError& e)

@@ -252,6 +252,8 @@ private:
       StartShape();
     else if (keyword == "l" && mesh_.firstLineRecord == 0)
       mesh_.firstLineRecord = line_;
+    else if (keyword == "mtllib" && mesh_.firstMaterialLibrary == 0)
+      mesh_.firstMaterialLibrary = line_;
     // Other records (materials, free-form curves, points) are not read.
   }
 

@@ -72,6 +72,7 @@ struct ObjMesh
   BlockList<uint64_t> smoothingGroups; // 0: not smoothed ("s off")
   bool hasSmoothingGroups = false;     // the file has "s" records
   size_t firstLineRecord = 0;          // the line of the first "l" record, 0 when there is none
+  size_t firstMaterialLibrary = 0;     // the line of the first "mtllib" record, 0 when there is none
 };
 
 // Parses text (after a UTF-8 byte order mark, when it starts with one), throwing an ObjError at the first record that

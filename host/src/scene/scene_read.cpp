@@ -174,7 +174,37 @@ private:
       op->InsertTag(tag, pred);
       pred = tag;
       Remember(tag, json, at);
+      if (tag->GetType() == Tuvw)
+        NoteUvwTag(op, static_cast<UVWTag*>(tag), json, at);
     }
+  }
+
+  void NoteUvwTag(const BaseObject* op, UVWTag* tag, const Json& json, const std::string& place)
+  {
+    DeclaredUvw& declared = declaredUvw_[op];
+    if (json.contains("uvw"))
+    {
+      if (declared.withData.empty())
+        declared.withData = Place(place, "uvw");
+    }
+    else if (!declared.empty)
+      declared.empty = tag;
+  }
+
+  // An OBJ file's texture coordinates go into the object's first declared UVW tag without data of its own, which
+  // keeps its scene ID and place; a declared tag with data of its own would stand beside them unseen.
+  void FillGeometryWithDeclaredUvw(BaseObject* op, const Json& json, const std::string& place,
+                                   std::vector<Error>& warnings)
+  {
+    auto declared = declaredUvw_.find(op);
+    ObjTexCoords texCoords;
+    if (declared != declaredUvw_.end())
+      texCoords.into = declared->second.empty;
+    FillGeometry(op, json, place, folder_, &warnings, &texCoords);
+    if (texCoords.read && declared != declaredUvw_.end() && !declared->second.withData.empty())
+      throw FormatError{declared->second.withData,
+                        "the object's OBJ file gives it texture coordinates, and a UVW tag with coordinates of its own "
+                        "would stand beside them; leave out this \"uvw\" and the tag receives the file's"};
   }
 
   // Materials with their shader trees: each shader belongs to the material or shader it is listed under.
@@ -319,7 +349,7 @@ private:
       if (json.contains("enabled"))
         op->SetDeformMode(BoolFromJson(json["enabled"], Place(p.place, "enabled")) ? TRUE : FALSE);
       std::vector<Error> objWarnings;
-      FillGeometry(op, json, p.place, folder_, &objWarnings);
+      FillGeometryWithDeclaredUvw(op, json, p.place, objWarnings);
       for (const Error& w : objWarnings)
         warnings_.Add(WarningKind::ObjFile, w);
       if (active)
@@ -497,6 +527,13 @@ public:
 private:
   std::string path_;
   std::string folder_;
+  // The UVW tags each object declares: the first without data, and the place of the first with data.
+  struct DeclaredUvw
+  {
+    UVWTag* empty = nullptr;
+    std::string withData;
+  };
+  std::map<const BaseObject*, DeclaredUvw> declaredUvw_;
   std::vector<BaseObject*> roots_;
   std::vector<BaseMaterial*> materials_;
   std::vector<Pending> pending_;

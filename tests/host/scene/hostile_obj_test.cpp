@@ -55,7 +55,8 @@ TEST(HostileObj, MaterialLibrariesAreNeverOpened)
   std::string path = folder.Write("m.obj", "mtllib waits.mtl\nmtllib ../../../../dev/zero\nmtllib /etc/passwd\n"
                                            "usemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   host::Error error;
-  PolygonObject* op = host::scene::ReadObj(path, &error);
+  std::vector<host::Error> warnings; // that the libraries are not read
+  PolygonObject* op = host::scene::ReadObj(path, &error, &warnings);
   ASSERT_NE(op, nullptr) << error;
   EXPECT_EQ(op->GetPointCount(), 3);
   EXPECT_EQ(op->GetPolygonCount(), 1);
@@ -179,7 +180,8 @@ TEST(HostileObj, WellFormedRecordsAreReadExactly)
   TempFolder folder;
   std::string path = folder.Write("m.obj", text);
   host::Error error;
-  PolygonObject* op = host::scene::ReadObj(path, &error);
+  std::vector<host::Error> warnings; // that the library is not read
+  PolygonObject* op = host::scene::ReadObj(path, &error, &warnings);
   ASSERT_NE(op, nullptr) << error;
   ASSERT_EQ(op->GetPointCount(), (LONG)(sizeof(numbers) / sizeof(numbers[0])));
   for (LONG i = 0; i < op->GetPointCount(); ++i)
@@ -232,19 +234,44 @@ TEST(HostileObj, AByteOrderMarkIsSkippedBeforeTheFirstLineOnly)
   }
 }
 
-// Lines are not read: said once per file, at the first, so that a file of curves does not load silently empty.
-TEST(HostileObj, LineRecordsAreWarnedAboutOncePerFile)
+// Lines and material libraries are not read: each said once per file, at the first, so that a file of curves does
+// not load silently empty and a textured model's missing materials are explained.
+TEST(HostileObj, RecordsThatAreNotReadAreWarnedAboutOncePerFile)
 {
-  TempFolder folder;
-  std::string path = folder.Write("m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nl 1 2\nl 2 3\n");
-  folder.Write("plain.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-  std::string scene = folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
-    {"type": "polygon", "obj": "m.obj"}, {"type": "polygon", "obj": "plain.obj"}]})");
-  BaseDocument* doc = BaseDocument::Alloc();
-  host::Error error;
-  std::vector<host::Error> warnings;
-  ASSERT_TRUE(host::scene::Load(scene, doc, &error, &warnings)) << error;
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].Text(), path + ": line 5: lines are not read; only faces become polygons");
-  BaseDocument::Free(doc);
+  struct Case
+  {
+    const char* what;
+    std::string text;
+    std::vector<std::string> warnings; // each after "<path>: "
+  };
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const std::string lines = "lines are not read; only faces become polygons";
+  const std::string materials = "material libraries are not read; the object gets no materials";
+  const Case cases[] = {
+    {"faces only", tri, {}},
+    {"lines", tri + "l 1 2\nl 2 3\n", {"line 5: " + lines}},
+    {"material libraries", "mtllib a.mtl\n" + tri + "usemtl red\nmtllib b.mtl\n", {"line 1: " + materials}},
+    {"both", tri + "l 1 2\nmtllib a.mtl\nl 2 3\nmtllib b.mtl\n", {"line 5: " + lines, "line 6: " + materials}},
+    {"both, the library first", "mtllib a.mtl\n" + tri + "l 1 2\n", {"line 1: " + materials, "line 6: " + lines}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    std::string path = folder.Write("m.obj", c.text);
+    std::string scene = folder.Write("s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+      {"type": "polygon", "obj": "m.obj"}]})");
+    BaseDocument* doc = BaseDocument::Alloc();
+    host::Error error;
+    std::vector<host::Error> warnings;
+    ASSERT_TRUE(host::scene::Load(scene, doc, &error, &warnings)) << error;
+    std::vector<std::string> texts;
+    for (const host::Error& w : warnings)
+      texts.push_back(w.Text());
+    std::vector<std::string> expected;
+    for (const std::string& w : c.warnings)
+      expected.push_back(path + ": " + w);
+    EXPECT_EQ(texts, expected);
+    BaseDocument::Free(doc);
+  }
 }

@@ -398,6 +398,10 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
      ": at /objects/0/obj: an OBJ file is named by a path relative"},
     {Scene(R"({"type": "polygon", "obj": "missing.obj"})"), ": at /objects/0/obj: the OBJ file "},
     {Scene(R"({"type": "polygon", "obj": "bad.obj"})"), ": at /objects/0/obj: "},
+    {Scene(R"({"type": "polygon", "obj": "uv.obj", "tags": [{"type": "uvw"},
+       {"type": "uvw", "uvw": [[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]]}]})"),
+     ": at /objects/0/tags/1/uvw: the object's OBJ file gives it texture coordinates, and a UVW tag with coordinates "
+     "of its own would stand beside them"},
   };
   for (const BadScene& c : cases)
   {
@@ -405,6 +409,7 @@ TEST(SceneFile, MalformedOrInconsistentFilesAreRefusedAndLeaveNothing)
     TempFolder outer;
     outer.Write("outside.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     outer.Write("scene/bad.obj", "v 0 0 0\nf 1 2 5\n");
+    outer.Write("scene/uv.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25 0.75\nf 1/1 2/1 3/1\n");
     std::string path = outer.Write("scene/s.json", c.text);
     Memory memory;
     BaseDocument* doc = BaseDocument::Alloc();
@@ -501,6 +506,58 @@ TEST(SceneFile, PolygonGeometryComesFromAnObjFileBesideTheScene)
   uvw->Get(1, s);
   EXPECT_EQ(s.a, Vector()) << "corners without texture coordinates get (0, 0, 0)";
   BaseDocument::Free(doc);
+}
+
+// A scene gives an OBJ file's texture coordinates a scene ID by declaring a UVW tag without data: the tag receives
+// them in its place, and no second tag stands beside it; a tag with data is kept where the file has none.
+TEST(SceneFile, AnObjFilesTextureCoordinatesGoIntoTheDeclaredUvwTag)
+{
+  struct Case
+  {
+    const char* what;
+    const char* obj;
+    std::string tags;
+    Vector firstCorner; // of the tag the link reaches
+  };
+  const char* withUVs = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25 0.75\nf 1/1 2/1 3/1\n";
+  const char* withoutUVs = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const Case cases[] = {
+    {"declared without data", withUVs, R"({"type": "uvw", "id": 11})", Vector(0.25, 0.25, 0)},
+    {"declared without data after another tag", withUVs,
+     R"({"type": "vertexmap", "values": [0, 0, 0]}, {"type": "uvw", "id": 11})", Vector(0.25, 0.25, 0)},
+    {"declared with data, the file has none", withoutUVs,
+     R"({"type": "uvw", "id": 11, "uvw": [[0.5, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]]})", Vector(0.5, 0.5, 0)},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.Write("m.obj", c.obj);
+    std::string path = folder.Write("s.json", Scene(R"({"type": "polygon", "name": "Mesh", "obj": "m.obj", "tags": [)" +
+                                                    c.tags + R"(]}, {"type": "null", "name": "Linker", "data": [
+                                                      {"id": 1, "type": "link", "value": 11}]})"));
+    BaseDocument* doc = BaseDocument::Alloc();
+    host::Error error;
+    ASSERT_TRUE(host::scene::Load(path, doc, &error)) << error;
+    BaseObject* mesh = doc->GetFirstObject();
+    const BaseList2D* linked = mesh->GetNext()->GetDataInstance()->GetLink(1, doc);
+    int uvwTags = 0;
+    const BaseTag* lastDeclared = nullptr;
+    for (const BaseTag* tag = mesh->GetFirstTag(); tag; tag = tag->GetNext())
+    {
+      uvwTags += tag->GetType() == Tuvw;
+      if (tag->GetType() == Tuvw || tag->GetType() == Tvertexmap)
+        lastDeclared = tag;
+    }
+    EXPECT_EQ(uvwTags, 1);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked, lastDeclared) << "the declared tag keeps its place";
+    ASSERT_EQ(linked, mesh->GetTag(Tuvw));
+    const UVWTag* uvw = static_cast<const UVWTag*>(linked);
+    ASSERT_EQ(uvw->GetDataCount(), 1);
+    EXPECT_EQ(uvw->GetSlow(0).a, c.firstCorner);
+    BaseDocument::Free(doc);
+  }
 }
 
 // OBJ numbers are written with 17 digits; the OBJ reader's own number parser may be an ulp or two off.
