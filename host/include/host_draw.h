@@ -1,5 +1,7 @@
 // The host side of views: the records of a view's display list, rasterising them, and drawing documents.
 #pragma once
+#include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 #include "api_basedraw.h"
@@ -28,6 +30,16 @@ enum class RecordKind
   Box,       // the wire cube of the circle matrix scaled by size
   Point,     // points[0]
   Texture,   // a polygon of points with colors and uvs, filled with texture
+  Wire,      // the edges of wire, each drawn as a Line record of the same state would be
+};
+
+// The wire of one mesh as the views draw it: its points and the point pairs of its edges in drawing order (an edge
+// that two polygons share is listed twice, as it is drawn twice). Every copy and instance showing an equal mesh
+// shares one, so a display list grows with the meshes drawn, not with their copies.
+struct Wire
+{
+  std::vector<Vector> points;
+  std::vector<std::array<LONG, 2>> edges; // indices into points, the two ends distinct
 };
 
 // One drawing call as the view recorded it, with the state in force at the call.
@@ -50,6 +62,7 @@ struct DrawRecord
   std::vector<Vector> uvs;                   // texture: u right, v down, 0..1 across the bitmap
   std::shared_ptr<const BaseBitmap> texture; // texture: the host's copy of the bitmap
   LONG alphaMode = 0;                        // texture: DRAW_ALPHA_*
+  std::shared_ptr<const Wire> wire;          // wire: shared with the records of equal meshes
 };
 } // namespace draw
 
@@ -60,6 +73,11 @@ struct DrawAccess
   static void ClearDisplayList(BaseDraw& bd) { bd.ClearDisplayList(); }
   // The handle of op under the cursor (-1 for none), which objects read to draw it highlighted.
   static void SetHighlightHandle(BaseDraw& bd, BaseObject* op, LONG index) { bd.SetHighlightHandle(op, index); }
+  // Records a wire through the matrix and in the pen colour in force.
+  static void DrawWire(BaseDraw& bd, std::shared_ptr<const draw::Wire> wire)
+  {
+    bd.Begin(draw::RecordKind::Wire).wire = std::move(wire);
+  }
 };
 } // namespace host
 
@@ -67,13 +85,44 @@ namespace host
 {
 namespace draw
 {
+// A view's projection with the camera read once, for many points: BaseDraw::WS is made of it. Screen x, y in
+// pixels and the camera depth; perspective views scale by zoom / depth, depths nearer than 1e-9 counting as 1e-9.
+class Projector
+{
+public:
+  explicit Projector(const BaseDraw& bd);
+  Vector Project(const Vector& world) const
+  {
+    Vector c = toCamera_ * world;
+    Real scale = zoom_;
+    if (!parallel_)
+      scale = zoom_ / (std::fabs(c.z) >= kMinDepth ? c.z : (c.z < 0.0 ? -kMinDepth : kMinDepth));
+    return Vector(width_ * 0.5 + c.x * scale, height_ * 0.5 - c.y * scale, c.z);
+  }
+  // Whether a camera-space depth can be projected (in front of a perspective camera).
+  bool InFront(Real depth) const { return parallel_ || depth > kNear; }
+  bool Parallel() const { return parallel_; }
+  LONG Width() const { return width_; }
+  LONG Height() const { return height_; }
+
+  static constexpr Real kNear = 1e-3;
+  static constexpr Real kMinDepth = 1e-9;
+
+private:
+  Matrix toCamera_;
+  Real zoom_;
+  bool parallel_;
+  LONG width_, height_;
+};
+
 // Sizes the bitmap to the view's frame (24 bits) and draws the display list over a background through the
 // view's camera; FALSE when the bitmap cannot be sized.
 Bool Rasterize(const BaseDraw& bd, BaseBitmap* bitmap, const Vector& background = Vector(0.24, 0.24, 0.24));
 
 // Draws a document into the view as the editor shows it: each object's result (generated cache, else deform
 // copy, else itself) as wire edges, grey or orange when active, then the object pass of every plug-in object,
-// and the handle pass of the active ones. Objects a generator took as input are left out.
+// and the handle pass of the active ones. Objects a generator took as input are left out. Each result with edges is
+// one Wire record; results with equal meshes (copies, instances) share one Wire.
 void DrawDocument(BaseDocument* doc, BaseDraw* bd);
 // Sets a parallel camera looking along direction that frames the object (its result and its children's),
 // or every object when op is null.

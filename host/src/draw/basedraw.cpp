@@ -16,7 +16,7 @@ using host::draw::Space;
 namespace
 {
 // Depths nearer than this are treated as this, so a perspective projection never divides by zero.
-const Real kMinDepth = 1e-9;
+const Real kMinDepth = host::draw::Projector::kMinDepth;
 
 Real SafeDepth(Real z)
 {
@@ -178,11 +178,7 @@ void BaseDraw::GetFrame(LONG* left, LONG* top, LONG* right, LONG* bottom) const
 
 Vector BaseDraw::WS(const Vector& p) const
 {
-  Vector c = !GetMg() * p;
-  Real scale = GetZoom();
-  if (GetProjection() == CAMERA_PERSPECTIVE)
-    scale = scale / SafeDepth(c.z);
-  return Vector(width_ * 0.5 + c.x * scale, height_ * 0.5 - c.y * scale, c.z);
+  return host::draw::Projector(*this).Project(p);
 }
 
 Vector BaseDraw::SW(const Vector& p) const
@@ -192,6 +188,12 @@ Vector BaseDraw::SW(const Vector& p) const
     scale = scale / SafeDepth(p.z);
   Vector c((p.x - width_ * 0.5) / scale, (height_ * 0.5 - p.y) / scale, p.z);
   return GetMg() * c;
+}
+
+host::draw::Projector::Projector(const BaseDraw& bd)
+  : toCamera_(!bd.GetMg()), zoom_(bd.GetZoom()), parallel_(bd.GetProjection() != CAMERA_PERSPECTIVE),
+    width_(bd.GetWidth()), height_(bd.GetHeight())
+{
 }
 
 void BaseDraw::SetMatrix_Matrix(BaseObject*, const Matrix& mg)

@@ -6,7 +6,9 @@
 #include "api_basedraw.h"
 #include "api_evaluation.h"
 #include "api_nodedata.h"
+#include "draw/wire.h"
 #include "draw_colors.h"
+#include "host_draw.h"
 #include "host_evaluation.h"
 
 namespace host
@@ -28,53 +30,17 @@ void WalkTree(BaseObject* op, const Matrix& parentMg, Visit visit)
   }
 }
 
-void DrawWire(BaseDraw* bd, BaseObject* result, const Matrix& mg, const Vector& color)
+// The result's wire through its matrix; the pen and matrix are set even for a result without edges, as the object
+// pass after it inherits them.
+void DrawWire(BaseDraw* bd, BaseObject* result, const Matrix& mg, const Vector& color, Wire& scratch, WireShare& wires)
 {
   if (!result->IsInstanceOf(Opoint))
     return;
-  const PointObject* po = static_cast<const PointObject*>(result);
-  const Vector* p = po->GetPointR();
-  LONG pcnt = po->GetPointCount();
   bd->SetMatrix_Matrix(result, mg);
   bd->SetPen(color);
-  auto line = [&](LONG a, LONG b) {
-    if (a >= 0 && b >= 0 && a < pcnt && b < pcnt && a != b)
-      bd->DrawLine(p[a], p[b], 0);
-  };
-  if (result->IsInstanceOf(Opolygon))
-  {
-    const PolygonObject* poly = static_cast<const PolygonObject*>(result);
-    const CPolygon* polys = poly->GetPolygonR();
-    for (LONG i = 0; i < poly->GetPolygonCount(); ++i)
-    {
-      const CPolygon& c = polys[i];
-      line(c.a, c.b);
-      line(c.b, c.c);
-      if (c.c != c.d)
-        line(c.c, c.d);
-      line(c.d, c.a);
-    }
-  }
-  else if (result->GetType() == Oline)
-  {
-    // Segment by segment; a closed segment gets its closing edge.
-    const LineObject* lo = static_cast<const LineObject*>(result);
-    LONG scnt = lo->GetSegmentCount();
-    const Segment* segments = lo->GetSegmentR();
-    Segment whole{pcnt, FALSE};
-    if (scnt == 0)
-      segments = &whole, scnt = 1;
-    LONG first = 0;
-    for (LONG s = 0; s < scnt && first < pcnt; ++s)
-    {
-      LONG n = std::min(std::max(segments[s].cnt, (LONG)0), pcnt - first);
-      for (LONG i = 1; i < n; ++i)
-        line(first + i - 1, first + i);
-      if (segments[s].closed && n > 2)
-        line(first + n - 1, first);
-      first += n;
-    }
-  }
+  BuildWire(result, scratch);
+  if (!scratch.edges.empty())
+    host::DrawAccess::DrawWire(*bd, wires.Share(scratch));
 }
 
 void Extend(const Vector& p, Vector& lo, Vector& hi, bool& any)
@@ -95,11 +61,13 @@ void DrawDocument(BaseDocument* doc, BaseDraw* bd)
   if (!doc || !bd)
     return;
   bd->SetDrawPass(DRAWPASS_OBJECT);
+  Wire scratch;
+  WireShare wires;
   host::VisitResults(doc->GetFirstObject(), Matrix(), [&](const host::Result& r) {
     Vector color = r.owner->GetBit(BIT_ACTIVE) ? kActiveWireColor : kWireColor;
     if (r.object->GetType() == Oline && !r.owner->GetBit(BIT_ACTIVE))
       color = GetViewColor(VIEWCOLOR_SPLINESTART);
-    DrawWire(bd, r.object, r.mg, color);
+    DrawWire(bd, r.object, r.mg, color, scratch, wires);
   });
   for (LONG pass : {DRAWPASS_OBJECT, DRAWPASS_HANDLES})
   {

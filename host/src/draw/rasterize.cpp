@@ -27,7 +27,10 @@ LONG Channel(Real v)
 class Painter
 {
 public:
-  Painter(const BaseDraw& bd, BaseBitmap* image) : bd_(bd), image_(image), toCamera_(!bd.GetMg()) {}
+  Painter(const BaseDraw& bd, BaseBitmap* image)
+    : image_(image), cameraMg_(bd.GetMg()), toCamera_(!cameraMg_), view_(bd), perspective_(!view_.Parallel())
+  {
+  }
 
   void Record(const DrawRecord& r)
   {
@@ -47,6 +50,7 @@ public:
       case RecordKind::Handle: Square(r, r.points[0], HandleHalfSize(r.handleType)); break;
       case RecordKind::Point: Square(r, r.points[0], 1); break;
       case RecordKind::Texture: Texture(r); break;
+      case RecordKind::Wire: WireEdges(r); break;
     }
   }
 
@@ -87,7 +91,9 @@ private:
   // A point of the record's space in camera space, or in pixels for screen records.
   Vector ToCamera(const DrawRecord& r, const Vector& p) const { return toCamera_ * (r.matrix * p); }
 
-  Vector Project(const Vector& c) const { return bd_.WS(bd_.GetMg() * c); }
+  // Back to world space and through the view's projection, as the pictures have always been drawn: projecting
+  // camera points directly would round some ends differently.
+  Vector Project(const Vector& c) const { return view_.Project(cameraMg_ * c); }
 
   void Segment(const DrawRecord& r, const Vector& a, const Vector& b, const Vector& color)
   {
@@ -96,8 +102,13 @@ private:
       Pixels(a, b, color);
       return;
     }
-    Vector ca = ToCamera(r, a), cb = ToCamera(r, b);
-    if (bd_.GetProjection() == CAMERA_PERSPECTIVE)
+    CameraSegment(ToCamera(r, a), ToCamera(r, b), color);
+  }
+
+  // A segment between points in camera space, cut at the near depth in perspective.
+  void CameraSegment(Vector ca, Vector cb, const Vector& color)
+  {
+    if (perspective_)
     {
       if (ca.z < kNearDepth && cb.z < kNearDepth)
         return;
@@ -109,13 +120,32 @@ private:
     Pixels(Project(ca), Project(cb), color);
   }
 
+  // Each point is taken into camera space once, with the value each of its edges would compute as a Line record.
+  void WireEdges(const DrawRecord& r)
+  {
+    if (!r.wire)
+      return;
+    const Wire& wire = *r.wire;
+    if (r.space == Space::Screen)
+    {
+      for (const std::array<LONG, 2>& e : wire.edges)
+        Pixels(wire.points[e[0]], wire.points[e[1]], r.color);
+      return;
+    }
+    cameraPoints_.clear();
+    for (const Vector& p : wire.points)
+      cameraPoints_.push_back(ToCamera(r, p));
+    for (const std::array<LONG, 2>& e : wire.edges)
+      CameraSegment(cameraPoints_[e[0]], cameraPoints_[e[1]], r.color);
+  }
+
   void Square(const DrawRecord& r, const Vector& p, LONG half)
   {
     Vector s = p;
     if (r.space != Space::Screen)
     {
       Vector c = ToCamera(r, p);
-      if (bd_.GetProjection() == CAMERA_PERSPECTIVE && c.z < kNearDepth)
+      if (perspective_ && c.z < kNearDepth)
         return;
       s = Project(c);
     }
@@ -219,7 +249,7 @@ private:
         continue;
       }
       Vector c = ToCamera(r, p);
-      if (bd_.GetProjection() == CAMERA_PERSPECTIVE && c.z < kNearDepth)
+      if (perspective_ && c.z < kNearDepth)
         return;
       s.push_back(Project(c));
     }
@@ -269,10 +299,13 @@ private:
     return true;
   }
 
-  const BaseDraw& bd_;
   BaseBitmap* image_;
+  Matrix cameraMg_;
   Matrix toCamera_;
+  Projector view_;
+  bool perspective_;
   Real opacity_ = 1.0;
+  std::vector<Vector> cameraPoints_; // of the wire being drawn
 };
 } // namespace
 

@@ -28,12 +28,6 @@ const PointObject* DisplayedMesh(const PointObject* op, LONG editState)
   return deformed;
 }
 
-Projector::Projector(const BaseDraw& bd)
-  : toCamera_(!bd.GetMg()), zoom_(bd.GetZoom()), parallel_(bd.GetProjection() == CAMERA_PARALLEL),
-    width_(bd.GetWidth()), height_(bd.GetHeight())
-{
-}
-
 namespace
 {
 Real Edge(const Vector& a, const Vector& b, Real x, Real y)

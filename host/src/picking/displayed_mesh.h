@@ -6,6 +6,7 @@
 
 #include "api_basedraw.h"
 #include "api_baseobject.h"
+#include "host_draw.h"
 
 namespace host
 {
@@ -15,33 +16,8 @@ namespace services
 // cache has the same point (and polygon) counts, else op itself.
 const PointObject* DisplayedMesh(const PointObject* op, LONG editState);
 
-// A projection through a view with the camera read once: screen x, y in pixels and the depth.
-class Projector
-{
-public:
-  explicit Projector(const BaseDraw& bd);
-  Vector Project(const Vector& world) const
-  {
-    Vector c = toCamera_ * world;
-    Real scale = zoom_;
-    if (!parallel_)
-      scale = zoom_ / (std::fabs(c.z) >= 1e-9 ? c.z : (c.z < 0.0 ? -1e-9 : 1e-9));
-    return Vector(width_ * 0.5 + c.x * scale, height_ * 0.5 - c.y * scale, c.z);
-  }
-  // Whether a camera-space depth can be projected (in front of a perspective camera).
-  bool InFront(Real depth) const { return parallel_ || depth > kNear; }
-  bool Parallel() const { return parallel_; }
-  LONG Width() const { return width_; }
-  LONG Height() const { return height_; }
-
-  static constexpr Real kNear = 1e-3;
-
-private:
-  Matrix toCamera_;
-  Real zoom_;
-  bool parallel_;
-  LONG width_, height_;
-};
+// The view's projection, read once: the views' own (BaseDraw::WS).
+using Projector = host::draw::Projector;
 
 // A triangle on screen: the three corners (x, y in pixels, z depth).
 struct ScreenTriangle

@@ -197,8 +197,10 @@ TEST(Tools, RedrawsDrawTheDocumentThenTheToolInItsHighlightPass)
     EXPECT_EQ(handle.pass, DRAWPASS_HIGHLIGHTS);
     EXPECT_EQ(handle.space, host::draw::Space::Screen);
     EXPECT_EQ(handle.points[0], Vector(ToolScene::PixelX(2) + 20, ToolScene::PixelY(2) + 10, 0.0));
-    documentOnly = std::count_if(list.begin(), list.end(),
-                                 [](const host::draw::DrawRecord& r) { return r.pass == DRAWPASS_OBJECT; });
+    documentOnly = 0;
+    for (const host::draw::DrawRecord& r : list)
+      if (r.pass == DRAWPASS_OBJECT)
+        documentOnly += r.kind == host::draw::RecordKind::Wire ? r.wire->edges.size() : 1;
   };
   ASSERT_TRUE(host::tools::Press(s.doc, drag, nullptr, nullptr));
   EXPECT_EQ(documentOnly, 64u) << "the grid's 16 quads, four wire edges each, come first";

@@ -9,6 +9,7 @@
 #include "api.h"
 #include "api_evaluation.h"
 #include "host_loader.h"
+#include "loaded_fennick.h"
 #include "rotation_oracle.h"
 #include "host_memory.h"
 #include "host_evaluation.h"
@@ -18,53 +19,7 @@ using namespace fennick_test;
 
 namespace
 {
-const LONG kDuplicate = 1017821;
 const Real kPi = 3.141592653589793;
-
-struct LoadedFennick
-{
-  host::plugins::Loader loader;
-  BaseDocument* doc = nullptr;
-  LoadedFennick()
-  {
-    loader.StartLibraries({std::string(PLUGHOST_PLUGIN_DIR) + "/Fennick/Fennick.so"});
-    doc = BaseDocument::Alloc();
-    host::document::SetActiveDocument(doc);
-  }
-  ~LoadedFennick()
-  {
-    host::document::SetActiveDocument(nullptr);
-    BaseDocument::Free(doc);
-    loader.End();
-  }
-  // Inserts op as the last child of parent (of the document without one).
-  BaseObject* Add(BaseObject* op, const char* name, BaseObject* parent = nullptr)
-  {
-    op->SetName(String(name));
-    BaseObject* last = parent ? parent->GetDownLast() : doc->GetFirstObject();
-    while (!parent && last && last->GetNext())
-      last = last->GetNext();
-    doc->InsertObject(op, parent, last);
-    return op;
-  }
-  // A generator with two children: A (a triangle with a child of its own) and B (a single point), off-centre
-  // and turned so that every axis of their matrices matters.
-  BaseObject* Scene()
-  {
-    BaseObject* gen = Add(BaseObject::Alloc(kDuplicate), "Duplicate");
-    PolygonObject* a = PolygonObject::Alloc(3, 1);
-    a->GetPointW()[1] = Vector(10, 0, 0);
-    a->GetPointW()[2] = Vector(0, 10, 0);
-    a->GetPolygonW()[0] = CPolygon(0, 1, 2);
-    a->SetMl(Matrix(Vector(30, 5, -12), Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, 2, 0)));
-    Add(a, "A", gen);
-    Add(BaseObject::Alloc(Onull), "A child", a);
-    PolygonObject* b = PolygonObject::Alloc(1, 0);
-    b->SetMl(Matrix(Vector(-4, 8, 16), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)));
-    Add(b, "B", gen);
-    return gen;
-  }
-};
 
 std::vector<std::string> Names(BaseObject* root)
 {
