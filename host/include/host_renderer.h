@@ -228,12 +228,15 @@ Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Fram
             const Progress& progress = Progress());
 // RenderPrepared's result when memory ran out while the scene's meshes were built for tracing.
 const LONG kMeshBuildOutOfMemory = -110;
+// A render's result when a mesh lies too far from the camera for the ray tracer's single precision (more than 1e18
+// times the size of the scene's meshes).
+const LONG kMeshBuildOutOfReach = -111;
 
 // Render with a preparation step: INITRENDERRESULT_UNKNOWNERROR for bad settings, INITRENDERRESULT_USERBREAK when
 // a stop request ended the meshes' build or the frame (a stopped frame is left empty: size 0, no pixels),
-// kMeshBuildOutOfMemory when memory ran out in it (counted as a refused
-// allocation), else prepare's result when it is not 0 (nothing is rendered then), else 0 once the frame is
-// rendered.
+// kMeshBuildOutOfMemory when memory ran out in it (counted as a refused allocation), kMeshBuildOutOfReach when a
+// mesh lies beyond the tracer's reach, else prepare's result when it is not 0 (nothing is rendered then), else 0 once
+// the frame is rendered.
 LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& channel, Frame& frame,
                     const Progress& progress, const Prepare& prepare);
 

@@ -575,6 +575,54 @@ TEST(PlughostHostile, AFailingActionOrRenderLeavesNoFilesOfTheRun)
   EXPECT_EQ(FilesIn(folder.path + "/out"), 1u) << "only the folder that was there before";
 }
 
+namespace
+{
+// A ball, a box and the camera placed from `where` (the camera `camera` farther along), rendered under the default
+// light, whose shadow rays leave the ball and the box.
+std::string PlacedScene(const std::string& where, const std::string& camera)
+{
+  return Scene(R"({"type": "sphere", "name": "Ball", "matrix": [)" + where + R"(, [1,0,0], [0,1,0], [0,0,1]],
+      "data": [{"id": 1110, "type": "real", "value": 60}]},
+    {"type": "cube", "name": "Box", "matrix": [)" +
+                 where + R"(, [1,0,0], [0,1,0], [0,0,1]]},
+    {"type": "camera", "name": "Cam", "matrix": [)" +
+                 camera + R"(, [1,0,0], [0,1,0], [0,0,1]]})",
+               R"(, "render": [{"output": "r.png", "size": [24, 16], "mode": "raytrace"}])");
+}
+} // namespace
+
+TEST(PlughostHostile, ScenesAtAnyDistanceRenderOrAreRefusedWithoutAborting)
+{
+  auto far = [](const char* at) { return std::string("[") + at + ", " + at + ", " + at + "]"; };
+  struct Case
+  {
+    const char* what;
+    std::string scene;
+    const char* refusal; // null: the picture is written
+  } cases[] = {
+    {"a scene 1e20 from the origin", PlacedScene(far("1e20"), far("1e20")), nullptr},
+    {"1e30", PlacedScene(far("1e30"), far("1e30")), nullptr},
+    {"1e34, where shadow rays start beyond single precision's reach", PlacedScene(far("1e34"), far("1e34")), nullptr},
+    {"1e300", PlacedScene(far("1e300"), far("1e300")), nullptr},
+    {"a scene 1e34 from a camera at the origin", PlacedScene(far("1e34"), "[0, 0, -500]"),
+     "at /render/0: a mesh lies too far from the camera for the ray tracer"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Result r = RunScene(folder, c.scene);
+    EXPECT_EQ(r.status, c.refusal ? 1 : 0) << r.err;
+    if (c.refusal)
+    {
+      EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+      EXPECT_EQ(FilesIn(folder.path + "/out"), 0u);
+    }
+    else
+      EXPECT_TRUE(std::filesystem::exists(folder.path + "/out/r.png")) << r.err;
+  }
+}
+
 TEST(PlughostHostile, ClampedRenderValuesWarnAndNonFiniteCamerasAreRefused)
 {
   const std::string effect = R"(, "render": [{"output": "r.png", "size": [8, 8], "mode": "raytrace",

@@ -362,6 +362,8 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
     Fail(error, "memory ran out for the frame");
   else if (result == kMeshBuildOutOfMemory)
     Fail(error, "memory ran out while the meshes were built for ray tracing");
+  else if (result == kMeshBuildOutOfReach)
+    Fail(error, "a mesh lies too far from the camera for the ray tracer (more than 1e18 times the size of the meshes)");
   else if (result != INITRENDERRESULT_OK)
     Fail(error, "the render settings are out of range");
   else if ((result = RunPostEffects(view.effects, doc, frame, ThreadCount(settings))) != RENDERRESULT_OK)

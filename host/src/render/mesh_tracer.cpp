@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "host_polygons.h"
 #include "host_stop.h"
@@ -22,6 +23,9 @@ const Real kParallel = 1e-300;
 // that Embree's thread library cannot start ends the process, so they must not race the render threads for
 // address space.
 const char* const kDeviceConfig = "start_threads=1";
+// How far a ray from beyond Embree's reach starts before the meshes' bounds, relative to their extent: ahead of every
+// surface they hold.
+const Real kBoundsPadding = 1e-3;
 
 // One traced triangle of a polygon: its polygon and three of the polygon's corners (0 to 3 for a to d).
 struct Triangle
@@ -56,6 +60,46 @@ MeshShape Flattened(const MeshShape& data, const Matrix& mg, const Vector& centr
   world.polygons = data.polygons;
   world.uvw = data.uvw;
   return world;
+}
+
+// A power of two near the value: scaling by it is exact, so Embree's single-precision arithmetic gives the same
+// results in the scaled world as in the given one, within the range of single precision.
+Real PowerOfTwoNear(Real value)
+{
+  if (!(value > 0.0) || !std::isfinite(value))
+    return 1.0;
+  int exponent = 0;
+  std::frexp(value, &exponent);
+  return std::ldexp(1.0, exponent);
+}
+
+// A shape's size: its largest coordinate.
+Real LargestCoordinate(const MeshShape& shape)
+{
+  Real largest = 0.0;
+  for (const Vector& p : shape.points)
+    largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+  return largest;
+}
+
+Real LongestAxis(const Matrix& m)
+{
+  return std::fmax(Len(m.v1), std::fmax(Len(m.v2), Len(m.v3)));
+}
+
+Vector Min(const Vector& a, const Vector& b)
+{
+  return Vector(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
+}
+
+Vector Max(const Vector& a, const Vector& b)
+{
+  return Vector(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
+}
+
+bool WithinReach(const Vector& v)
+{
+  return std::fabs(v.x) <= kEmbreeReach && std::fabs(v.y) <= kEmbreeReach && std::fabs(v.z) <= kEmbreeReach;
 }
 
 // Embree asks while it builds a scene, so a stop request is answered within the build.
@@ -108,7 +152,12 @@ struct MeshTracer::Build
   {
     const MeshShape* data;
     std::vector<Triangle> triangles;
-    RTCScene scene = nullptr;
+    RTCScene scene;
+    // Embree gets the shape's points divided by its size, at about unit size: a triangle's test multiplies three
+    // coordinates, which must stay within single precision for a huge shape too.
+    Real size;
+    Vector lower, upper; // the points' bounds in the shape's space
+    bool empty;          // no points
   };
   struct Placement
   {
@@ -127,13 +176,17 @@ struct MeshTracer::Build
   };
 
   // Embree's scene stands around this point (the camera), so its single precision serves a scene far from the
-  // world's origin as well as one around it.
+  // world's origin as well as one around it; and in this unit, between the smallest and largest placed shape, so that
+  // each instance's matrix and its inverse (of its axes' products) stay within single precision.
   Vector centre;
+  Real unit = 1.0;
   RTCDevice device = nullptr;
   RTCScene scene = nullptr;
   std::vector<Shape> shapes;
   std::vector<std::unique_ptr<MeshShape>> flattened; // shapes of flattened objects, in world space
   std::vector<Placement> placements;
+  Vector lower, upper; // the placed meshes' bounds, less the centre
+  bool bounded = false;
   MeshBuild result = MeshBuild::Failed;
 
   ~Build()
@@ -189,7 +242,7 @@ struct MeshTracer::Build
     }
   }
 
-  RTCScene ShapeScene(const MeshShape& data, const std::vector<Triangle>& triangles)
+  RTCScene ShapeScene(const MeshShape& data, const std::vector<Triangle>& triangles, Real size)
   {
     RTCScene sub = NewScene();
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
@@ -204,9 +257,10 @@ struct MeshTracer::Build
     }
     for (size_t i = 0; i < data.points.size(); ++i)
     {
-      vertices[3 * i] = (float)data.points[i].x;
-      vertices[3 * i + 1] = (float)data.points[i].y;
-      vertices[3 * i + 2] = (float)data.points[i].z;
+      const Vector p = data.points[i] / size;
+      vertices[3 * i] = (float)p.x;
+      vertices[3 * i + 1] = (float)p.y;
+      vertices[3 * i + 2] = (float)p.z;
     }
     for (size_t i = 0; i < triangles.size(); ++i)
     {
@@ -225,18 +279,47 @@ struct MeshTracer::Build
   // FALSE, with the result, when its build failed or was cancelled: the first error ends the scene's build.
   bool AddShape(const MeshShape& data)
   {
-    Shape shape{&data, Triangles(data)};
-    shape.scene = ShapeScene(data, shape.triangles);
+    Shape shape{&data, Triangles(data), nullptr, PowerOfTwoNear(LargestCoordinate(data)), Vector(), Vector(), true};
+    for (const Vector& p : data.points)
+    {
+      shape.lower = shape.empty ? p : Min(shape.lower, p);
+      shape.upper = shape.empty ? p : Max(shape.upper, p);
+      shape.empty = false;
+    }
+    shape.scene = ShapeScene(data, shape.triangles, shape.size);
     shapes.push_back(std::move(shape));
     result = BuildResult(rtcGetDeviceError(device));
     return result == MeshBuild::Built;
   }
 
-  void Place(RTCScene sub, Matrix mg, unsigned id)
+  // The unit of Embree's world: a power of two between the smallest and the largest placed shape in the world.
+  void ChooseUnit()
+  {
+    Real smallest = 0.0, largest = 0.0;
+    for (const Placement& placement : placements)
+    {
+      if (placement.shape < 0 || (size_t)placement.shape >= shapes.size())
+        continue;
+      const Real scale = LongestAxis(placement.mg) * shapes[(size_t)placement.shape].size;
+      if (!(scale > 0.0) || !std::isfinite(scale))
+        continue;
+      smallest = smallest > 0.0 ? std::fmin(smallest, scale) : scale;
+      largest = std::fmax(largest, scale);
+    }
+    unit = smallest > 0.0 ? PowerOfTwoNear(std::sqrt(smallest) * std::sqrt(largest)) : 1.0;
+  }
+
+  // A shape placed by mg (less the centre), its bounds added to the scene's.
+  void Place(const Shape& shape, Matrix mg, unsigned id)
   {
     RTCGeometry instance = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
-    rtcSetGeometryInstancedScene(instance, sub);
+    rtcSetGeometryInstancedScene(instance, shape.scene);
     mg.off -= centre;
+    AddBounds(shape, mg);
+    mg.off /= unit;
+    mg.v1 *= shape.size / unit;
+    mg.v2 *= shape.size / unit;
+    mg.v3 *= shape.size / unit;
     const float transform[12] = {(float)mg.v1.x, (float)mg.v1.y,  (float)mg.v1.z,  (float)mg.v2.x,
                                  (float)mg.v2.y, (float)mg.v2.z,  (float)mg.v3.x,  (float)mg.v3.y,
                                  (float)mg.v3.z, (float)mg.off.x, (float)mg.off.y, (float)mg.off.z};
@@ -244,6 +327,49 @@ struct MeshTracer::Build
     rtcCommitGeometry(instance);
     rtcAttachGeometryByID(scene, instance, id);
     rtcReleaseGeometry(instance);
+  }
+
+  // The corners of the shape's bounds placed by mg.
+  void AddBounds(const Shape& shape, const Matrix& mg)
+  {
+    if (shape.empty)
+      return;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+      const Vector p =
+        mg * Vector((corner & 1) ? shape.upper.x : shape.lower.x, (corner & 2) ? shape.upper.y : shape.lower.y,
+                    (corner & 4) ? shape.upper.z : shape.lower.z);
+      lower = bounded ? Min(lower, p) : p;
+      upper = bounded ? Max(upper, p) : p;
+      bounded = true;
+    }
+  }
+
+  // The distance along the ray from origin (less the centre) at which it enters the meshes' bounds, padded so that it
+  // starts ahead of every surface they hold; false when it misses them before maxDist.
+  bool EntersBounds(const Vector& origin, const Vector& dir, Real maxDist, Real& enter) const
+  {
+    if (!bounded)
+      return false;
+    const Vector pad = (upper - lower) * kBoundsPadding;
+    Real near = 0.0, far = maxDist;
+    for (int k = 0; k < 3; ++k)
+    {
+      const Real low = lower[k] - pad[k], high = upper[k] + pad[k];
+      if (dir[k] == 0.0)
+      {
+        if (origin[k] < low || origin[k] > high)
+          return false;
+        continue;
+      }
+      Real t0 = (low - origin[k]) / dir[k], t1 = (high - origin[k]) / dir[k];
+      if (t0 > t1)
+        std::swap(t0, t1);
+      near = std::fmax(near, t0);
+      far = std::fmin(far, t1);
+    }
+    enter = near;
+    return near <= far;
   }
 };
 
@@ -267,9 +393,8 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
   for (const MeshShape& data : shapes)
     if (!b.AddShape(data))
       return;
-  for (size_t i = 0; i < meshes.size(); ++i)
+  for (const Mesh& m : meshes)
   {
-    const Mesh& m = meshes[i];
     if (m.shape < 0 || (size_t)m.shape >= shapes.size())
     {
       b.placements.push_back(Build::Placement{m.shape, m.mg, !m.mg});
@@ -287,7 +412,16 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
     const LONG shape = flattened ? (LONG)b.shapes.size() - 1 : m.shape;
     const Matrix mg = flattened ? Matrix(centre, Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)) : m.mg;
     b.placements.push_back(Build::Placement{shape, mg, !mg});
-    b.Place(b.shapes[(size_t)shape].scene, mg, (unsigned)i);
+  }
+  b.ChooseUnit();
+  for (size_t i = 0; i < b.placements.size(); ++i)
+    if (b.placements[i].shape >= 0 && (size_t)b.placements[i].shape < b.shapes.size())
+      b.Place(b.shapes[(size_t)b.placements[i].shape], b.placements[i].mg, (unsigned)i);
+  // Rays are traced from within Embree's reach of the centre, or from where they enter the meshes' bounds.
+  if (b.bounded && !(WithinReach(b.lower / b.unit) && WithinReach(b.upper / b.unit)))
+  {
+    b.result = MeshBuild::OutOfReach;
+    return;
   }
   rtcCommitScene(b.scene);
   b.result = BuildResult(rtcGetDeviceError(b.device));
@@ -303,13 +437,24 @@ MeshBuild MeshTracer::Result() const
 bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
 {
   const Build& b = *build_;
-  if (!b.scene || !(maxDist > 0.0))
+  if (b.result != MeshBuild::Built || !b.scene || !(maxDist > 0.0))
     return false;
   Build::TraceContext context{RTCIntersectContext(), &b, &ray, maxDist};
   rtcInitIntersectContext(&context.embree);
-  // Embree sees the ray from the scene's centre; hits are kept from its own origin on, the filter refusing those
-  // behind it in double precision.
-  const Vector origin = ray.p - b.centre;
+  // Embree sees the ray from the scene's centre in its unit; hits are kept from its own origin on, the filter refusing
+  // those behind it in double precision. A ray from beyond Embree's reach is moved on to the meshes' bounds.
+  Vector origin = ray.p - b.centre;
+  Real skipped = 0.0;
+  if (!WithinReach(origin / b.unit))
+  {
+    if (!b.EntersBounds(origin, ray.v, maxDist, skipped))
+      return false;
+    origin += ray.v * skipped;
+    if (!WithinReach(origin / b.unit))
+      return false;
+  }
+  origin /= b.unit;
+  const Real far = (maxDist - skipped) / b.unit;
   RTCRayHit rh;
   rh.ray.org_x = (float)origin.x;
   rh.ray.org_y = (float)origin.y;
@@ -318,7 +463,7 @@ bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
   rh.ray.dir_y = (float)ray.v.y;
   rh.ray.dir_z = (float)ray.v.z;
   rh.ray.tnear = 0.0f;
-  rh.ray.tfar = maxDist < FLT_MAX ? (float)maxDist : FLT_MAX;
+  rh.ray.tfar = far < FLT_MAX ? (float)far : FLT_MAX;
   rh.ray.time = 0.0f;
   rh.ray.mask = 0xFFFFFFFF;
   rh.ray.id = 0;
@@ -336,7 +481,7 @@ bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
   b.TriangleOf(rh.hit.instID[0], rh.hit.primID, p0, e1, e2);
 
   // The hit solved again on the triangle in double precision; Embree's own when the ray runs along it.
-  Real t = rh.ray.tfar, u = rh.hit.u, v = rh.hit.v;
+  Real t = rh.ray.tfar * b.unit + skipped, u = rh.hit.u, v = rh.hit.v;
   Real tt = 0.0, uu = 0.0, vv = 0.0;
   if (SolveOnTriangle(p0, e1, e2, placement.img, ray, tt, uu, vv))
   {

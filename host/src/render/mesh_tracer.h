@@ -17,8 +17,13 @@ enum class MeshBuild
   Built,
   Stopped,     // a stop request cancelled it
   OutOfMemory, // Embree's memory ran out
+  OutOfReach,  // a mesh lies farther from the centre than Embree's reach, in the unit of the scene's meshes
   Failed,      // another Embree error
 };
+
+// How far from the scene's centre, along each axis, Embree takes a ray's origin (its own bound is 1.8e18), in the unit
+// of its world (about the size of the scene's meshes); meshes must lie within it.
+const Real kEmbreeReach = 1e18;
 
 class MeshTracer
 {
@@ -32,7 +37,8 @@ public:
 
   MeshBuild Result() const;
   // Nearest mesh hit ahead of the ray's origin (t > 0 in double precision) and closer than maxDist: hit.object is
-  // the mesh's index, with the surface data of the hit.
+  // the mesh's index, with the surface data of the hit. A ray from beyond Embree's reach starts where it enters the
+  // meshes' bounds.
   bool Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const;
 
 private:

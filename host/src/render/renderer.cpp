@@ -496,6 +496,7 @@ LONG RenderPrepared(const Settings& settings, const Scene& scene, Channel& chann
     case MeshBuild::Built: break;
     case MeshBuild::Stopped: return INITRENDERRESULT_USERBREAK;
     case MeshBuild::OutOfMemory: host::memory::NoteRefusedAllocation(); return kMeshBuildOutOfMemory;
+    case MeshBuild::OutOfReach: return kMeshBuildOutOfReach;
     case MeshBuild::Failed: return INITRENDERRESULT_OUTOFMEMORY;
   }
   const LONG threadCount = std::min(ThreadCount(settings), settings.height);

@@ -254,26 +254,34 @@ TEST(RenderFidelity, ExactFormsHaveTheOutlineOfTheirMeshUnderAnyMatrix)
 namespace
 {
 // A sphere and a cube standing on a floor slab (a mesh), lit by a point light, and a small cube 3.5 units in front of the camera;
-// everything moved by offset.
-std::string StandingScene(const Vector& offset)
+// everything scaled by scale about the origin, then moved by offset.
+std::string StandingScene(const Vector& offset, Real scale = 1.0)
 {
-  auto place = [&](Real x, Real y, Real z) {
+  auto number = [](Real x) {
     std::ostringstream s;
     s.precision(17);
-    s << "[" << x + offset.x << ", " << y + offset.y << ", " << z + offset.z << "]";
+    s << x;
     return s.str();
   };
+  auto text = [&](Real x, Real y, Real z) { return "[" + number(x) + ", " + number(y) + ", " + number(z) + "]"; };
+  auto place = [&](Real x, Real y, Real z) {
+    return text(x * scale + offset.x, y * scale + offset.y, z * scale + offset.z);
+  };
+  auto size = [&](Real x, Real y, Real z) { return text(x * scale, y * scale, z * scale); };
   const std::string axes = "[1, 0, 0], [0, 1, 0], [0, 0, 1]";
   return R"({"format": "plughost-scene", "version": 1, "objects": [
     {"type": "sphere", "name": "ball", "matrix": [)" +
-         place(0, 60, 0) + ", " + axes + R"(], "data": [{"id": 1110, "type": "real", "value": 60}]},
+         place(0, 60, 0) + ", " + axes + R"(], "data": [{"id": 1110, "type": "real", "value": )" + number(60 * scale) +
+         R"(}]},
     {"type": "cube", "name": "floor", "matrix": [)" +
-         place(0, -1, 0) + ", " + axes + R"(], "data": [{"id": 1100, "type": "vector", "value": [600, 2, 600]}]},
+         place(0, -1, 0) + ", " + axes + R"(], "data": [{"id": 1100, "type": "vector", "value": )" + size(600, 2, 600) +
+         R"(}]},
     {"type": "cube", "name": "box", "matrix": [)" +
-         place(150, 40, -60) + ", " + axes + R"(], "data": [{"id": 1100, "type": "vector", "value": [80, 80, 80]}]},
+         place(150, 40, -60) + ", " + axes + R"(], "data": [{"id": 1100, "type": "vector", "value": )" +
+         size(80, 80, 80) + R"(}]},
     {"type": "cube", "name": "near", "matrix": [)" +
-         place(0.8, 148.51, -296.29) + ", " + axes +
-         R"(], "data": [{"id": 1100, "type": "vector", "value": [0.5, 0.5, 0.5]}]},
+         place(0.8, 148.51, -296.29) + ", " + axes + R"(], "data": [{"id": 1100, "type": "vector", "value": )" +
+         size(0.5, 0.5, 0.5) + R"(}]},
     {"type": "light", "name": "key", "matrix": [)" +
          place(-300, 500, -200) + ", " + axes + R"(]},
     {"type": "camera", "name": "cam", "matrix": [)" +
@@ -294,7 +302,7 @@ LONG DifferentPixels(const host::render::Frame& a, const host::render::Frame& b)
 }
 } // namespace
 
-TEST(RenderFidelity, ASceneFarFromTheOriginRendersAsAtTheOrigin)
+TEST(RenderFidelity, ASceneFarFromTheOriginOrScaledRendersAsAtTheOrigin)
 {
   const LONG width = 240, height = 160;
   const host::render::Frame home = RenderScene(StandingScene(Vector()), width, height);
@@ -306,6 +314,9 @@ TEST(RenderFidelity, ASceneFarFromTheOriginRendersAsAtTheOrigin)
     const host::render::Frame moved = RenderScene(StandingScene(offset), width, height);
     EXPECT_LE(DifferentPixels(home, moved), 4) << offset.x;
   }
+  // Scaled, even far beyond single precision's range for the meshes' triangles (1e13 and up lost them).
+  for (Real scale : {1e-6, 1e6, 1e15, 1e25})
+    EXPECT_LE(DifferentPixels(home, RenderScene(StandingScene(Vector(), scale), width, height)), 4) << scale;
 }
 
 namespace
