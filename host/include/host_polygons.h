@@ -11,10 +11,12 @@ namespace nodes
 {
 // The corners (0 .. count - 1) of count - 2 triangles covering the polygon whose corners lie at corners[0 ..
 // count - 1] in order, each wound as the polygon. A quadrangle is split as PolygonTriangles splits it. A larger
-// simple polygon, concave or not, is split by clipping ears off it as seen along its mean (Newell) normal, so every
-// triangle lies inside it; a convex one gives the fan from its first corner (0 1 2, 0 2 3, ...), as does a
-// polygon without area. Where no ear is left (sides that cross), the next corner is cut off anyway, so the count
-// stays count - 2. Fewer than three corners give no triangle.
+// polygon is seen along its mean (Newell) normal. A convex one (repeats of a corner passed over, no spike) gives
+// the fan from its first corner (0 1 2, 0 2 3, ...), as does a polygon without area. Any other simple polygon is
+// split by clipping ears off it, so every triangle lies inside it: corners repeated, on a straight side or at the
+// tip of a spike first get triangles without area. Where no ear is left (sides that cross), the corner reached is
+// cut off anyway, so the count stays count - 2. O(n^2) at worst; a stop request ends a split early with the
+// corners left cut as a fan (the caller answers the stop). Fewer than three corners give no triangle.
 std::vector<std::array<LONG, 3>> TriangulatePolygon(const std::vector<Vector>& corners);
 
 // A polygon record's triangles as its corners (0 .. 3 for a .. d): a triangle as itself, a quadrangle as a b c and

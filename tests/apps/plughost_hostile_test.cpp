@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "run_plughost.h"
 #include "temp_folder.h"
@@ -1026,4 +1029,69 @@ TEST(PlughostHostile, ASignalWhileTheSceneIsReadStopsTheReading)
   EXPECT_EQ(StopWithSignal(scene, out, folder, &err), 2) << err;
   EXPECT_NE(err.find("s.json: stopped while it was read"), std::string::npos) << err;
   EXPECT_EQ(FilesIn(out), 0u);
+}
+
+namespace
+{
+// The area a written OBJ's faces cover, each face counted as the fan of its corners and every triangle as positive
+// (faces lie in the xy plane).
+double CoveredArea(const std::string& obj)
+{
+  std::vector<std::pair<double, double>> points;
+  double sum = 0.0;
+  std::istringstream lines(obj);
+  for (std::string line; std::getline(lines, line);)
+  {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "v")
+    {
+      double x = 0.0, y = 0.0;
+      words >> x >> y;
+      points.push_back({x, y});
+    }
+    if (kind != "f")
+      continue;
+    std::vector<size_t> corners;
+    for (std::string word; words >> word;)
+      corners.push_back(std::stoul(word) - 1);
+    for (size_t k = 1; k + 1 < corners.size(); ++k)
+    {
+      const auto &a = points.at(corners[0]), &b = points.at(corners[k]), &c = points.at(corners[k + 1]);
+      sum += std::fabs((b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first)) / 2;
+    }
+  }
+  return sum;
+}
+} // namespace
+
+// OBJ faces with each corner twice, or with a spike of corners on a line, are split inside their outline: their
+// triangles cover the face's area once (a fan from the first corner covers the U's 7 as 11, the square's 4 as 5).
+TEST(PlughostHostile, FacesWithRepeatedOrCollinearCornersAreSplitInsideThem)
+{
+  struct Face
+  {
+    const char* name;
+    const char* obj;
+    double area;
+  };
+  const Face faces[] = {
+    {"U", "v 0 0 0\nv 3 0 0\nv 3 3 0\nv 2 3 0\nv 2 1 0\nv 1 1 0\nv 1 3 0\nv 0 3 0\nf 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8\n",
+     7.0},
+    {"Spike", "v 0 0 0\nv 2 0 0\nv 2 2 0\nv 1 2 0\nv 1 3 0\nv 0 2 0\nf 1 2 3 4 5 4 6\n", 4.0},
+  };
+  TempFolder folder;
+  std::string objects;
+  for (const Face& f : faces)
+  {
+    folder.Write(std::string("in/") + f.name + ".obj", f.obj);
+    objects += std::string(objects.empty() ? "" : ", ") + R"({"type": "polygon", "name": ")" + f.name +
+               R"(", "obj": ")" + f.name + R"(.obj"})";
+  }
+  std::string scene = folder.Write("in/s.json", Scene(objects));
+  Result r = RunPlughost("run " + scene + " --out " + folder.path + "/out " + kPlugins);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const Face& f : faces)
+    EXPECT_NEAR(CoveredArea(ReadFile(folder.path + "/out/" + f.name + ".obj")), f.area, 1e-9) << f.name;
 }

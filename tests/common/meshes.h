@@ -1,5 +1,5 @@
 // Test meshes shared by the tests and the benchmarks: quad grids and a cube as polygon lists, noisy grids and a
-// closed sphere with points, and polygon objects made from them.
+// closed sphere with points, polygon objects made from them, and the outline of a comb.
 #pragma once
 #include <cmath>
 #include <memory>
@@ -29,6 +29,24 @@ inline std::vector<CPolygon> GridQuads(LONG w, LONG h)
       quads.push_back(CPolygon(p, p + 1, p + w + 2, p + w + 1));
     }
   return quads;
+}
+
+// The corners of one comb-shaped face in the xy plane: teeth teeth of width 1 and height 3 over a back of height 1,
+// gaps of width 1; 4 * teeth corners, half of them reflex, area 4 * teeth - 1.
+inline std::vector<Vector> CombOutline(int teeth)
+{
+  std::vector<Vector> corners = {Vector(0, 0, 0), Vector(2 * teeth - 1, 0, 0)};
+  for (int k = teeth - 1; k >= 0; --k)
+  {
+    corners.push_back(Vector(2 * k + 1, 3, 0));
+    corners.push_back(Vector(2 * k, 3, 0));
+    if (k > 0)
+    {
+      corners.push_back(Vector(2 * k, 1, 0));
+      corners.push_back(Vector(2 * k - 1, 1, 0));
+    }
+  }
+  return corners;
 }
 
 // The six faces of a cube over points 0..3 (bottom ring) and 4..7 (top ring), each facing outwards.

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "api.h"
 #include "host_polygons.h"
+#include "host_stop.h"
+#include "meshes.h"
 
 namespace
 {
@@ -39,15 +43,29 @@ bool Inside(const std::vector<Point2>& p, const Point2& q)
   return inside;
 }
 
-// The polygon of the case placed in space: its plane turned about x and y, optionally walked the other way round.
-std::vector<Vector> Placed(const std::vector<Point2>& flat, double tilt, bool reversed)
+// A plane in space for the flat cases: where the flat x and y axes go.
+struct Placement
+{
+  const char* name;
+  Vector xAxis, yAxis;
+};
+
+// The three axis planes (each flattened along another axis) and planes turned about x and y.
+const Placement kPlacements[] = {
+  {"xy plane", Vector(1, 0, 0), Vector(0, 1, 0)},
+  {"yz plane", Vector(0, 1, 0), Vector(0, 0, 1)},
+  {"zx plane", Vector(0, 0, 1), Vector(1, 0, 0)},
+  {"tilted 0", Vector(1, 0, 0), Vector(0.3, 1, -2)},
+  {"tilted 0.7", Vector(std::cos(0.7), 0, std::sin(0.7)), Vector(0.3, std::cos(0.7), -2)},
+  {"tilted -1.2", Vector(std::cos(-1.2), 0, std::sin(-1.2)), Vector(0.3, std::cos(-1.2), -2)},
+};
+
+// The polygon of the case placed in space, optionally walked the other way round.
+std::vector<Vector> Placed(const std::vector<Point2>& flat, const Placement& plane, bool reversed)
 {
   std::vector<Vector> corners;
   for (const Point2& p : flat)
-  {
-    Vector v(p.x, p.y, 0.0);
-    corners.push_back(Vector(v.x * std::cos(tilt) + 0.3 * v.y, v.y * std::cos(tilt), v.x * std::sin(tilt) - 2.0 * v.y));
-  }
+    corners.push_back(plane.xAxis * p.x + plane.yAxis * p.y);
   if (reversed)
     std::reverse(corners.begin(), corners.end());
   return corners;
@@ -75,24 +93,45 @@ const std::vector<Case> kConcave = {
     {-0.7, 1}}},
   {"comb", {{0, 0}, {5, 0}, {5, 3}, {4, 3}, {4, 1}, {3, 1}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}},
   {"L with a corner on a straight side", {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}},
+  {"U with each corner twice",
+   {{0, 0},
+    {0, 0},
+    {3, 0},
+    {3, 0},
+    {3, 3},
+    {3, 3},
+    {2, 3},
+    {2, 3},
+    {2, 1},
+    {2, 1},
+    {1, 1},
+    {1, 1},
+    {1, 3},
+    {1, 3},
+    {0, 3},
+    {0, 3}}},
+  {"U with corners on its straight sides, the first among them",
+   {{1.5, 0}, {3, 0}, {3, 1.5}, {3, 3}, {2, 3}, {2, 2}, {2, 1}, {1.5, 1}, {1, 1}, {1, 2}, {1, 3}, {0, 3}, {0, 0}}},
+  {"square with a spike into it", {{0, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 1}, {1, 2}, {0, 2}}},
+  {"square with a spike out of it", {{0, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 3}, {1, 2}, {0, 2}}},
 };
 } // namespace
 
-// The triangles of each concave polygon, in three planes and both windings, cover it exactly: n - 2 of them, each
-// wound as the polygon (so none folds back over another) with its centre inside the polygon, and their areas add up
-// to the polygon's. A fan from the first corner fails all of this for the U, the star and the comb.
+// The triangles of each concave polygon, in the three axis planes, in tilted planes and in both windings, cover it
+// exactly: n - 2 of them, each wound as the polygon (so none folds back over another) with its centre inside the
+// polygon, and their areas add up to the polygon's. A fan from the first corner fails all of this for the U, the
+// star, the comb and the U with each corner twice; the spikes' fans fold back.
 TEST(PolygonTriangles, ConcavePolygonsAreSplitIntoTrianglesInsideThem)
 {
   for (const Case& c : kConcave)
-    for (double tilt : {0.0, 0.7, -1.2})
+    for (const Placement& plane : kPlacements)
       for (bool reversed : {false, true})
       {
-        std::vector<Vector> corners = Placed(c.corners, tilt, reversed);
+        std::vector<Vector> corners = Placed(c.corners, plane, reversed);
         std::vector<Point2> flat = c.corners;
         if (reversed)
           std::reverse(flat.begin(), flat.end());
-        const std::string what =
-          std::string(c.name) + ", tilt " + std::to_string(tilt) + (reversed ? ", reversed" : "");
+        const std::string what = std::string(c.name) + ", " + plane.name + (reversed ? ", reversed" : "");
         const auto triangles = host::nodes::TriangulatePolygon(corners);
         ASSERT_EQ(triangles.size(), flat.size() - 2) << what;
         const double polygonArea = SignedArea2(flat);
@@ -118,6 +157,8 @@ TEST(PolygonTriangles, ConvexPolygonsAndPolygonsWithoutAreaGiveTheFanFromTheFirs
 {
   const std::vector<std::vector<Vector>> polygons = {
     {Vector(0, 0, 0), Vector(2, 0, 0), Vector(3, 1, 0), Vector(2, 2, 0), Vector(0, 2, 0), Vector(-1, 1, 0)},
+    {Vector(0, 0, 0), Vector(0, 0, 0), Vector(2, 0, 0), Vector(3, 1, 0), Vector(3, 1, 0), Vector(0, 2, 0)},
+    {Vector(1, 0, 0), Vector(2, 0, 0), Vector(2, 1, 0), Vector(2, 2, 0), Vector(0, 2, 0), Vector(0, 0, 0)},
     {Vector(0, 0, 0), Vector(0, 0, 2), Vector(1, 0, 3), Vector(2, 0, 2), Vector(2, 0, 0)},
     {Vector(0, 0, 0), Vector(1, 1, 1), Vector(2, 2, 2), Vector(3, 3, 3), Vector(4, 4, 4)},
     {Vector(1, 1, 1), Vector(1, 1, 1), Vector(1, 1, 1), Vector(1, 1, 1), Vector(1, 1, 1)},
@@ -132,23 +173,80 @@ TEST(PolygonTriangles, ConvexPolygonsAndPolygonsWithoutAreaGiveTheFanFromTheFirs
   EXPECT_TRUE(host::nodes::TriangulatePolygon({Vector(), Vector(1, 0, 0)}).empty());
 }
 
-// Sides that cross leave no ear at some point: the split still ends with n - 2 triangles of valid corners.
+// Sides that cross leave no ear at some point: the split still ends with n - 2 triangles of three distinct valid
+// corners each, every corner used. Random corners in random order cross everywhere, past the limits on the looks
+// a crossing ring gets.
 TEST(PolygonTriangles, CrossingSidesStillGiveNMinusTwoTriangles)
 {
-  const std::vector<Vector> bowTies = {Vector(0, 0, 0), Vector(2, 2, 0),  Vector(2, 0, 0), Vector(0, 2, 0),
-                                       Vector(1, 3, 0), Vector(-1, 1, 0), Vector(3, 1, 0)};
-  const auto triangles = host::nodes::TriangulatePolygon(bowTies);
-  ASSERT_EQ(triangles.size(), bowTies.size() - 2);
-  std::vector<int> used(bowTies.size(), 0);
-  for (const auto& t : triangles)
-    for (LONG k : t)
+  std::vector<Vector> randomCorners;
+  unsigned state = 51;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (double)((state >> 8) % 10000);
+  };
+  for (int i = 0; i < 5000; ++i)
+  {
+    const double x = next();
+    randomCorners.push_back(Vector(x, next(), 0));
+  }
+  const std::vector<std::vector<Vector>> polygons = {
+    {Vector(0, 0, 0), Vector(2, 2, 0), Vector(2, 0, 0), Vector(0, 2, 0), Vector(1, 3, 0), Vector(-1, 1, 0),
+     Vector(3, 1, 0)},
+    randomCorners,
+  };
+  for (const auto& corners : polygons)
+  {
+    const auto triangles = host::nodes::TriangulatePolygon(corners);
+    ASSERT_EQ(triangles.size(), corners.size() - 2);
+    std::vector<int> used(corners.size(), 0);
+    for (const auto& t : triangles)
     {
-      ASSERT_GE(k, 0);
-      ASSERT_LT(k, (LONG)bowTies.size());
-      ++used[(size_t)k];
+      EXPECT_TRUE(t[0] != t[1] && t[1] != t[2] && t[2] != t[0]);
+      for (LONG k : t)
+      {
+        ASSERT_GE(k, 0);
+        ASSERT_LT(k, (LONG)corners.size());
+        ++used[(size_t)k];
+      }
     }
-  for (int u : used)
-    EXPECT_GT(u, 0);
+    for (int u : used)
+      EXPECT_GT(u, 0);
+  }
+}
+
+namespace
+{
+// The sum of the triangles' areas, each counted as positive.
+double CoveredArea(const std::vector<Vector>& corners, const std::vector<std::array<LONG, 3>>& triangles)
+{
+  double sum = 0.0;
+  for (const auto& t : triangles)
+  {
+    const Vector &a = corners[(size_t)t[0]], &b = corners[(size_t)t[1]], &c = corners[(size_t)t[2]];
+    sum += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
+  }
+  return sum;
+}
+
+// A stop requested before a comb is split: the split ends at its first look with the corners cut as a fan, which
+// folds over the comb's gaps, where the whole split covers the comb's area exactly.
+bool AStopEndsTheSplitEarly()
+{
+  const int kTeeth = 2000;
+  const std::vector<Vector> comb = meshtest::CombOutline(kTeeth);
+  if (std::fabs(CoveredArea(comb, host::nodes::TriangulatePolygon(comb)) - (4 * kTeeth - 1)) > 1e-9)
+    return false;
+  host::RequestStop();
+  const auto stopped = host::nodes::TriangulatePolygon(comb);
+  std::fprintf(stderr, "covered %g of %d\n", CoveredArea(comb, stopped), 4 * kTeeth - 1);
+  return stopped.size() == comb.size() - 2 && CoveredArea(comb, stopped) > 4 * kTeeth;
+}
+} // namespace
+
+// In a child process, since the request cannot be taken back.
+TEST(PolygonTriangles, AStopRequestEndsALargeSplitEarly)
+{
+  EXPECT_EXIT(std::exit(AStopEndsTheSplitEarly() ? 0 : 1), testing::ExitedWithCode(0), "covered");
 }
 
 // A quadrangle keeps a c unless it runs outside (a reflex corner at b or d); one that is not flat keeps a c while
