@@ -1,5 +1,5 @@
-// Whether a plug-in library's bytes can be handed to the dynamic loader without it touching memory the file
-// does not back.
+// Whether a plug-in library's file may be handed to the dynamic loader: built for this machine, whole, and a
+// plug-in, decided from the file alone before anything of it is mapped or runs.
 #pragma once
 #include <string>
 
@@ -7,9 +7,14 @@ namespace host
 {
 namespace plugins
 {
-// FALSE with the reason when path is a 64-bit ELF file of this machine's byte order whose headers describe bytes
-// past its end (a truncated or damaged library: mapping it would fault when those pages are read). Files of other
-// kinds pass: the dynamic loader reads and refuses them without mapping them.
-bool LibraryFileIsWhole(const std::string& path, std::string* reason);
+// FALSE with the reason (what the loader reports after the file's name) when path is an ELF file the dynamic loader
+// must not be given:
+// - "cannot open: built for another processor (AArch64) ...": another machine, word size or byte order;
+// - "cannot open: its ELF headers describe bytes past its end ...": a truncated or damaged library, whose mapping
+//   would fault when the pages past its end are read;
+// - "no plugin_main": its dynamic symbols define no plugin_main, so loading it would run its start-up code (and its
+//   dependencies') for a library that is no plug-in.
+// Files that are not ELF pass: the dynamic loader refuses them without mapping or running anything of them.
+bool LibraryFileCanBeOpened(const std::string& path, std::string* reason);
 } // namespace plugins
 } // namespace host

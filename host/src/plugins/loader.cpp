@@ -283,11 +283,12 @@ LONG Loader::Call(Library& library, LONG action, LONG message)
 
 bool Loader::Open(const std::string& path)
 {
-  // The dynamic loader maps what the headers name and would fault reading past a truncated file's end.
-  std::string damage;
-  if (!LibraryFileIsWhole(path, &damage))
+  // Decided from the file before the dynamic loader maps it or runs its start-up code: a truncated library would
+  // fault when the pages past its end are read, and one that is no plug-in would run for nothing.
+  std::string refusal;
+  if (!LibraryFileCanBeOpened(path, &refusal))
   {
-    problems_.push_back(FileName(path) + ": cannot open: " + damage);
+    problems_.push_back(FileName(path) + ": " + refusal);
     return false;
   }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

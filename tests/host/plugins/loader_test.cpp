@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -51,6 +52,50 @@ struct Recorder
       [this](const Library& l, LONG action, LONG message, LONG) { calls.push_back(CallText(l, action, message)); });
   }
 };
+
+// bytes with length replacement bytes written from offset.
+std::string Patched(std::string bytes, size_t offset, const std::string& replacement)
+{
+  bytes.replace(offset, replacement.size(), replacement);
+  return bytes;
+}
+
+// A machine number as the two bytes of a header's field in either byte order.
+std::string MachineField(Elf64_Half machine, bool bigEndian)
+{
+  const char low = (char)(machine & 0xff), high = (char)(machine >> 8);
+  return bigEndian ? std::string{high, low} : std::string{low, high};
+}
+
+// The library with its section header table dropped from its ELF header, as a stripped library may come: the
+// dynamic loader reads only the program headers.
+std::string WithoutSectionHeaders(const std::string& library)
+{
+  std::string bytes = library;
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof(header));
+  header.e_shoff = 0;
+  header.e_shnum = 0;
+  header.e_shstrndx = 0;
+  std::memcpy(&bytes[0], &header, sizeof(header));
+  return bytes;
+}
+
+// Bytes that the loadable segments ask for beyond what the file holds of them (zero-filled sections such as .bss).
+uint64_t ZeroFilledBytes(const std::string& library)
+{
+  Elf64_Ehdr header;
+  std::memcpy(&header, library.data(), sizeof(header));
+  uint64_t zeroes = 0;
+  for (int i = 0; i < header.e_phnum; ++i)
+  {
+    Elf64_Phdr program;
+    std::memcpy(&program, library.data() + header.e_phoff + i * sizeof(program), sizeof(program));
+    if (program.p_type == PT_LOAD)
+      zeroes += program.p_memsz - program.p_filesz;
+  }
+  return zeroes;
+}
 
 struct ScopedEnv
 {
@@ -196,6 +241,9 @@ TEST(Loader, ReportsAndSkipsTruncatedOrDamagedLibraries)
     {"in the ELF header", whole.substr(0, 40)},
     {"in the program headers", whole.substr(0, header.e_phoff + sizeof(Elf64_Phdr) + 8)},
     {"in a load segment", whole.substr(0, firstLoad.p_offset + firstLoad.p_filesz / 2)},
+    // Only the program headers tell that this one is cut short.
+    {"in a load segment, without section headers",
+     WithoutSectionHeaders(whole).substr(0, firstLoad.p_offset + firstLoad.p_filesz / 2)},
     {"in the section headers", whole.substr(0, header.e_shoff + header.e_shentsize * header.e_shnum / 2)},
     {"one byte short", whole.substr(0, whole.size() - 1)},
     {"garbage", garbage},
@@ -215,6 +263,90 @@ TEST(Loader, ReportsAndSkipsTruncatedOrDamagedLibraries)
     ASSERT_EQ(loader.Libraries().size(), 1u);
     EXPECT_EQ(loader.Libraries()[0]->name, "testplugin");
   }
+}
+
+// Libraries that the dynamic loader is never given, decided from the file alone: one that is no plug-in would run its
+// start-up code for nothing (a copy of the host's own library then broke the run), and one built for another
+// processor would get the system loader's misleading reason.
+TEST(Loader, RefusesUnloadedALibraryThatIsNoPluginOrIsBuiltForAnotherProcessor)
+{
+  const std::string plugin = ReadFile(kTestPlugins + "/testplugin/testplugin.so");
+  const size_t machine = offsetof(Elf64_Ehdr, e_machine);
+  const std::string elsewhere = "cannot open: built for another processor ";
+  struct Case
+  {
+    const char* name;
+    std::string bytes;
+    std::string problem;
+  };
+  const Case cases[] = {
+    {"no plugin_main, with start-up code", ReadFile(NOT_A_PLUGIN_LIBRARY), "no plugin_main"},
+    {"a copy of the host's own library", ReadFile(PLUGHOST_LIBRARY), "no plugin_main"},
+    {"AArch64", Patched(plugin, machine, MachineField(EM_AARCH64, false)),
+     elsewhere + "(AArch64); this host loads x86-64 libraries"},
+    {"32-bit x86", Patched(Patched(plugin, EI_CLASS, {ELFCLASS32}), machine, MachineField(EM_386, false)),
+     elsewhere + "(x86, 32-bit); this host loads x86-64 libraries"},
+    {"big-endian PowerPC", Patched(Patched(plugin, EI_DATA, {ELFDATA2MSB}), machine, MachineField(EM_PPC64, true)),
+     elsewhere + "(PowerPC 64, big-endian); this host loads x86-64 libraries"},
+    {"an unknown machine", Patched(plugin, machine, MachineField(0x4321, false)),
+     elsewhere + "(machine 17185); this host loads x86-64 libraries"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    unsetenv("PLUGHOST_NOT_A_PLUGIN_RAN");
+    TempFolder folder;
+    folder.Write("other/other.so", c.bytes);
+    Loader loader;
+    loader.StartLibraries({folder.path + "/other/other.so", kTestPlugins + "/testplugin/testplugin.so"});
+    EXPECT_EQ(loader.Problems(), std::vector<std::string>{"other.so: " + c.problem});
+    ASSERT_EQ(loader.Libraries().size(), 1u);
+    EXPECT_EQ(loader.Libraries()[0]->name, "testplugin");
+    EXPECT_EQ(std::getenv("PLUGHOST_NOT_A_PLUGIN_RAN"), nullptr) << "its start-up code ran";
+  }
+}
+
+// What the headers allow is loaded and started: a library without section headers (plugin_main is found through the
+// dynamic segment, as the dynamic loader finds it) and one whose zero-filled section (.bss) holds megabytes that its
+// file does not.
+TEST(Loader, LoadsALibraryWithoutSectionHeadersOrWithZeroesItsFileDoesNotHold)
+{
+  struct Case
+  {
+    const char* name;
+    std::string (*bytes)(const std::string& library);
+  };
+  const Case cases[] = {
+    {"testplugin", WithoutSectionHeaders},
+    {"testplugin2", [](const std::string& library) { return library; }},
+  };
+  const std::string zeroed = ReadFile(kTestPlugins + "/testplugin2/testplugin2.so");
+  ASSERT_GT(ZeroFilledBytes(zeroed), std::max<uint64_t>(4 << 20, zeroed.size())) << "a fixture with a large .bss";
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string name = c.name;
+    std::filesystem::copy(kTestPlugins + "/" + name, folder.path + "/" + name,
+                          std::filesystem::copy_options::recursive);
+    const std::string path = folder.path + "/" + name + "/" + name + ".so";
+    folder.Write(name + "/" + name + ".so", c.bytes(ReadFile(path)));
+    Loader loader;
+    loader.StartLibraries({path});
+    EXPECT_TRUE(loader.Problems().empty()) << loader.Problems()[0];
+    ASSERT_EQ(loader.Libraries().size(), 1u);
+    EXPECT_EQ(loader.Libraries()[0]->state, Library::State::Started);
+  }
+}
+
+// plugin_main is found through the older hash table too: the library is opened, and closed when its system init
+// answers FALSE.
+TEST(Loader, FindsPluginMainThroughTheOlderHashTableToo)
+{
+  Loader loader;
+  loader.StartLibraries({SYSV_HASH_PLUGIN_LIBRARY});
+  EXPECT_EQ(loader.Problems(), std::vector<std::string>{"sysv_hash_plugin: system init failed"});
+  EXPECT_TRUE(loader.Libraries().empty());
 }
 
 TEST(Loader, KnowsTheLibraryOfACodeAddressUntilItCloses)

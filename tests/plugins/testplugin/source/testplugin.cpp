@@ -24,6 +24,12 @@ enum
 
 const LONG kDiskLevel = 2;
 
+#if TESTPLUGIN_ID == 1999002
+// Eight megabytes of zeroes, which the file does not hold (.bss): the loader's tests load a library whose memory is far
+// larger than its file.
+__attribute__((used)) char zeroTable[8 << 20];
+#endif
+
 // Kept out of line and optimised whatever the build type, so that each really ends in a jump to the host.
 #define TAIL_CALLER __attribute__((noinline, optimize("O2")))
 TAIL_CALLER Bool InitResourceByTailCall()
