@@ -456,6 +456,10 @@ bool RunActions(const std::string& path, const std::vector<Action>& actions, Bas
       reason = "the evaluation was stopped";
       ok = false;
     }
+    // The editor redraws its views after every event, so an active tool's drawing (and what it lays out from
+    // it, such as buttons) follows what the action changed before the next press.
+    if (ok && a.kind != Action::Kind::Snapshot && a.kind != Action::Kind::Preview && host::tools::ActiveTool(doc))
+      host::views::RedrawView(doc, doc->GetActiveBaseDraw());
     if (ok && (a.kind == Action::Kind::Snapshot || a.kind == Action::Kind::Preview))
     {
       ok =

@@ -1,5 +1,6 @@
 // The transform tool's worked scene (examples/tutorial_transform.json) as docs/scenes.md tells it: each drag's
-// fixed point, factor, angle, offset and slope, the Move button's place and the pivot placed by a drag.
+// fixed point, factor, angle, offset and slope, the Move button's place and the pivot placed by a drag; and the
+// mode buttons answering where the view shows them, before any snapshot.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +12,9 @@
 #include "host_evaluation.h"
 #include "host_loader.h"
 #include "host_scene.h"
+#include "host_tools.h"
 #include "kestrix_tool_fixture.h"
+#include "read_file.h"
 #include "temp_folder.h"
 
 namespace
@@ -33,18 +36,20 @@ std::vector<Vector> Mapped(const std::vector<Vector>& points, const std::functio
   return out;
 }
 
-// The example loaded with the real Kestrix library, its actions played in parts that each end after a named
+const std::string kTutorial = std::string(PLUGHOST_SOURCE_DIR) + "/examples/tutorial_transform.json";
+
+// A scene loaded with the real Kestrix library, its actions played in parts that each end after a named
 // snapshot (or an undo), so the block can be looked at between the drags.
 struct TutorialRun
 {
-  const std::string path = std::string(PLUGHOST_SOURCE_DIR) + "/examples/tutorial_transform.json";
+  const std::string path;
   host::plugins::Loader loader;
   BaseDocument* doc = BaseDocument::Alloc();
   std::vector<host::actions::Action> actions;
   size_t next = 0;
   TempFolder out;
 
-  TutorialRun()
+  explicit TutorialRun(const std::string& scene = kTutorial) : path(scene)
   {
     loader.StartLibraries({kestrixtool::KestrixLibrary()});
     host::document::SetActiveDocument(doc);
@@ -84,6 +89,11 @@ struct TutorialRun
   {
     return PlayUntil([](const host::actions::Action& a) { return a.kind == host::actions::Action::Kind::Undo; });
   }
+  bool PlayAll()
+  {
+    return PlayUntil([this](const host::actions::Action& a) { return &a == &actions.back(); });
+  }
+  LONG ToolMode() const { return static_cast<KestrixData*>(host::tools::ActiveTool(doc))->mode; }
 
   std::vector<Vector> Block() const
   {
@@ -147,4 +157,38 @@ TEST(KestrixTutorial, EveryDragOfTheWorkedSceneDoesWhatTheGuideSays)
            [](const Vector& p) { return Vector(150.0 + (p.x - 150.0) * 2.0, 50.0 + (p.y - 50.0) * 2.0, p.z); }),
     "scaled about the placed pivot");
   EXPECT_EQ(run.next, run.actions.size()) << "every action was played";
+}
+
+// A click on a mode button picks it where the view would show the button, also when no snapshot drew the view
+// since the tool was activated or since a drag changed the box: the editor redraws after each event.
+TEST(KestrixTutorial, AModeButtonAnswersWhereTheViewShowsItWithoutASnapshot)
+{
+  // The tutorial's view and block; after activation the box is the block's outline, whose top right corner
+  // (500, 250) puts Rotate at x 404-436, y 206-238. With Auto Align Box off, a turn of 36.87 degrees about the
+  // bottom left corner leaves a box fitted in the world around the block, corner (460, 150), so Move spans x
+  // 332-364, y 106-138; the turned box that the drag left has its corner at (400, 150) and Scale there.
+  struct Case
+  {
+    const char* what;
+    const char* actions;
+    LONG mode;
+  } cases[] = {
+    {"a click right after activation", R"([{"tool": 1025505}, {"drag": [[420, 222]]}])", 1},
+    {"a click right after a drag", R"([{"tool": 1025505, "settings": [{"id": 2002, "type": "long", "value": 0}]},
+        {"key": "2", "qualifiers": ["alt"]}, {"drag": [[500, 250], [400, 150]]}, {"drag": [[348, 122]]}])",
+     3},
+  };
+  for (const Case& c : cases)
+  {
+    TempFolder folder;
+    const std::string scene = ReadFile(kTutorial);
+    const size_t actions = scene.find("\"actions\"");
+    ASSERT_NE(actions, std::string::npos);
+    const std::string view = R"("actions": [{"view": 0, "size": [800, 600], "camera": {"matrix": [[0, 0, -1000],
+      [1, 0, 0], [0, 1, 0], [0, 0, 1]], "projection": "parallel", "zoom": 1}}, )";
+    const std::string text = scene.substr(0, actions) + view + (c.actions + 1) + "}";
+    TutorialRun run(folder.Write("buttons.json", text));
+    ASSERT_TRUE(run.PlayAll()) << c.what;
+    EXPECT_EQ(run.ToolMode(), c.mode) << c.what;
+  }
 }
