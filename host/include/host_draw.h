@@ -127,5 +127,21 @@ void DrawDocument(BaseDocument* doc, BaseDraw* bd);
 // Sets a parallel camera looking along direction that frames the object (its result and its children's),
 // or every object when op is null.
 void FrameObjects(BaseDraw& bd, BaseDocument* doc, BaseObject* op, const Vector& direction);
+
+// How a camera object frames a picture, for views and renders alike (one model, so a camera's render shows what its
+// view shows). The camera looks along its Z axis with Y up.
+struct CameraLens
+{
+  bool parallel = false; // CAMERA_PROJECTION is CAMERA_PARALLEL; else perspective
+  bool hasZoom = false;  // CAMERA_ZOOM is set: it decides the framing
+  Real zoom = 0.0;
+  bool hasFov = false; // CAMERAOBJECT_FOV is set: without a zoom it decides
+  Real fov = 0.0;      // within 0.001 of 0 and pi; 0.8 when not finite
+
+  // Pixels per unit (parallel) or per unit at distance 1 (perspective) in a picture width pixels wide: the zoom
+  // (1 when not above 0), else the field of view across the width, else the width itself (about 53 degrees).
+  Real Zoom(LONG width) const;
+};
+CameraLens LensOf(const BaseObject* camera);
 } // namespace draw
 } // namespace host

@@ -149,11 +149,15 @@ struct Mesh
   std::vector<SceneTexture> textures;
 };
 
-// Looks along its Z axis with Y up; fov is the horizontal field of view in radians.
+// Looks along its Z axis with Y up (mg's axes of unit length). Perspective rays leave mg's position; parallel rays
+// run along Z from the plane through it, or from behind every object that reaches behind that plane, as a
+// parallel view shows those too.
 struct Camera
 {
   Matrix mg;
-  Real fov = 0.8;
+  Real fov = 0.8;        // the horizontal field of view in radians, unless zoom is above 0
+  Real zoom = 0.0;       // above 0: pixels per unit (parallel) or per unit at distance 1 (perspective)
+  bool parallel = false; // without a zoom, the field of view's width at distance 1 spans the picture
 };
 
 struct Scene

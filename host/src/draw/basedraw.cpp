@@ -83,28 +83,13 @@ LONG BaseDraw::GetProjection() const
   const BaseObject* camera = Camera();
   if (!camera)
     return projection_;
-  return camera->GetDataInstance()->GetLong(CAMERA_PROJECTION, CAMERA_PERSPECTIVE) == CAMERA_PARALLEL
-           ? CAMERA_PARALLEL
-           : CAMERA_PERSPECTIVE;
+  return host::draw::LensOf(camera).parallel ? CAMERA_PARALLEL : CAMERA_PERSPECTIVE;
 }
 
 Real BaseDraw::GetZoom() const
 {
   const BaseObject* camera = Camera();
-  if (!camera)
-    return zoom_;
-  const BaseContainer* data = camera->GetDataInstance();
-  Real zoom = (Real)width_;
-  if (data->HasEntry(CAMERA_ZOOM))
-    zoom = data->GetReal(CAMERA_ZOOM);
-  else if (data->HasEntry(CAMERAOBJECT_FOV))
-  {
-    // A scene camera frames its horizontal field of view across the view, as the renderer does.
-    Real fov = data->GetReal(CAMERAOBJECT_FOV);
-    fov = std::isfinite(fov) ? ClampValue(fov, 1e-3, pi - 1e-3) : 0.8;
-    zoom = 0.5 * width_ / std::tan(0.5 * fov);
-  }
-  return zoom > 0.0 ? zoom : 1.0;
+  return camera ? host::draw::LensOf(camera).Zoom(width_) : zoom_;
 }
 
 BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const

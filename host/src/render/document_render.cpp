@@ -9,6 +9,7 @@
 #include "api_evaluation.h"
 #include "api_primitives.h"
 #include "api_videopost.h"
+#include "host_draw.h"
 #include "host_renderer.h"
 #include "phong_normals.h"
 #include "raytrace.h"
@@ -285,6 +286,22 @@ BaseObject* FindCamera(BaseObject* op, const std::string& name)
   return nullptr;
 }
 
+// The camera object framed as the views frame it (host::draw::CameraLens). A field of view that decides is handed on
+// as it is, not as a zoom, so its tangent is rounded once.
+Camera CameraOf(BaseObject* op, LONG width)
+{
+  Camera camera;
+  Vector scale;
+  camera.mg = Normalised(op->GetMg(), scale);
+  const host::draw::CameraLens lens = host::draw::LensOf(op);
+  camera.parallel = lens.parallel;
+  if (lens.hasZoom || !lens.hasFov)
+    camera.zoom = lens.Zoom(width);
+  else
+    camera.fov = lens.fov;
+  return camera;
+}
+
 bool Fail(std::string* error, const std::string& reason)
 {
   if (error)
@@ -324,12 +341,7 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
     if (!camera && !view.camera.empty())
       return Fail(error, "no camera object is named \"" + view.camera + "\""), INITRENDERRESULT_UNKNOWNERROR;
     if (camera)
-    {
-      Vector scale;
-      scene.camera.mg = Normalised(camera->GetMg(), scale);
-      Real fov = camera->GetDataInstance()->GetReal(CAMERAOBJECT_FOV, 0.8);
-      scene.camera.fov = std::isfinite(fov) ? ClampValue(fov, 1e-3, pi - 1e-3) : 0.8;
-    }
+      scene.camera = CameraOf(camera, settings.width);
   }
 
   std::vector<BaseMaterial*> materials = builder.UsedMaterials();

@@ -280,6 +280,14 @@ bool RayScene::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
   return found;
 }
 
+Real RayScene::ReachBehind(const Matrix& camera) const
+{
+  Real behind = 0.0;
+  for (size_t i = 0; i < objects_.size(); ++i)
+    behind = std::fmax(behind, (camera.off - objects_[i].mg.off) * camera.v3 + reach_[i]);
+  return behind;
+}
+
 bool RayScene::Occluded(const Vector& from, const Vector& dir, Real maxDist) const
 {
   Ray ray{from, dir};

@@ -64,6 +64,9 @@ public:
   Vector PastSurface(const SurfaceHit& hit) const { return hit.p - hit.n * SurfaceError(hit.object, hit.p); }
   // The index of a render object of this scene, -1 for another.
   LONG ObjectIndex(const RayObject* op) const;
+  // How far behind the plane through the camera's position, across its Z axis, any object may reach; 0 when none
+  // does.
+  Real ReachBehind(const Matrix& camera) const;
   // Whether anything lies between from and maxDist along dir.
   bool Occluded(const Vector& from, const Vector& dir, Real maxDist) const;
 

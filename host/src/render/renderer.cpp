@@ -32,6 +32,7 @@ const Real kSpecularExponent = 24.0;
 const Real kSpecularWeight = 0.35;
 const Real kUvBumpScale = 0.02;                        // host-side bump of channels without their own bump support
 const Vector kUvViewLight = !Vector(-1.0, -1.0, -1.2); // towards the light: upper left, in front
+const Real kParallelStartMargin = 1.01; // parallel rays start this much farther back than any object reaches
 
 Real Luminance(const Vector& c)
 {
@@ -83,7 +84,11 @@ public:
     : settings_(settings), scene_(scene), channel_(channel), rays_(scene), illumination_(rays_),
       renderInfo_(channel.GetRenderInfo()), time_(settings.Time()), step_(1.0 / settings.samples)
   {
-    tanHalf_ = std::tan(0.5 * scene.camera.fov);
+    const Camera& camera = scene.camera;
+    halfWidth_ = camera.zoom > 0.0 ? 0.5 * settings.width / camera.zoom : std::tan(0.5 * camera.fov);
+    // Behind the farthest reach, with room for rounding, so no surface lies at the rays' origin.
+    if (camera.parallel)
+      parallelStart_ = camera.mg.off - camera.mg.v3 * (kParallelStartMargin * rays_.ReachBehind(camera.mg));
     uvObject_.texcnt = 1;
     uvTexturePointer_ = &uvTexture_;
     uvObject_.tex = &uvTexturePointer_;
@@ -300,8 +305,10 @@ private:
   Ray CameraRay(Real px, Real py) const
   {
     const Matrix& cam = scene_.camera.mg;
-    Real x = (px / settings_.width - 0.5) * 2.0 * tanHalf_;
-    Real y = (0.5 - py / settings_.height) * 2.0 * tanHalf_ * settings_.height / settings_.width;
+    Real x = (px / settings_.width - 0.5) * 2.0 * halfWidth_;
+    Real y = (0.5 - py / settings_.height) * 2.0 * halfWidth_ * settings_.height / settings_.width;
+    if (scene_.camera.parallel)
+      return Ray{parallelStart_ + cam.v1 * x + cam.v2 * y, cam.v3};
     return Ray{cam.off, !(cam.v3 + cam.v1 * x + cam.v2 * y)};
   }
 
@@ -400,7 +407,8 @@ private:
   const LONG renderInfo_;
   const Real time_;
   const Real step_;
-  Real tanHalf_ = 0.0;
+  Real halfWidth_ = 0.0; // half the picture's width: at distance 1 in perspective, in units when parallel
+  Vector parallelStart_; // where parallel rays through the picture's centre start
   TexData uvTexture_;
   TexData* uvTexturePointer_ = nullptr;
   RayObject uvObject_;

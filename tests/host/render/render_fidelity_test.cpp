@@ -20,9 +20,11 @@ namespace
 const Vector kBackground = host::render::DefaultScene().background;
 
 // Loads a scene file's text (with the named files of the project copied beside it) and renders it ray traced
-// through its first camera; with a view, the document's wires are drawn into it afterwards.
+// through its first camera; with a view, the document's wires are drawn into it afterwards, through the camera
+// object named "cam" when throughCamera.
 host::render::Frame RenderScene(const std::string& text, LONG width, LONG height,
-                                const std::vector<std::string>& projectFiles = {}, BaseDraw* view = nullptr)
+                                const std::vector<std::string>& projectFiles = {}, BaseDraw* view = nullptr,
+                                bool throughCamera = false)
 {
   TempFolder temp;
   for (const std::string& file : projectFiles)
@@ -42,8 +44,18 @@ host::render::Frame RenderScene(const std::string& text, LONG width, LONG height
   std::string error;
   EXPECT_EQ(host::render::RenderDocument(settings, host::render::DocumentView(), doc, frame, nullptr, &error), 0)
     << error;
+  if (view && throughCamera)
+  {
+    EXPECT_TRUE(view->SetSceneCamera(doc->SearchObject(String("cam"))));
+  }
   if (view)
     host::draw::DrawDocument(doc, view);
+  if (view && throughCamera)
+  {
+    // The camera object goes with the document: the view keeps the framing it drew through it.
+    view->SetCamera(view->GetMg(), view->GetProjection(), view->GetZoom());
+    view->SetSceneCamera(nullptr);
+  }
   BaseDocument::Free(doc);
   return frame;
 }
@@ -242,6 +254,43 @@ TEST(RenderFidelity, ExactFormsHaveTheOutlineOfTheirMeshUnderAnyMatrix)
     const std::string scene =
       std::string(R"({"format": "plughost-scene", "version": 1, "objects": [)") + c.object + ", " + camera.str() + "]}";
     const std::vector<bool> rendered = Covered(RenderScene(scene, kViewWidth, kViewHeight, {}, &view));
+    const std::vector<bool> drawn = WireOutline(view);
+    LONG area = 0;
+    for (bool inside : drawn)
+      area += inside;
+    EXPECT_GT(area, 500) << c.name;
+    EXPECT_EQ(DifferencesOffTheEdge(rendered, drawn), 0) << c.name;
+  }
+}
+
+// One camera model for views and renders: a camera's render covers what its view draws, whether its field of view
+// or its zoom frames it, in perspective or parallel (where objects behind the camera show too).
+TEST(RenderFidelity, ACameraRendersWhatItsViewShows)
+{
+  const char* const sphere = R"({"type": "sphere", "name": "s", "data": [{"id": 1110, "type": "real", "value": 60}]})";
+  struct CameraCase
+  {
+    const char* name;
+    const char* position;
+    const char* data;
+  };
+  const CameraCase cases[] = {
+    {"perspective, its field of view", "[40, 20, -600]", R"([{"id": 1000, "type": "real", "value": 0.8}])"},
+    {"perspective, its zoom", "[40, 20, -600]",
+     R"([{"id": 1000, "type": "real", "value": 0.8}, {"id": 1002, "type": "real", "value": 300}])"},
+    {"parallel, its zoom", "[40, 20, -600]",
+     R"([{"id": 1001, "type": "long", "value": 1}, {"id": 1002, "type": "real", "value": 0.6}])"},
+    {"parallel, the sphere behind it", "[40, 20, 200]",
+     R"([{"id": 1001, "type": "long", "value": 1}, {"id": 1002, "type": "real", "value": 0.6}])"},
+  };
+  for (const CameraCase& c : cases)
+  {
+    const std::string scene = std::string(R"({"format": "plughost-scene", "version": 1, "objects": [)") + sphere +
+                              R"(, {"type": "camera", "name": "cam", "matrix": [)" + c.position +
+                              R"(, [1, 0, 0], [0, 1, 0], [0, 0, 1]], "data": )" + c.data + "}]}";
+    BaseDraw view;
+    view.SetFrame(kViewWidth, kViewHeight);
+    const std::vector<bool> rendered = Covered(RenderScene(scene, kViewWidth, kViewHeight, {}, &view, true));
     const std::vector<bool> drawn = WireOutline(view);
     LONG area = 0;
     for (bool inside : drawn)
