@@ -491,7 +491,7 @@ bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
   }
   const Real w[3] = {1.0 - u - v, u, v};
   hit.dist = t;
-  hit.p = ray.p + ray.v * t;
+  hit.p = placement.mg * (p0 + e1 * u + e2 * v); // on the triangle, however long the ray
   Vector n = !NormalToWorld(placement.img, e1 % e2);
   const bool flip = n * ray.v > 0.0;
   hit.n = flip ? -n : n;

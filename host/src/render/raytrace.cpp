@@ -52,30 +52,41 @@ void ToObject(const Matrix& img, const Ray& ray, Vector& origin, Vector& dir)
   dir = ray.v ^ img;
 }
 
-// The sphere's surface in its own space: |origin + dir t| = radius.
+// The sphere's surface in its own space: |origin + dir t| = radius, solved in the form that keeps its precision
+// however far the origin lies: the discriminant from the centre's distance to the ray (not b^2 - a c), the root
+// nearer the origin through c / q (not -b - root). The point is then moved onto the surface in the sphere's space,
+// so its error is that of a point on the sphere, not of the ray's length.
 bool IntersectSphere(const Sphere& s, const Matrix& img, const Ray& ray, Real maxDist, SurfaceHit& hit)
 {
   Vector o, d;
   ToObject(img, ray, o, d);
-  const Real a = d * d, b = o * d, c = o * o - s.radius * s.radius;
-  const Real disc = b * b - a * c;
-  if (!(disc >= 0.0) || !(a > 0.0))
+  const Real a = d * d, b = o * d;
+  if (!(a > 0.0))
     return false;
-  const Real root = std::sqrt(disc);
-  Real t = (-b - root) / a;
-  if (!(t > 0.0))
-    t = (-b + root) / a;
+  const Real gap = Len(o - d * (b / a)); // the centre's distance to the ray's line
+  const Real disc = a * (s.radius - gap) * (s.radius + gap);
+  if (!(disc >= 0.0))
+    return false;
+  const Real q = -(b + std::copysign(std::sqrt(disc), b));
+  if (q == 0.0) // grazing at the origin itself
+    return false;
+  const Real near = (o * o - s.radius * s.radius) / q, far = q / a;
+  const Real first = std::fmin(near, far), second = std::fmax(near, far);
+  const Real t = first > 0.0 ? first : second;
   if (!(t > 0.0 && t < maxDist))
     return false;
-  const Vector q = o + d * t;
+  Vector local = o + d * t;
+  const Real length = Len(local);
+  if (length > 0.0)
+    local *= s.radius / length;
   hit.dist = t;
-  hit.p = ray.p + ray.v * t;
-  const Vector outward = !NormalToWorld(img, q);
+  hit.p = s.mg * local;
+  const Vector outward = !NormalToWorld(img, local);
   hit.n = outward * ray.v > 0.0 ? -outward : outward;
   hit.phong = hit.n;
   // Longitude phi around the local Y axis gives u, the angle theta from the top gives v.
   Vector du, dv;
-  SphericalUv(q, hit.uvw, du, dv);
+  SphericalUv(local, hit.uvw, du, dv);
   hit.dpdu = du ^ s.mg;
   hit.dpdv = dv ^ s.mg;
   return true;
@@ -95,7 +106,7 @@ bool IntersectPlane(const Plane& pl, const Matrix& img, const Ray& ray, Real max
   if (std::fabs(x) > 0.5 * pl.width || std::fabs(z) > 0.5 * pl.height)
     return false;
   hit.dist = t;
-  hit.p = ray.p + ray.v * t;
+  hit.p = pl.mg * Vector(x, 0.0, z); // on the plane, however long the ray
   const Vector up = !NormalToWorld(img, Vector(0.0, 1.0, 0.0));
   hit.n = up * ray.v > 0.0 ? -up : up;
   hit.phong = hit.n;

@@ -463,3 +463,102 @@ TEST(RenderFidelity, AnEnclosingSkyBlocksADistantLightUnlessItCastsNoShadowOrAPo
     EXPECT_NEAR(pixel.z, c.expected, 1e-6) << c.what;
   }
 }
+
+namespace
+{
+// A light from the upper left front: a point light 3 radii out, or a distant light along the same way.
+std::string SideLight(Real radius, bool distant)
+{
+  std::ostringstream s;
+  s.precision(17);
+  if (distant)
+    s << R"({"type": "light", "name": "sun", "matrix": [[0, 0, 0], [0.7190, 0, -0.6950], [0.3466, 0.8667, 0.3586],
+           [0.6025, -0.4988, 0.6233]], "data": [{"id": 1000, "type": "long", "value": 1}]})";
+  else
+    s << R"({"type": "light", "name": "lamp", "matrix": [[)" << -3 * radius << ", " << 2 * radius << ", " << -2 * radius
+      << R"(], [1, 0, 0], [0, 1, 0], [0, 0, 1]]})";
+  return s.str();
+}
+
+// A lone grey sphere of the radius at the origin, or the UV sphere mesh of radius 100 scaled to it, seen along +z
+// from the distance with the field of view.
+std::string LoneSphere(Real radius, Real distance, Real fov, bool distant, bool mesh)
+{
+  std::ostringstream s;
+  s.precision(17);
+  s << R"({"format": "plughost-scene", "version": 1, "objects": [)";
+  if (mesh)
+    s << R"({"type": "polygon", "name": "ball", "obj": "meshes/uvsphere.obj", "tags": [{"type": "phong"}],
+            "matrix": [[0, 0, 0], [)"
+      << radius / 100 << ", 0, 0], [0, " << radius / 100 << ", 0], [0, 0, " << radius / 100 << "]]}, ";
+  else
+    s << R"({"type": "sphere", "name": "ball", "data": [{"id": 1110, "type": "real", "value": )" << radius << "}]}, ";
+  s << SideLight(radius, distant) << R"(,
+    {"type": "camera", "name": "cam", "matrix": [[0, 0, )"
+    << -distance << R"(], [1, 0, 0], [0, 1, 0], [0, 0, 1]], "data": [{"id": 1000, "type": "real", "value": )" << fov
+    << "}]}]}";
+  return s.str();
+}
+
+// Pixels at the ambient level (a surface its lights do not reach) among eight lit neighbours.
+LONG DarkSpecks(const host::render::Frame& frame, Real ambientLevel)
+{
+  LONG specks = 0;
+  for (LONG y = 1; y + 1 < frame.height; ++y)
+    for (LONG x = 1; x + 1 < frame.width; ++x)
+    {
+      if (std::fabs(frame.At(x, y).x - ambientLevel) > 1e-3)
+        continue;
+      bool litAround = true;
+      for (LONG dy = -1; dy <= 1; ++dy)
+        for (LONG dx = -1; dx <= 1; ++dx)
+          litAround = litAround && ((dx == 0 && dy == 0) || frame.At(x + dx, y + dy).x > ambientLevel + 0.02);
+      specks += litAround;
+    }
+  return specks;
+}
+} // namespace
+
+TEST(RenderFidelity, ALitSphereShadesNoPixelDarkAtAnyCameraDistance)
+{
+  struct Case
+  {
+    Real radius;
+    Real radii; // the camera's distance in radii
+    Real field; // the field of view's width in radii at the sphere (the camera takes 0.001 radians at least)
+    bool distant;
+    bool mesh;
+  } cases[] = {
+    {1, 4, 3, false, false},       {1, 40, 2.5, false, false},    {100, 41, 2.5, false, false},
+    {1000, 41, 2.5, false, false}, {1000, 41, 0.6, false, false}, {50, 120, 2.5, true, false},
+    {1, 10000, 10, false, false},  {1, 10000, 10, true, false},   {1e-3, 10000, 10, true, false},
+    {1e5, 3000, 3, true, false},   {100, 10000, 10, false, true},
+  };
+  const Real ambientLevel = kGrey * kAmbient;
+  for (const Case& c : cases)
+  {
+    const Real fov = 2.0 * std::atan(0.5 * c.field / c.radii);
+    const host::render::Frame frame =
+      RenderScene(LoneSphere(c.radius, c.radius * c.radii, fov, c.distant, c.mesh), 160, 120, {"meshes/uvsphere.obj"});
+    EXPECT_EQ(DarkSpecks(frame, ambientLevel), 0)
+      << (c.mesh ? "mesh, " : "") << "radius " << c.radius << ", " << c.radii << " radii away, field " << c.field
+      << " radii, " << (c.distant ? "distant" : "point") << " light";
+  }
+
+  // A ball on a floor seen from 10,000 radii straight above, under a sun from the upper left: its shadow on the floor
+  // stays (the floor at (2, 0, 0), 16 pixels right of the middle, lies in it; at (-2, 0, 0) it is lit), and the floor
+  // has no specks either.
+  const std::string ballOnFloor = R"({"format": "plughost-scene", "version": 1, "objects": [
+    {"type": "sphere", "name": "ball", "matrix": [[0, 1, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "data": [{"id": 1110, "type": "real", "value": 1}]},
+    {"type": "plane", "name": "floor", "data": [{"id": 1230, "type": "real", "value": 8},
+                                                {"id": 1231, "type": "real", "value": 8}]},
+    {"type": "light", "name": "sun", "matrix": [[0, 0, 0], [0, 0, -1], [0.7071067811865476, 0.7071067811865476, 0],
+      [0.7071067811865476, -0.7071067811865476, 0]], "data": [{"id": 1000, "type": "long", "value": 1}]},
+    {"type": "camera", "name": "cam", "matrix": [[0, 10000, 0], [1, 0, 0], [0, 0, 1], [0, -1, 0]],
+     "data": [{"id": 1000, "type": "real", "value": 0.001}]}]})";
+  const host::render::Frame floor = RenderScene(ballOnFloor, 80, 40);
+  EXPECT_NEAR(floor.At(56, 20).x, ambientLevel, 1e-6) << "in the ball's shadow";
+  EXPECT_GT(floor.At(24, 20).x, ambientLevel + 0.3) << "lit";
+  EXPECT_EQ(DarkSpecks(floor, ambientLevel), 0);
+}
