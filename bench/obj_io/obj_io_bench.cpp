@@ -1,8 +1,10 @@
-// A 1,000 x 1,000-quad OBJ file (about 55 MB): the host's whole read into a polygon object, and the whole
-// `plughost run` of a scene that reads it and writes it back (OBJ and scene.json), each beside tinyobjloader's
-// parse of the same file in the same run. Prints each time against the parse's and the ratio.
+// A 1,000 x 1,000-quad OBJ file (about 55 MB): the host's whole read into a polygon object, its write of the grid
+// without and with a Phong tag, and the whole `plughost run` of a scene that reads it and writes it back (OBJ and
+// scene.json), each beside tinyobjloader's parse of the same file in the same run. Prints each time against the
+// parse's and the ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +87,47 @@ void BM_ReadObj(benchmark::State& state)
   state.SetItemsProcessed(state.iterations());
 }
 
+// The grid as a polygon object, with a Phong tag whose breaks cut it into bands of ten rows when smoothed.
+PolygonObject* GridObject(bool smoothed)
+{
+  meshtest::Mesh m = meshtest::Grid(kGridCells, kGridCells, false, 0.25, 3);
+  PolygonObject* op = PolygonObject::Alloc((LONG)m.points.size(), (LONG)m.polygons.size());
+  if (!op)
+    return nullptr;
+  std::copy(m.points.begin(), m.points.end(), op->GetPointW());
+  std::copy(m.polygons.begin(), m.polygons.end(), op->GetPolygonW());
+  if (smoothed && op->MakeTag(Tphong))
+    for (LONG row = 10; row < kGridCells; row += 10)
+      for (LONG column = 0; column < kGridCells; ++column)
+        op->GetPhongBreak()->Select(4 * (row * kGridCells + column));
+  return op;
+}
+
+void WriteGrid(benchmark::State& state, bool smoothed)
+{
+  PolygonObject* op = GridObject(smoothed);
+  TempFolder folder;
+  for (auto _ : state)
+  {
+    host::Error error;
+    if (!op || !host::scene::WriteObj(op, Matrix(), folder.path + "/grid.obj", &error))
+      state.SkipWithError(error.Text().c_str());
+  }
+  state.SetItemsProcessed(state.iterations());
+  BaseObject* o = op;
+  BaseObject::Free(o);
+}
+
+void BM_WriteObj(benchmark::State& state)
+{
+  WriteGrid(state, false);
+}
+
+void BM_WriteObjWithPhongTag(benchmark::State& state)
+{
+  WriteGrid(state, true);
+}
+
 void BM_PlughostRunReadAndWrite(benchmark::State& state)
 {
   const Files& files = TheFiles();
@@ -104,6 +147,8 @@ void BM_PlughostRunReadAndWrite(benchmark::State& state)
 // Each a few whole runs: one takes seconds.
 BENCHMARK(BM_TinyObjParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReadObj)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteObj)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteObjWithPhongTag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PlughostRunReadAndWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)
@@ -113,6 +158,10 @@ int main(int argc, char** argv)
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintTimeRatio("whole read into a polygon object against tinyobjloader's parse",
                           "BM_ReadObj/iterations:3/real_time", "BM_TinyObjParse/iterations:3/real_time");
+  reporter.PrintTimeRatio("write of the grid against tinyobjloader's parse", "BM_WriteObj/iterations:3/real_time",
+                          "BM_TinyObjParse/iterations:3/real_time");
+  reporter.PrintTimeRatio("write of the grid with a Phong tag against its write without",
+                          "BM_WriteObjWithPhongTag/iterations:3/real_time", "BM_WriteObj/iterations:3/real_time");
   reporter.PrintTimeRatio("plughost run, read and write, against tinyobjloader's parse",
                           "BM_PlughostRunReadAndWrite/iterations:3/manual_time",
                           "BM_TinyObjParse/iterations:3/real_time");

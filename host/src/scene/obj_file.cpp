@@ -1,12 +1,12 @@
 // OBJ files: polygon objects in and out. Texture coordinates travel as a UVW tag, (u, 1 - v, 0) per corner (OBJ puts
-// v = 0 at the bottom of the image, the host at the top); smoothing groups and normals as a Phong tag with breaks.
+// v = 0 at the bottom of the image, the host at the top); smoothing groups and normals as a Phong tag with breaks,
+// written back as groups and the shading's normals.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "files/buffered_text.h"
@@ -15,6 +15,7 @@
 #include "host_scene.h"
 #include "host_threads.h"
 #include "scene/obj_parse.h"
+#include "scene/obj_smoothing.h"
 
 namespace host
 {
@@ -105,24 +106,12 @@ bool BreaksShading(const ObjMesh& mesh, size_t one, size_t other, LONG from, LON
 std::vector<LONG> ShadingBreaks(const ObjMesh& mesh)
 {
   std::vector<LONG> breaks;
-  std::unordered_map<uint64_t, LONG> firstOnEdge; // the points' edge -> the first edge number on it
-  firstOnEdge.reserve(2 * mesh.polygons.Size());
-  for (size_t i = 0; i < mesh.polygons.Size(); ++i)
-  {
-    const CPolygon& p = mesh.polygons[i];
-    const LONG corners[4] = {p.a, p.b, p.c, p.d};
-    for (int side = 0; side < 4; ++side)
-    {
-      LONG from = corners[side], to = corners[(side + 1) % 4];
-      if (from == to)
-        continue; // a triangle's side from c to d
-      uint64_t key = ((uint64_t)std::min(from, to) << 32) | (uint64_t)std::max(from, to);
-      LONG edge = (LONG)(4 * i) + side;
-      auto found = firstOnEdge.emplace(key, edge);
-      if (!found.second && BreaksShading(mesh, i, (size_t)found.first->second / 4, from, to))
-        breaks.insert(breaks.end(), {found.first->second, edge});
-    }
-  }
+  ForEachSharedEdge(
+    mesh.polygons.Size(), mesh.points.Size(), [&](size_t i) -> const CPolygon& { return mesh.polygons[i]; },
+    [&](LONG first, LONG edge, LONG from, LONG to) {
+      if (BreaksShading(mesh, (size_t)edge / 4, (size_t)first / 4, from, to))
+        breaks.insert(breaks.end(), {first, edge});
+    });
   std::sort(breaks.begin(), breaks.end());
   return breaks;
 }
@@ -334,21 +323,24 @@ void WriteRecords(BufferedText& out, LONG count, const FormatRecords& format)
   }
 }
 
+// "v x y z" and its kin: a keyword of length bytes with its space, and a vector.
+void VectorRecord(TextBlock& block, const char* keyword, size_t length, const Vector& v)
+{
+  block.Text(keyword, length);
+  block.Real(v.x);
+  block.Char(' ');
+  block.Real(v.y);
+  block.Char(' ');
+  block.Real(v.z);
+  block.Char('\n');
+}
+
 void WritePoints(BufferedText& out, const PointObject* object, const Matrix& m)
 {
   const Vector* points = object->GetPointR();
   WriteRecords(out, object->GetPointCount(), [&](TextBlock& block, LONG first, LONG last) {
     for (LONG i = first; i < last; ++i)
-    {
-      Vector p = m * points[i];
-      block.Text("v ", 2);
-      block.Real(p.x);
-      block.Char(' ');
-      block.Real(p.y);
-      block.Char(' ');
-      block.Real(p.z);
-      block.Char('\n');
-    }
+      VectorRecord(block, "v ", 2, m * points[i]);
   });
 }
 
@@ -387,24 +379,50 @@ std::vector<long long> FirstTexCoordNumbers(const PolygonObject* op)
   return numbers;
 }
 
-// Faces by point numbers from 1, with the texture coordinates' numbers when they were written.
-void WriteFaces(BufferedText& out, const PolygonObject* op, bool withTexCoords)
+// The distinct normals of the smoothing, numbered from 1 in their order.
+void WriteNormals(BufferedText& out, const std::vector<Vector>& normals)
+{
+  WriteRecords(out, (LONG)normals.size(), [&](TextBlock& block, LONG first, LONG last) {
+    for (LONG i = first; i < last; ++i)
+      VectorRecord(block, "vn ", 3, normals[(size_t)i]);
+  });
+}
+
+// "s 12" before a polygon whose smoothing group is not the one before it.
+void WriteGroupChange(TextBlock& block, const std::vector<uint64_t>& groups, LONG polygon)
+{
+  if (groups.empty() || (polygon > 0 && groups[(size_t)polygon] == groups[(size_t)polygon - 1]))
+    return;
+  block.Text("s ", 2);
+  block.Integer((long long)groups[(size_t)polygon]);
+  block.Char('\n');
+}
+
+// Faces by point numbers from 1, with the texture coordinates' numbers when they were written and the normals'
+// when the smoothing has them, each face after its smoothing group.
+void WriteFaces(BufferedText& out, const PolygonObject* op, bool withTexCoords, const ObjSmoothing& smoothing)
 {
   const CPolygon* polygons = op->GetPolygonR();
   std::vector<long long> texNumbers = withTexCoords ? FirstTexCoordNumbers(op) : std::vector<long long>();
+  const bool withNormals = !smoothing.cornerNormals.empty();
   WriteRecords(out, op->GetPolygonCount(), [&](TextBlock& block, LONG first, LONG last) {
     for (LONG i = first; i < last; ++i)
     {
+      WriteGroupChange(block, smoothing.groups, i);
       const CPolygon& p = polygons[i];
       LONG corner[4] = {p.a, p.b, p.c, p.d};
       block.Char('f');
       for (int k = 0; k < CornerCount(p); ++k)
       {
         WriteIndex(block, corner[k] + 1);
+        if (withTexCoords || withNormals)
+          block.Char('/');
         if (withTexCoords)
+          block.Integer(texNumbers[(size_t)i] + k);
+        if (withNormals)
         {
           block.Char('/');
-          block.Integer(texNumbers[(size_t)i] + k);
+          block.Integer((long long)smoothing.cornerNormals[4 * (size_t)i + (size_t)k] + 1);
         }
       }
       block.Char('\n');
@@ -427,7 +445,9 @@ bool WriteObjText(const PointObject* object, const Matrix& m, std::FILE* file)
     const UVWTag* uvw = WrittenUVs(object);
     if (uvw)
       WriteTexCoords(out, op, uvw);
-    WriteFaces(out, op, uvw != nullptr);
+    ObjSmoothing smoothing = SmoothingToWrite(op, m);
+    WriteNormals(out, smoothing.normals);
+    WriteFaces(out, op, uvw != nullptr, smoothing);
   }
   return out.Flush() && std::ferror(file) == 0;
 }
