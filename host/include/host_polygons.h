@@ -31,15 +31,16 @@ inline LONG CornerPoint(const CPolygon& polygon, int corner)
   return points[corner];
 }
 
+// Whether the triangles b c d and b d a face opposite ways (normals more than 90 degrees apart).
+bool QuadFoldsAlongBd(const Vector& a, const Vector& b, const Vector& c, const Vector& d);
+
 // Whether the quadrangle a b c d splits along a c (PolygonTriangles' rule): a b c and a c d face the same way (normals
-// at most 90 degrees apart), or b c d and b d a do not either. Inline: the picker asks it for every polygon.
+// at most 90 degrees apart), or b c d and b d a do not either. Inline, and the rare second look out of line, so that
+// the picker's loop over every polygon takes in the first.
 inline bool QuadSplitsAlongAc(const Vector& a, const Vector& b, const Vector& c, const Vector& d)
 {
   const Vector ac = c - a;
-  if (((b - a) % ac) * (ac % (d - a)) >= 0.0)
-    return true;
-  const Vector bd = d - b;
-  return !(((c - b) % bd) * (bd % (a - b)) >= 0.0);
+  return ((b - a) % ac) * (ac % (d - a)) >= 0.0 || QuadFoldsAlongBd(a, b, c, d);
 }
 
 // The quadrangle with its corners turned so that its two triangles are a b c and a c d (PolygonTriangles' split);

@@ -103,6 +103,12 @@ std::vector<std::array<LONG, 3>> TriangulatePolygon(const std::vector<Vector>& c
   return triangles;
 }
 
+bool QuadFoldsAlongBd(const Vector& a, const Vector& b, const Vector& c, const Vector& d)
+{
+  const Vector bd = d - b;
+  return !(((c - b) % bd) * (bd % (a - b)) >= 0.0);
+}
+
 int PolygonTriangles(const Vector* points, LONG pointCount, const CPolygon& polygon, int corners[2][3])
 {
   for (int k = 0; k < 4; ++k)

@@ -46,9 +46,10 @@ bool ReachesScreen(const Vector& lo, const Vector& hi, LONG w, LONG h)
   return hi.x >= 0.0 && hi.y >= 0.0 && lo.x < w && lo.y < h;
 }
 
+// Counts are never negative: one unsigned comparison takes both bounds.
 bool InRange(LONG index, LONG count)
 {
-  return index >= 0 && index < count;
+  return (ULONG)index < (ULONG)count;
 }
 
 void Extend(const Vector& s, Vector& lo, Vector& hi)
@@ -57,6 +58,44 @@ void Extend(const Vector& s, Vector& lo, Vector& hi)
   lo.y = std::min(lo.y, s.y);
   hi.x = std::max(hi.x, s.x);
   hi.y = std::max(hi.y, s.y);
+}
+
+// A w x h screen in columns x rows tiles. The functions on it are this file's own, not members, so that the loop
+// over every polygon takes them in: a member was called through the library's symbols.
+struct TileGrid
+{
+  Real w, h;
+  LONG columns, rows;
+};
+
+// The tiles of the pixels CentresWithin may give for bounds lo..hi, without its ceil: a few more at most, never
+// fewer (ResolveTile tests each triangle exactly).
+inline TileRange TilesOf(const TileGrid& grid, const Vector& lo, const Vector& hi)
+{
+  const TileRange none{0, -1, 0, -1};
+  if (!(hi.x >= 0.0 && hi.y >= 0.0 && lo.x < grid.w && lo.y < grid.h))
+    return none;
+  Real fromX = std::max<Real>(lo.x - 0.5 - kBoundsMargin, 0.0),
+       toX = std::min<Real>(hi.x - 0.5 + kBoundsMargin, grid.w);
+  Real fromY = std::max<Real>(lo.y - 0.5 - kBoundsMargin, 0.0),
+       toY = std::min<Real>(hi.y - 0.5 + kBoundsMargin, grid.h);
+  if (!(fromX <= toX && fromY <= toY))
+    return none;
+  // Truncation is the floor: all four lie in 0..size, so the tiles come by unsigned division.
+  const ULONG side = PickIndex::kTileSide;
+  return TileRange{(LONG)((ULONG)fromX / side), std::min((LONG)((ULONG)toX / side), grid.columns - 1),
+                   (LONG)((ULONG)fromY / side), std::min((LONG)((ULONG)toY / side), grid.rows - 1)};
+}
+
+// The tiles of a polygon whose two triangles are usable: those of its corners' bounds.
+inline TileRange CornerTiles(const TileGrid& grid, const Vector* screen, const CPolygon& c)
+{
+  Vector lo(kInfinity), hi(-kInfinity);
+  Extend(screen[c.a], lo, hi);
+  Extend(screen[c.b], lo, hi);
+  Extend(screen[c.c], lo, hi);
+  Extend(screen[c.d], lo, hi);
+  return TilesOf(grid, lo, hi);
 }
 // Room for count elements, with huge pages asked for before the first touch: a million points' records would
 // otherwise take most of a build in page faults.
@@ -68,7 +107,33 @@ void ReserveUntouched(Elements& elements, size_t count)
 }
 
 const unsigned kMaxThreads = 8;
+
+// A polygon's tiles and split in one value, written by the counting pass and read by the scatter: its one tile's
+// index times 2 plus whether its corners are turned (InsideSplitOrder), or kNoTile, or kSeveralTiles less whether
+// turned (the tiles are found again when written). Most polygons of a dense mesh lie within one tile, and a whole
+// range per polygon would be four times the memory to write and read.
 const LONG kNoTile = -1, kSeveralTiles = -2;
+
+LONG OneTileCode(size_t tile, bool turned)
+{
+  return (LONG)(2 * tile) + (LONG)turned;
+}
+
+LONG SeveralTilesCode(bool turned)
+{
+  return kSeveralTiles - (LONG)turned;
+}
+
+bool TurnedIn(LONG code)
+{
+  return code >= 0 ? (code & 1) != 0 : code == kSeveralTiles - 1;
+}
+
+// The corners in the order a code gives.
+CPolygon Turned(const CPolygon& c, bool turned)
+{
+  return turned ? CPolygon(c.b, c.c, c.d, c.a) : c;
+}
 
 // The threads for indexing count displayed points: one for small meshes, at most kMaxThreads.
 int ThreadsFor(LONG count)
@@ -227,91 +292,115 @@ void PickIndex::BinPolygons(const std::vector<const PointObject*>& meshes, int t
                                                ? static_cast<const PolygonObject*>(meshes[k])->GetPolygonCount()
                                                : 0);
   LONG polygons = polygonStart.back();
-  // Each polygon's one tile, or kNoTile, or kSeveralTiles (found again when written): most polygons of a dense
-  // mesh lie within one tile, and a whole range per polygon would be four times the memory to write and read.
   UnsetVector<LONG> tileOf;
   ReserveUntouched(tileOf, (size_t)polygons);
   tileOf.resize((size_t)polygons);
   size_t tiles = tileResolved_.size();
   std::vector<size_t> next((size_t)threads * tiles, 0);
-  // Whether each polygon's corners are turned so that a-c is the diagonal inside it (InsideSplitOrder), found once.
-  UnsetVector<char> turned;
-  ReserveUntouched(turned, (size_t)polygons);
-  turned.resize((size_t)polygons);
-  // Calls visit(object, polygon, global index) for each polygon from..to - 1, the polygon turned as recorded in
-  // turned, or first recording it when find.
-  auto forEachPolygon = [&](LONG from, LONG to, bool find, const auto& visit) {
-    for (size_t k = 0; k < meshes.size(); ++k)
-    {
-      LONG first = std::max(polygonStart[k], from), last = std::min(polygonStart[k + 1], to);
-      if (first >= last)
-        continue;
-      const PolygonObject* mesh = static_cast<const PolygonObject*>(meshes[k]);
-      const CPolygon* polys = mesh->GetPolygonR();
-      const Vector* points = mesh->GetPointR();
-      const LONG pointCount = mesh->GetPointCount();
-      for (LONG g = first; g < last; ++g)
-      {
-        const CPolygon& c = polys[g - polygonStart[k]];
-        if (find)
-        {
-          const CPolygon inside = host::nodes::InsideSplitOrder(points, pointCount, c);
-          turned[(size_t)g] = inside.a != c.a;
-          visit((LONG)k, inside, g);
-        }
-        else
-          visit((LONG)k, turned[(size_t)g] ? CPolygon(c.b, c.c, c.d, c.a) : c, g);
-      }
-    }
-  };
-  const size_t columns = (size_t)tileColumns_;
   host::threads::RunOnWorkers(threads, [&](int t) {
     alongside(t);
-    size_t* counts = next.data() + (size_t)t * tiles;
-    forEachPolygon(RangeStart(polygons, threads, t), RangeStart(polygons, threads, t + 1), true,
-                   [&](LONG object, const CPolygon& c, LONG g) {
-                     TileRange r = PolygonTiles(c, object);
-                     if (r.tx0 > r.tx1 || r.ty0 > r.ty1)
-                     {
-                       tileOf[(size_t)g] = kNoTile;
-                       return;
-                     }
-                     for (LONG ty = r.ty0; ty <= r.ty1; ++ty)
-                       for (LONG tx = r.tx0; tx <= r.tx1; ++tx)
-                         ++counts[(size_t)ty * columns + (size_t)tx];
-                     bool one = r.tx0 == r.tx1 && r.ty0 == r.ty1;
-                     tileOf[(size_t)g] = one ? (LONG)((size_t)r.ty0 * columns + (size_t)r.tx0) : kSeveralTiles;
-                   });
+    CountPolygonTiles(meshes, polygonStart, RangeStart(polygons, threads, t), RangeStart(polygons, threads, t + 1),
+                      next.data() + (size_t)t * tiles, tileOf.data());
   });
   tileStart_.resize(tiles + 1);
   RangeOffsets(next.data(), tiles, threads, tileStart_.data());
   ReserveUntouched(binned_, tileStart_.back());
   binned_.resize(tileStart_.back());
   RunInRanges(polygons, threads, [&](int t, LONG from, LONG to) {
-    size_t* at = next.data() + (size_t)t * tiles;
-    forEachPolygon(from, to, false, [&](LONG object, const CPolygon& c, LONG g) {
-      LONG tile = tileOf[(size_t)g];
-      BinnedPolygon binned{object, {c.a, c.b, c.c, c.d}};
-      if (tile >= 0)
+    WritePolygons(meshes, polygonStart, from, to, tileOf.data(), next.data() + (size_t)t * tiles);
+  });
+}
+
+// The polygons from..to - 1 written into their tiles as their codes in tileOf say, at holding each tile's next
+// position. Locals and raw pointers, as in the counting.
+void PickIndex::WritePolygons(const std::vector<const PointObject*>& meshes, const std::vector<LONG>& polygonStart,
+                              LONG from, LONG to, const LONG* tileOf, size_t* at)
+{
+  const size_t columns = (size_t)tileColumns_;
+  BinnedPolygon* binned = binned_.data();
+  for (size_t k = 0; k < meshes.size(); ++k)
+  {
+    const LONG start = polygonStart[k], first = std::max(start, from), last = std::min(polygonStart[k + 1], to);
+    if (first >= last)
+      continue;
+    const CPolygon* polys = static_cast<const PolygonObject*>(meshes[k])->GetPolygonR();
+    for (LONG g = first; g < last; ++g)
+    {
+      const LONG code = tileOf[g];
+      if (code == kNoTile)
+        continue;
+      const CPolygon c = Turned(polys[g - start], TurnedIn(code));
+      const BinnedPolygon entry{(LONG)k, {c.a, c.b, c.c, c.d}};
+      if (code >= 0)
       {
-        binned_[at[(size_t)tile]++] = binned;
-        return;
+        binned[at[(size_t)(code >> 1)]++] = entry;
+        continue;
       }
-      if (tile == kNoTile)
-        return;
-      TileRange r = PolygonTiles(c, object);
+      const TileRange r = PolygonTiles(c, (LONG)k);
       for (LONG ty = r.ty0; ty <= r.ty1; ++ty)
         for (LONG tx = r.tx0; tx <= r.tx1; ++tx)
-          binned_[at[(size_t)ty * columns + (size_t)tx]++] = binned;
-    });
-  });
+          binned[at[(size_t)ty * columns + (size_t)tx]++] = entry;
+    }
+  }
+}
+
+// The polygons from..to - 1 counted in their tiles (counts) and each one's code written to tileOf. The split and
+// the tiles of a polygon whose corners are all usable, nearly every one, are found here in one go from locals
+// and raw pointers, since this runs for every polygon; the others go through InsideSplitOrder and PolygonTiles.
+void PickIndex::CountPolygonTiles(const std::vector<const PointObject*>& meshes, const std::vector<LONG>& polygonStart,
+                                  LONG from, LONG to, size_t* counts, LONG* tileOf) const
+{
+  const size_t columns = (size_t)tileColumns_;
+  const TileGrid tileGrid{(Real)w_, (Real)h_, tileColumns_, tileRows_};
+  const bool parallel = view_.Parallel();
+  for (size_t k = 0; k < meshes.size(); ++k)
+  {
+    const LONG start = polygonStart[k], first = std::max(start, from), last = std::min(polygonStart[k + 1], to);
+    if (first >= last)
+      continue;
+    const PolygonObject* mesh = static_cast<const PolygonObject*>(meshes[k]);
+    const CPolygon* polys = mesh->GetPolygonR();
+    const Vector* points = mesh->GetPointR();
+    const Vector* screen = screen_.data() + objectStart_[k];
+    const LONG pointCount = objectStart_[k + 1] - objectStart_[k];
+    for (LONG g = first; g < last; ++g)
+    {
+      const CPolygon& c = polys[g - start];
+      bool turned;
+      TileRange r;
+      if (InRange(c.a, pointCount) && InRange(c.b, pointCount) && InRange(c.c, pointCount) &&
+          InRange(c.d, pointCount) &&
+          (parallel || (view_.InFront(screen[c.a].z) && view_.InFront(screen[c.b].z) && view_.InFront(screen[c.c].z) &&
+                        view_.InFront(screen[c.d].z))))
+      {
+        turned = c.c != c.d && !host::nodes::QuadSplitsAlongAc(points[c.a], points[c.b], points[c.c], points[c.d]);
+        r = CornerTiles(tileGrid, screen, c);
+      }
+      else
+      {
+        const CPolygon inside = host::nodes::InsideSplitOrder(points, pointCount, c);
+        turned = inside.a != c.a;
+        r = PolygonTiles(inside, (LONG)k);
+      }
+      if (r.tx0 > r.tx1 || r.ty0 > r.ty1)
+      {
+        tileOf[(size_t)g] = kNoTile;
+        continue;
+      }
+      for (LONG ty = r.ty0; ty <= r.ty1; ++ty)
+        for (LONG tx = r.tx0; tx <= r.tx1; ++tx)
+          ++counts[(size_t)ty * columns + (size_t)tx];
+      const bool one = r.tx0 == r.tx1 && r.ty0 == r.ty1;
+      tileOf[(size_t)g] = one ? OneTileCode((size_t)r.ty0 * columns + (size_t)r.tx0, turned) : SeveralTilesCode(turned);
+    }
+  }
 }
 
 // The tiles a polygon goes to: those its usable triangles' bounds may reach (quads split a-b-c, a-c-d, their corners
 // turned by InsideSplitOrder when binned); a
 // triangle with a corner index out of range or behind a perspective camera is left out, as the depth test leaves
 // it out.
-PickIndex::TileRange PickIndex::PolygonTiles(const CPolygon& c, LONG object) const
+TileRange PickIndex::PolygonTiles(const CPolygon& c, LONG object) const
 {
   const Vector* screen = screen_.data() + objectStart_[(size_t)object];
   LONG pcnt = objectStart_[(size_t)object + 1] - objectStart_[(size_t)object];
@@ -319,12 +408,7 @@ PickIndex::TileRange PickIndex::PolygonTiles(const CPolygon& c, LONG object) con
   if (InRange(c.a, pcnt) && InRange(c.b, pcnt) && InRange(c.c, pcnt) && InRange(c.d, pcnt) &&
       (view_.Parallel() || (view_.InFront(screen[c.a].z) && view_.InFront(screen[c.b].z) &&
                             view_.InFront(screen[c.c].z) && view_.InFront(screen[c.d].z))))
-  {
-    // Both triangles usable: their bounds are the polygon's.
-    for (LONG corner : {c.a, c.b, c.c, c.d})
-      Extend(screen[corner], lo, hi);
-    return TilesOf(lo, hi);
-  }
+    return CornerTiles(TileGrid{(Real)w_, (Real)h_, tileColumns_, tileRows_}, screen, c);
   const LONG corners[2][3] = {{c.a, c.b, c.c}, {c.a, c.c, c.d}};
   bool usable = false;
   for (int half = 0; half < (c.c == c.d ? 1 : 2); ++half)
@@ -338,23 +422,7 @@ PickIndex::TileRange PickIndex::PolygonTiles(const CPolygon& c, LONG object) con
     for (int k = 0; k < 3; ++k)
       Extend(screen[corners[half][k]], lo, hi);
   }
-  return usable ? TilesOf(lo, hi) : TileRange{0, -1, 0, -1};
-}
-
-// The tiles of the pixels CentresWithin may give for bounds lo..hi, without its ceil: a few more at most, never
-// fewer (ResolveTile tests each triangle exactly).
-PickIndex::TileRange PickIndex::TilesOf(const Vector& lo, const Vector& hi) const
-{
-  const TileRange none{0, -1, 0, -1};
-  if (!ReachesScreen(lo, hi, w_, h_))
-    return none;
-  Real fromX = std::max<Real>(lo.x - 0.5 - kBoundsMargin, 0.0), toX = std::min<Real>(hi.x - 0.5 + kBoundsMargin, w_);
-  Real fromY = std::max<Real>(lo.y - 0.5 - kBoundsMargin, 0.0), toY = std::min<Real>(hi.y - 0.5 + kBoundsMargin, h_);
-  if (!(fromX <= toX && fromY <= toY))
-    return none;
-  // Truncation is the floor: all four lie in 0..size.
-  return TileRange{(LONG)fromX / kTileSide, std::min((LONG)toX / kTileSide, tileColumns_ - 1), (LONG)fromY / kTileSide,
-                   std::min((LONG)toY / kTileSide, tileRows_ - 1)};
+  return usable ? TilesOf(TileGrid{(Real)w_, (Real)h_, tileColumns_, tileRows_}, lo, hi) : TileRange{0, -1, 0, -1};
 }
 
 const LONG* PickIndex::CellBegin(LONG column, LONG row)

@@ -14,6 +14,12 @@ namespace host
 {
 namespace services
 {
+// A polygon's screen tiles (tx0 > tx1 for none).
+struct TileRange
+{
+  LONG tx0, tx1, ty0, ty1;
+};
+
 // One polygon binned in a tile: its object's position in the list and its corners (d == c for a triangle).
 struct BinnedPolygon
 {
@@ -63,6 +69,8 @@ public:
   // Meshes with fewer displayed points than this are indexed on the calling thread alone: below it the three
   // worker steps (about 65 us each here) cost more than they save.
   static constexpr LONG kThreadedPoints = 20000;
+  // The side of the tiles the polygons are binned in, in pixels: a multiple of the cells' side.
+  static constexpr LONG kTileSide = 64;
 
   LONG Width() const { return w_; }
   LONG Height() const { return h_; }
@@ -80,21 +88,18 @@ public:
 
 private:
   static constexpr LONG kCellSide = 4;
-  static constexpr LONG kTileSide = 64; // a multiple of kCellSide
 
   size_t CellAt(LONG column, LONG row) const { return (size_t)row * (size_t)cellColumns_ + (size_t)column; }
-  // A polygon's tiles (tx0 > tx1 for none).
-  struct TileRange
-  {
-    LONG tx0, tx1, ty0, ty1;
-  };
   void ProjectPoints(const std::vector<const PointObject*>& meshes, const std::vector<Matrix>& mgs, LONG from, LONG to,
                      UnsetVector<LONG>& cellOf, LONG* counts, Real& nearest, Real& farthest);
   void BucketPoints(const UnsetVector<LONG>& cellOf, LONG from, LONG to, LONG* next);
   void BinPolygons(const std::vector<const PointObject*>& meshes, int threads,
                    const std::function<void(int)>& alongside);
+  void CountPolygonTiles(const std::vector<const PointObject*>& meshes, const std::vector<LONG>& polygonStart,
+                         LONG from, LONG to, size_t* counts, LONG* tileOf) const;
+  void WritePolygons(const std::vector<const PointObject*>& meshes, const std::vector<LONG>& polygonStart, LONG from,
+                     LONG to, const LONG* tileOf, size_t* at);
   TileRange PolygonTiles(const CPolygon& c, LONG object) const;
-  TileRange TilesOf(const Vector& lo, const Vector& hi) const;
   void ResolveTile(LONG tile);
   void FillTriangle(LONG object, const LONG corner[3], LONG left, LONG top, LONG right, LONG bottom);
   bool Visible(LONG id, LONG left, LONG top) const;

@@ -178,6 +178,37 @@ TEST(Picking, OnlyVisiblePointsLeaveOutThoseBehindPolygons)
   AtomArray::Free(list);
 }
 
+// A quadrangle concave at b, in front of two points: the one behind its notch stays visible, the one behind its
+// body is hidden, since the picker splits it along b d, inside it, as it is drawn (a c runs across the notch). It
+// lies within one tile of the depth test, in both windings.
+TEST(Picking, OnlyVisiblePointsSeeThroughTheNotchOfAConcaveQuadrangle)
+{
+  for (bool reversed : {false, true})
+  {
+    PickScene s;
+    Parallel(s.bd);
+    meshtest::Mesh behind;
+    behind.points = {Vector(0.0, -0.6, 0.0), Vector(0.0, 0.5, 0.0)};
+    PolygonObject* points = s.Add(behind, Vector());
+    meshtest::Mesh dart;
+    dart.points = {Vector(1, -1, 0), Vector(0, 0, 0), Vector(-1, -1, 0), Vector(0, 1.5, 0)};
+    dart.polygons = {reversed ? CPolygon(1, 0, 3, 2) : CPolygon(0, 1, 2, 3)};
+    s.Add(dart, Vector(0.0, 0.0, -1.0));
+    AtomArray* list = s.List();
+    ViewportSelect* vs = ViewportSelect::Alloc();
+    ASSERT_TRUE(vs->Init(kSide, kSide, &s.bd, list, VIEWPORTSELECT_POINTS, TRUE, 0));
+    for (LONG i = 0; i < 2; ++i)
+    {
+      Vector p = s.bd.WS(behind.points[(size_t)i]);
+      LONG x = (LONG)std::floor(p.x), y = (LONG)std::floor(p.y);
+      ViewportPixel* hit = vs->GetNearestPoint(points, x, y, 0);
+      EXPECT_EQ(hit != nullptr, i == 0) << "point " << i << (reversed ? ", reversed" : "");
+    }
+    ViewportSelect::Free(vs);
+    AtomArray::Free(list);
+  }
+}
+
 namespace
 {
 struct Triangle
