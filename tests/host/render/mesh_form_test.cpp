@@ -1,5 +1,6 @@
 // A textured sphere renders alike traced by its exact form and as its mesh: under a smoothing deformer of strength 0
-// and copied by the duplicate generator as a clone or as an instance (both plug-ins loaded through plugin_main).
+// and copied by the duplicate generator as a clone or as an instance (both plug-ins loaded through plugin_main); under
+// a deformer that changes it, it is traced as its deformed mesh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,4 +122,18 @@ TEST_F(MeshFormTest, AMeshFormRendersAsTheExactForm)
     EXPECT_LT(d[d.size() * 97 / 100], 0.02) << v.name << ": 97% of the pixels within 0.02";
     EXPECT_LT(d[d.size() * 99 / 100], 0.05) << v.name << ": 99% within 0.05";
   }
+}
+
+// A deformer that changes the mesh: the render follows the deformed mesh, not the exact sphere. Smoothing shrinks
+// the sphere's mesh, so pixels inside the exact sphere's outline show the background.
+TEST_F(MeshFormTest, ADeformedSphereIsTracedAsItsDeformedMesh)
+{
+  const host::render::Frame exact = Render(kSphere);
+  const host::render::Frame deformed = Render(WithChildren(kSphere, R"({"type": 1021149, "name": "on", "data": [
+    {"id": 1000, "type": "real", "value": 100}, {"id": 2000, "type": "long", "value": 20}]})"));
+  const Vector background = host::render::DefaultScene().background;
+  LONG uncovered = 0;
+  for (size_t i = 0; i < exact.pixels.size(); ++i)
+    uncovered += !(exact.pixels[i] == background) && deformed.pixels[i] == background;
+  EXPECT_GT(uncovered, 200);
 }

@@ -1,6 +1,7 @@
 // Renders trace what the views show: meshes without holes along shared edges, polygons lit from either side,
-// spheres and planes in the shape of their meshes under any matrix; a sky sphere around the scene against the
-// lights' shadow rays.
+// spheres and planes in the shape of their meshes under any matrix, sheared meshes shaded as their points placed by
+// hand; scenes far out or scaled as at home; lit spheres without specks of their own shadow at any distance; a sky
+// sphere around the scene against the lights' shadow rays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -561,4 +562,55 @@ TEST(RenderFidelity, ALitSphereShadesNoPixelDarkAtAnyCameraDistance)
   EXPECT_NEAR(floor.At(56, 20).x, ambientLevel, 1e-6) << "in the ball's shadow";
   EXPECT_GT(floor.At(24, 20).x, ambientLevel + 0.3) << "lit";
   EXPECT_EQ(DarkSpecks(floor, ambientLevel), 0);
+}
+
+namespace
+{
+// An octahedron of flat faces lit from the upper left: placed by the matrix, or with its points placed by hand.
+std::string Octahedron(const Matrix& m, bool byHand)
+{
+  const Vector corners[] = {Vector(60, 0, 0),  Vector(-60, 0, 0), Vector(0, 60, 0),
+                            Vector(0, -60, 0), Vector(0, 0, 60),  Vector(0, 0, -60)};
+  std::ostringstream s;
+  s.precision(17);
+  auto vector = [&](const Vector& v) { s << "[" << v.x << ", " << v.y << ", " << v.z << "]"; };
+  s << R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "polygon", "name": "octahedron", "points": [)";
+  for (int i = 0; i < 6; ++i)
+  {
+    s << (i ? ", " : "");
+    vector(byHand ? m * corners[i] : corners[i]);
+  }
+  s << R"(], "polygons": [[0, 2, 4], [2, 1, 4], [1, 3, 4], [3, 0, 4], [2, 0, 5], [1, 2, 5], [3, 1, 5], [0, 3, 5]])";
+  if (!byHand)
+  {
+    s << R"(, "matrix": [)";
+    const Vector rows[] = {m.off, m.v1, m.v2, m.v3};
+    for (int i = 0; i < 4; ++i)
+    {
+      s << (i ? ", " : "");
+      vector(rows[i]);
+    }
+    s << "]";
+  }
+  s << R"(}, {"type": "light", "name": "lamp", "matrix": [[-200, 250, -300], [1, 0, 0], [0, 1, 0], [0, 0, 1]]},
+    {"type": "camera", "name": "cam", "matrix": [[0, 0, -400], [1, 0, 0], [0, 1, 0], [0, 0, 1]]}]})";
+  return s.str();
+}
+} // namespace
+
+TEST(RenderFidelity, AShearedMeshIsShadedAsItsPointsPlacedByHand)
+{
+  // Scaled unevenly and sheared: its faces' normals are the inverse transpose's, not the matrix's.
+  const Matrix sheared(Vector(10, 5, 0), Vector(1.5, 0, 0.5), Vector(0.3, 1, 0.4), Vector(0, 0.2, -0.8));
+  const host::render::Frame placed = RenderScene(Octahedron(sheared, false), 120, 90);
+  const host::render::Frame byHand = RenderScene(Octahedron(sheared, true), 120, 90);
+  ASSERT_EQ(placed.pixels.size(), byHand.pixels.size());
+  LONG covered = 0, differing = 0;
+  for (size_t i = 0; i < placed.pixels.size(); ++i)
+  {
+    covered += !(byHand.pixels[i] == kBackground);
+    differing += Len(placed.pixels[i] - byHand.pixels[i]) > 1e-6;
+  }
+  EXPECT_GT(covered, 1000);
+  EXPECT_EQ(differing, 0);
 }
