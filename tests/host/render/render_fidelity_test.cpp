@@ -222,6 +222,16 @@ LONG DifferencesOffTheEdge(const std::vector<bool>& rendered, const std::vector<
       off += At(rendered, x, y) != At(outline, x, y) && !NearEdge(outline, x, y);
   return off;
 }
+// The rendered pixels cover the outline of the wires the view drew, up to its edge, and the outline is no speck.
+void ExpectTheOutlineOfTheWires(const std::vector<bool>& rendered, const BaseDraw& view, const char* name)
+{
+  const std::vector<bool> drawn = WireOutline(view);
+  LONG area = 0;
+  for (bool inside : drawn)
+    area += inside;
+  EXPECT_GT(area, 500) << name;
+  EXPECT_EQ(DifferencesOffTheEdge(rendered, drawn), 0) << name;
+}
 } // namespace
 
 TEST(RenderFidelity, ExactFormsHaveTheOutlineOfTheirMeshUnderAnyMatrix)
@@ -255,12 +265,7 @@ TEST(RenderFidelity, ExactFormsHaveTheOutlineOfTheirMeshUnderAnyMatrix)
     const std::string scene =
       std::string(R"({"format": "plughost-scene", "version": 1, "objects": [)") + c.object + ", " + camera.str() + "]}";
     const std::vector<bool> rendered = Covered(RenderScene(scene, kViewWidth, kViewHeight, {}, &view));
-    const std::vector<bool> drawn = WireOutline(view);
-    LONG area = 0;
-    for (bool inside : drawn)
-      area += inside;
-    EXPECT_GT(area, 500) << c.name;
-    EXPECT_EQ(DifferencesOffTheEdge(rendered, drawn), 0) << c.name;
+    ExpectTheOutlineOfTheWires(rendered, view, c.name);
   }
 }
 
@@ -292,12 +297,7 @@ TEST(RenderFidelity, ACameraRendersWhatItsViewShows)
     BaseDraw view;
     view.SetFrame(kViewWidth, kViewHeight);
     const std::vector<bool> rendered = Covered(RenderScene(scene, kViewWidth, kViewHeight, {}, &view, true));
-    const std::vector<bool> drawn = WireOutline(view);
-    LONG area = 0;
-    for (bool inside : drawn)
-      area += inside;
-    EXPECT_GT(area, 500) << c.name;
-    EXPECT_EQ(DifferencesOffTheEdge(rendered, drawn), 0) << c.name;
+    ExpectTheOutlineOfTheWires(rendered, view, c.name);
   }
 }
 
