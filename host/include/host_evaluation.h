@@ -44,6 +44,14 @@ LONG CacheBuilds();
 // shown as they would be without it. Objects taken by a generator are not shown either (VisitResults).
 bool ShowsItself(const BaseObject* op);
 
+// One object on the way out from a result: the object shown, its parents in its tree, the instance or generator
+// that shows that tree, their parents, and so on to the top of the document. Lives during the visit only.
+struct ShownPath
+{
+  BaseObject* object;
+  const ShownPath* up; // null at the top
+};
+
 // One thing a user sees of the scene: a polygon object or a line object with its global matrix.
 struct Result
 {
@@ -55,12 +63,17 @@ struct Result
   // deform cache or line object it is), and the generator whose cache holds that object (null outside caches).
   BaseObject* shown = nullptr;
   BaseObject* generator = nullptr;
+  const ShownPath* path = nullptr; // starting at shown
 };
 // The results of the object list from first on, in tree order: generators by their caches, deformed objects by
 // their deform caches, splines by their line objects, instances by their reference's results at the instance's
 // matrix; objects taken by a generator (control bit) and disabled objects (ShowsItself) are left out, their
 // children are visited.
 void VisitResults(BaseObject* first, const Matrix& parentMg, const std::function<void(const Result&)>& visit);
+// The light objects the scene shows, found as VisitResults finds meshes: copies in generators' caches and the
+// references of instances at their global matrices; disabled lights and generators' inputs are left out, the
+// lights under a disabled object are not. Result::object is the light (a copy, or an instance's reference).
+void VisitLights(BaseObject* first, const Matrix& parentMg, const std::function<void(const Result&)>& visit);
 // The results of op (at its global matrix mg) and its children, without its siblings.
 void VisitObjectResults(BaseObject* op, const Matrix& mg, const std::function<void(const Result&)>& visit);
 } // namespace host

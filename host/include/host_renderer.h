@@ -261,9 +261,10 @@ struct DocumentView
   std::vector<BaseVideoPost*> effects; // post effects run on the finished linear frame, in this order
 };
 
-// Renders a document. Ray traced: its sphere and plane objects with the materials of their texture tags (the last
-// tag shades; an object without one is grey), seen through the camera object (the default view when the document
-// has none), lit by its light objects (the default light when it has none) and the ambient term. The post effects
+// Renders a document. Ray traced: what its views show, with the materials of their texture tags (the last tag
+// shades; an object without one wears its nearest ancestor's, else is grey), seen through the camera object (the
+// default view when the document has none), lit by the light objects it shows (the default light when it shows
+// none) and the ambient term. The post effects
 // of the view then run over the frame. UV plane: the named material. The materials shown are
 // initialised in the document's order before the first sample (with volume data of the render) and freed after
 // the last, in reverse order. Returns 0, or the code of the first failing InitRender (-102 for bad settings or an

@@ -76,15 +76,11 @@ public:
     return channels_.back().get();
   }
 
-  // The lights of the object tree that are shown.
-  void AddLights(BaseObject* op)
+  // The lights the scene shows, each where it stands: copies made by generators and instances' references too.
+  void AddLights(BaseDocument* doc)
   {
-    for (; op; op = op->GetNext())
-    {
-      if (op->GetType() == Olight && host::ShowsItself(op))
-        lights_.push_back(MakeLight(op));
-      AddLights(op->GetDown());
-    }
+    host::VisitLights(doc->GetFirstObject(), Matrix(),
+                      [&](const host::Result& r) { lights_.push_back(MakeLight(r.object, r.mg)); });
   }
 
   // What the views show (caches, deform caches, instances, enabled state): a sphere or plane primitive whose own
@@ -167,13 +163,16 @@ public:
     return tag || !shown ? tag : shown->GetTag(type);
   }
 
-  // The object whose texture tags dress a result: the shown polygon object, the object it stands for, its
-  // generator, else the scene object; null when none has a texture.
+  // The object whose texture tags dress a result: the shown polygon object, else the nearest on its way out with a
+  // texture tag (the object it stands for, its parents, the generator or instance showing it, theirs), so a tag on
+  // a group reaches its children as a generator's reaches its copies; null when none has one.
   static BaseObject* TexturedObject(const host::Result& r)
   {
-    for (BaseObject* op : {r.object, r.shown, r.generator, r.owner})
-      if (op && HasTexture(op))
-        return op;
+    if (HasTexture(r.object))
+      return r.object;
+    for (const host::ShownPath* at = r.path; at; at = at->up)
+      if (HasTexture(at->object))
+        return at->object;
     return nullptr;
   }
 
@@ -234,11 +233,12 @@ public:
     }
   }
 
-  static RayLight MakeLight(BaseObject* op)
+  // A light object standing at mg.
+  static RayLight MakeLight(BaseObject* op, const Matrix& placement)
   {
     const BaseContainer* bc = op->GetDataInstance();
     Vector scale;
-    Matrix mg = Normalised(op->GetMg(), scale);
+    Matrix mg = Normalised(placement, scale);
     RayLight light;
     light.color = bc->GetVector(LIGHTOBJECT_COLOR, Vector(1.0)) * bc->GetReal(LIGHTOBJECT_BRIGHTNESS, 1.0);
     light.point = bc->GetLong(LIGHTOBJECT_TYPE) != LIGHTOBJECT_TYPE_DISTANT;
@@ -335,7 +335,7 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
     if (!host::Evaluate(doc))
       return Fail(error, "stopped during this render; its picture was not written"), INITRENDERRESULT_USERBREAK;
     builder.AddResults(doc, scene);
-    builder.AddLights(doc->GetFirstObject());
+    builder.AddLights(doc);
     builder.TakeLights(scene);
     BaseObject* camera = FindCamera(doc->GetFirstObject(), view.camera);
     if (!camera && !view.camera.empty())

@@ -1,6 +1,7 @@
 // Rendering documents with the test plug-in's shaders: shader chains render the same at any thread count, the
 // materials' shaders start and stop in a defined order, a failing sub-shader's code reaches the render job's error,
-// and samples carry the object's textures in tag order with the tag's projection and tiling.
+// and samples carry the object's textures in tag order with the tag's projection and tiling; an object without a
+// texture tag wears its nearest ancestor's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "host_renderjobs.h"
 #include "host_scene.h"
 #include "temp_folder.h"
+#include "render_scene_text.h"
 #include "test_plugin_scene.h"
 #include "testshaders.h"
 #include "host_output.h"
@@ -322,4 +324,67 @@ TEST_F(DocumentRenderTest, InitialChannelAndShaderMessagesReachTheShaderTree)
   EXPECT_FALSE(third.used);
   EXPECT_EQ(third.shader->GetListHead(), nullptr);
   BaseShader::Free(third.shader);
+}
+
+namespace
+{
+// Red, green and blue materials; along X, seen by a parallel camera 800 units across 160 pixels: a sphere and a
+// cube under a red null, a blue-tagged sphere under it too, a sphere under a green null under a red null, and an
+// instance of a red null holding a sphere (the null itself stands out of sight).
+const char* kGroupTextureScene = R"({"format": "plughost-scene", "version": 1,
+  "materials": [
+    {"type": "material", "name": "red", "id": 1, "data": [{"id": 1001, "type": "vector", "value": [0.9, 0.1, 0.1]}]},
+    {"type": "material", "name": "green", "id": 2, "data": [{"id": 1001, "type": "vector", "value": [0.1, 0.9, 0.1]}]},
+    {"type": "material", "name": "blue", "id": 3, "data": [{"id": 1001, "type": "vector", "value": [0.1, 0.1, 0.9]}]}],
+  "objects": [
+    {"type": "null", "name": "red group", "matrix": [[-300, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 1}]}],
+     "children": [
+       {"type": "sphere", "name": "plain", "data": [{"id": 1110, "type": "real", "value": 40}]},
+       {"type": "cube", "name": "box", "matrix": [[150, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+        "data": [{"id": 1100, "type": "vector", "value": [80, 80, 80]}]},
+       {"type": "sphere", "name": "own", "matrix": [[300, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+        "data": [{"id": 1110, "type": "real", "value": 40}],
+        "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 3}]}]}]},
+    {"type": "null", "name": "outer", "matrix": [[150, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 1}]}],
+     "children": [{"type": "null", "name": "inner", "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 2}]}],
+                   "children": [{"type": "sphere", "name": "nested", "data": [{"id": 1110, "type": "real", "value": 40}]}]}]},
+    {"type": "null", "name": "referenced", "id": 20, "matrix": [[0, 5000, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "tags": [{"type": "texture", "data": [{"id": 1010, "type": "link", "value": 1}]}],
+     "children": [{"type": "sphere", "name": "inside", "data": [{"id": 1110, "type": "real", "value": 40}]}]},
+    {"type": "instance", "name": "shown", "matrix": [[300, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "data": [{"id": 1001, "type": "link", "value": 20}]},
+    {"type": "camera", "name": "cam", "matrix": [[0, 0, -500], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
+     "data": [{"id": 1001, "type": "long", "value": 1}, {"id": 1002, "type": "real", "value": 0.2}]}]})";
+
+// 'r', 'g' or 'b' for the channel that outshines the others, '-' for grey.
+char Hue(const Vector& c)
+{
+  if (c.x > 2.0 * c.y && c.x > 2.0 * c.z)
+    return 'r';
+  if (c.y > 2.0 * c.x && c.y > 2.0 * c.z)
+    return 'g';
+  if (c.z > 2.0 * c.x && c.z > 2.0 * c.y)
+    return 'b';
+  return '-';
+}
+} // namespace
+
+TEST(DocumentTextures, AnObjectWithoutATextureTagWearsItsNearestAncestors)
+{
+  const host::render::Frame frame = RenderSceneText(kGroupTextureScene, 160, 40);
+  struct Case
+  {
+    const char* name;
+    LONG x; // pixel column of the object's centre
+    char hue;
+  };
+  const Case cases[] = {{"a sphere under a red null", 20, 'r'},
+                        {"a cube under a red null", 50, 'r'},
+                        {"its own blue tag wins", 80, 'b'},
+                        {"the nearest of two tagged nulls", 110, 'g'},
+                        {"an instance of a red null's sphere", 140, 'r'}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Hue(frame.At(c.x, 20)), c.hue) << c.name;
 }
