@@ -1,9 +1,12 @@
 // plughost run: output names and folder checked before anything is written, stop signals, the progress line.
 #include "run_checks.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +15,11 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #include "api_basedocument.h"
+#include "commands.h"
 #include "host_files.h"
 #include "host_scene.h"
 #include "host_stop.h"
@@ -24,21 +30,92 @@ namespace
 {
 volatile sig_atomic_t stopSignals = 0;
 
-// The first signal asks for a stop; a second ends the program at once, without leaving the temporary files of
-// writes under way.
-void OnStopSignal(int signal)
+// A stop that the run has not answered this long after the first signal ends the program.
+const long long kStopAnswerNanoseconds = 1000000000LL;
+// Sent by the deadline's watcher to the run's thread, which then waits for the end without touching a file.
+const int kParkSignal = SIGUSR1;
+
+// When the first stop signal came (CLOCK_MONOTONIC, in nanoseconds; 0 before it).
+std::atomic<long long> firstStopAt{0};
+// The write end of a pipe whose bytes wake the deadline's watcher; -1 before the first deadline. Never closed, so
+// that a signal handler never writes into a descriptor that another file took over.
+std::atomic<int> wakeWriteFd{-1};
+int wakeReadFd = -1;
+// Set by the watcher before it parks the run's thread; the run's thread sets runParked once it waits.
+volatile sig_atomic_t endingRun = 0;
+volatile sig_atomic_t runParked = 0;
+// Whether the progress line stands unfinished on the terminal, so that the deadline's line starts on a new one.
+std::atomic<bool> progressShown{false};
+
+long long MonotonicNanoseconds()
 {
-  if (stopSignals++ == 0)
-  {
-    host::RequestStop();
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Async-signal-safe: one byte to the watcher, which then looks at the time and the state again.
+void WakeDeadline()
+{
+  int fd = wakeWriteFd.load();
+  if (fd < 0)
     return;
-  }
-  host::files::RemoveTemporaries();
+  const char byte = 1;
+  ssize_t ignored = write(fd, &byte, 1);
+  (void)ignored;
+}
+
+// Async-signal-safe: the signal again, delivered with its default action once the handler returns.
+void EndByDefaultAction(int signal)
+{
   struct sigaction standard = {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
   sigaction(signal, &standard, nullptr);
-  raise(signal); // delivered with the default action once the handler returns
+  raise(signal);
+}
+
+// The first signal asks for a stop (and starts the deadline); a second ends the program at once, without leaving
+// the temporary files of writes under way.
+void OnStopSignal(int signal)
+{
+  if (stopSignals++ == 0)
+  {
+    const int savedErrno = errno;
+    long long unset = 0;
+    firstStopAt.compare_exchange_strong(unset, MonotonicNanoseconds());
+    host::RequestStop();
+    WakeDeadline();
+    errno = savedErrno;
+    return;
+  }
+  host::files::RemoveTemporaries();
+  EndByDefaultAction(signal);
+}
+
+// On the run's thread when the watcher ends the run: it waits there for the end, so it starts no write that the
+// watcher's clean-up would miss. The signal from anywhere else keeps its default action.
+void OnParkSignal(int signal)
+{
+  if (!endingRun)
+    return EndByDefaultAction(signal);
+  runParked = 1;
+  for (;;)
+    pause();
+}
+
+void WriteAll(int fd, const std::string& text)
+{
+  const char* at = text.data();
+  size_t left = text.size();
+  while (left > 0)
+  {
+    ssize_t written = write(fd, at, left);
+    if (written <= 0)
+      return;
+    at += written;
+    left -= (size_t)written;
+  }
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix)
@@ -92,6 +169,128 @@ void InstallStopHandlers()
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+namespace
+{
+enum
+{
+  kDeadlineArmed,
+  kDeadlineAnswered,
+  kDeadlineEnding,
+};
+
+// How long the watcher waits for the run's thread to be held before it cleans up all the same.
+const int kParkWaitMilliseconds = 200;
+
+// Once per process: the pipe the first signal writes to.
+bool OpenWakePipe()
+{
+  if (wakeWriteFd.load() >= 0)
+    return true;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    return false;
+  wakeReadFd = ends[0];
+  wakeWriteFd = ends[1];
+  return true;
+}
+
+// Prints what the run left in the standard output's buffer, unless a thread holds the stream (the held run's
+// thread may): those lines are then lost rather than the end waiting for ever.
+void FlushStandardOutput()
+{
+  for (int tries = 0; tries < 10; ++tries)
+  {
+    if (ftrylockfile(stdout) == 0)
+    {
+      std::fflush(stdout);
+      funlockfile(stdout);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+} // namespace
+
+StopDeadline::StopDeadline(const std::string& scene)
+  : line_("error: " + scene +
+          ": stopped: the run did not answer the stop within a second (a computation that tests for no stop), so "
+          "plughost ended it there; the files written so far are whole\n"),
+    run_(pthread_self())
+{
+  if (!OpenWakePipe())
+    return; // the run then answers a stop where it tests for one
+  struct sigaction park = {};
+  park.sa_handler = OnParkSignal;
+  sigemptyset(&park.sa_mask);
+  sigaction(kParkSignal, &park, nullptr);
+  try
+  {
+    watcher_ = std::thread([this] { Watch(); });
+  }
+  catch (const std::system_error&)
+  {
+  }
+}
+
+StopDeadline::~StopDeadline()
+{
+  Answered();
+  if (watcher_.joinable())
+    watcher_.join();
+}
+
+void StopDeadline::Answered()
+{
+  int state = kDeadlineArmed;
+  if (!state_.compare_exchange_strong(state, kDeadlineAnswered) && state == kDeadlineEnding)
+    for (;;)
+      pause(); // the watcher ends the program
+  WakeDeadline();
+}
+
+void StopDeadline::Watch()
+{
+  for (;;)
+  {
+    int timeout = -1;
+    if (long long signalled = firstStopAt.load())
+    {
+      long long left = signalled + kStopAnswerNanoseconds - MonotonicNanoseconds();
+      if (left <= 0)
+        return EndRunUnlessAnswered();
+      timeout = (int)(left / 1000000) + 1;
+    }
+    pollfd wake = {wakeReadFd, POLLIN, 0};
+    poll(&wake, 1, timeout);
+    char bytes[64];
+    while (read(wakeReadFd, bytes, sizeof(bytes)) > 0)
+    {
+    }
+    if (state_.load() != kDeadlineArmed)
+      return;
+  }
+}
+
+void StopDeadline::EndRunUnlessAnswered()
+{
+  int state = kDeadlineArmed;
+  if (!state_.compare_exchange_strong(state, kDeadlineEnding))
+    return;
+  // The run's thread is held first, so that it neither starts a write nor renames one into place while the
+  // temporaries are removed; the other threads write no files.
+  endingRun = 1;
+  if (pthread_kill(run_, kParkSignal) == 0)
+    for (int waited = 0; !runParked && waited < kParkWaitMilliseconds; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  host::files::RemoveTemporaries();
+  FlushStandardOutput();
+  if (progressShown)
+    WriteAll(STDOUT_FILENO, "\n");
+  WriteAll(STDERR_FILENO, line_);
+  // No destructor or exit handler runs: threads still compute with what they would free.
+  _exit(kStopped);
 }
 
 namespace
@@ -232,7 +431,10 @@ ProgressLine::~ProgressLine()
   if (ticker_.joinable())
     ticker_.join();
   if (shown_)
+  {
     std::printf("\n");
+    progressShown = false;
+  }
 }
 
 void ProgressLine::Update(long done, long total)
@@ -253,6 +455,7 @@ void ProgressLine::Run()
                 host::StopRequested() ? " (stopping)" : "");
     std::fflush(stdout);
     shown_ = true;
+    progressShown = true;
   }
 }
 } // namespace plughost

@@ -1,5 +1,7 @@
 // What plughost run checks before it writes anything, and how it stops and shows that it is working.
 #pragma once
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +18,31 @@ namespace plughost
 // SIGINT and SIGTERM ask the host to stop (its break test answers TRUE from then on); a second signal ends the
 // program at once.
 void InstallStopHandlers();
+
+// While it lives, a stop that the run has not answered a second after the first SIGINT or SIGTERM ends the program
+// as a stopped run: a computation that tests for no stop (a plug-in's sparse solve) would keep it going for minutes.
+// The run's thread is held where it is, the temporary of a write under way removed, a line says so, and the program
+// ends at once with status 2 (no destructor runs under threads that still compute); the files already written are
+// whole and stay. Made on the run's thread, after InstallStopHandlers.
+class StopDeadline
+{
+public:
+  explicit StopDeadline(const std::string& scene);
+  ~StopDeadline();
+
+  // The run answered the stop, or ended without one: the deadline no longer applies. Called on the run's thread;
+  // when the program is already being ended, it does not return.
+  void Answered();
+
+private:
+  void Watch();
+  void EndRunUnlessAnswered();
+
+  std::string line_;
+  pthread_t run_;
+  std::atomic<int> state_{0};
+  std::thread watcher_;
+};
 
 // Snapshot and render file names are distinct and collide with no other output: not "scene.json", and not
 // ending in ".obj" (the meshes' names) nor in an image format's extension other than PNG's.

@@ -275,8 +275,21 @@ private:
   BaseDocument* doc_;
 };
 
+// Tells the deadline, however the stages end, that the run's outcome is decided before the document is freed and
+// the plug-ins end: those are no longer ended by a stop.
+class AnswerWhenDone
+{
+public:
+  explicit AnswerWhenDone(StopDeadline& deadline) : deadline_(deadline) {}
+  ~AnswerWhenDone() { deadline_.Answered(); }
+
+private:
+  StopDeadline& deadline_;
+};
+
 // The run from the output folder on; returns the exit status.
-int RunAll(const Options& options, const std::string& scene, const std::string& outFolder, VLONG refusedBefore)
+int RunAll(const Options& options, const std::string& scene, const std::string& outFolder, VLONG refusedBefore,
+           StopDeadline& deadline)
 {
   host::Error error;
   if (!MakeFolder(outFolder, &error) || !CheckOutputFolder(scene, outFolder, &error))
@@ -287,6 +300,7 @@ int RunAll(const Options& options, const std::string& scene, const std::string& 
     return FailRun(loadError, kBadInput, refusedBefore);
   ReportProblems(loader.Problems());
   RunDocument doc;
+  AnswerWhenDone answer(deadline);
   return RunStages(scene, doc.Get(), outFolder, refusedBefore);
 }
 } // namespace
@@ -295,11 +309,12 @@ int RunScene(const Options& options, const std::string& scene, const std::string
 {
   host::files::ForgetWrittenFiles();
   InstallStopHandlers();
+  StopDeadline deadline(scene);
   VLONG refusedBefore = host::memory::RefusedAllocations();
   int status = kOk;
   try
   {
-    status = RunAll(options, scene, outFolder, refusedBefore);
+    status = RunAll(options, scene, outFolder, refusedBefore, deadline);
   }
   catch (const std::bad_alloc&)
   {
@@ -307,6 +322,7 @@ int RunScene(const Options& options, const std::string& scene, const std::string
     host::memory::NoteRefusedAllocation();
     status = Fail(scene + ": memory ran out during the run, so its results cannot be trusted", kOutOfMemory);
   }
+  deadline.Answered();
   RemoveWrittenFiles(status);
   return status;
 }

@@ -1,14 +1,16 @@
 // plughost run against hostile scenes: refused before anything is written, colliding outputs, inputs in the
-// output folder, out-of-range values clamped with a warning, loops of shader links, and the documented exit status
-// for usage errors.
+// output folder, out-of-range values clamped with a warning, loops of shader links, signals that stop a run (within
+// a second where no break test answers), and the documented exit status for usage errors.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -72,7 +74,8 @@ bool WaitUntilCatching(pid_t pid, int sig)
   return false;
 }
 
-std::string LongSmoothingScene(TempFolder& folder, int cells, int iterations = 20, const std::string& actions = "")
+// A grid of cells x cells quads as an OBJ file, its heights varying.
+std::string GridObj(int cells)
 {
   std::string obj;
   for (int y = 0; y <= cells; ++y)
@@ -85,7 +88,12 @@ std::string LongSmoothingScene(TempFolder& folder, int cells, int iterations = 2
       obj += "f " + std::to_string(p) + " " + std::to_string(p + 1) + " " + std::to_string(p + cells + 2) + " " +
              std::to_string(p + cells + 1) + "\n";
     }
-  folder.Write("in/meshes/grid.obj", obj);
+  return obj;
+}
+
+std::string LongSmoothingScene(TempFolder& folder, int cells, int iterations = 20, const std::string& actions = "")
+{
+  folder.Write("in/meshes/grid.obj", GridObj(cells));
   return folder.Write("in/s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
     {"type": "polygon", "name": "Grid", "obj": "meshes/grid.obj", "children": [
       {"type": 1021149, "name": "Smooth", "data": [{"id": 2000, "type": "long", "value": )" +
@@ -345,8 +353,10 @@ TEST(PlughostHostile, ASignalDuringARealRunStopsItWithTwoAndWritesNothing)
     std::string err = ReadFile(folder.path + "/err");
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself: " << err;
     EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
-    // On a loaded machine the signal can come while the scene or its OBJ file is still read, which answers it too.
+    // On a loaded machine the signal can come while the scene or its OBJ file is still read, which answers it too,
+    // and an iteration can outlast the second after which plughost ends a run that has not answered.
     EXPECT_TRUE(err.find("the evaluation was stopped; nothing was written") != std::string::npos ||
+                err.find("the run did not answer the stop within a second") != std::string::npos ||
                 err.find("stopped while it was read") != std::string::npos ||
                 err.find("the reading was stopped") != std::string::npos)
       << err;
@@ -384,9 +394,143 @@ TEST(PlughostHostile, ASignalDuringABigRenderIsAnsweredAtOnceWithoutAPicture)
   std::string err = ReadFile(folder.path + "/err");
   ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself: " << err;
   EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
-  EXPECT_NE(err.find("stopped during this render; its picture was not written"), std::string::npos) << err;
+  // The render answers before its next row; where a row takes longer than a second (a sanitizer build), plughost
+  // ends the run itself a second after the signal.
+  EXPECT_TRUE(err.find("stopped during this render; its picture was not written") != std::string::npos ||
+              err.find("the run did not answer the stop within a second") != std::string::npos)
+    << err;
   EXPECT_FALSE(std::filesystem::exists(out + "/big.png"));
   EXPECT_LT(answerSeconds, kAnswerSeconds);
+}
+
+namespace
+{
+// A stop that no break test answers ends the run this long after the signal at the latest: the second plughost
+// waits, and time for a loaded machine to schedule its watcher and end a process holding a large factorisation.
+const double kStopAnswerBoundSeconds = 3.0;
+// A smoothing whose one iteration takes far longer than that (many seconds in the fastest build): the squared
+// operator of a grid of this many cells a side.
+const int kUnansweredGridCells = 500;
+
+// plughost started as StartPlughost starts it, with its standard output on a pseudo-terminal as on a user's
+// terminal, so that it shows its progress line; terminal is the other end (-1 when none could be made).
+pid_t StartPlughostOnATerminal(const std::string& scene, const std::string& out, const std::string& capture,
+                               int& terminal)
+{
+  terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 || !ptsname(terminal))
+    return -1;
+  const std::string side = ptsname(terminal);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, side.c_str(), O_WRONLY | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, (capture + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const char* argv[] = {PLUGHOST_PROGRAM, "run",       scene.c_str(),       "--out",
+                        out.c_str(),      "--plugins", PLUGHOST_PLUGIN_DIR, nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, PLUGHOST_PROGRAM, &files, nullptr, const_cast<char* const*>(argv), environ) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  return pid;
+}
+
+// Reads the terminal until text shows on it (TRUE), it closes, or two minutes pass.
+bool WaitForText(int terminal, const std::string& text)
+{
+  std::string shown;
+  for (int waited = 0; waited < 120000; waited += 100)
+  {
+    pollfd ready = {terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0)
+      continue;
+    char bytes[256];
+    ssize_t got = read(terminal, bytes, sizeof(bytes));
+    if (got <= 0)
+      return false;
+    shown.append(bytes, (size_t)got);
+    if (shown.find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+bool WaitForFile(const std::string& path)
+{
+  for (int waited = 0; waited < 120000 && !std::filesystem::exists(path); waited += 2)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return std::filesystem::exists(path);
+}
+
+// Whether the file holds a whole PNG: its signature first and its end chunk last.
+bool IsWholePng(const std::string& path)
+{
+  const std::string bytes = ReadFile(path);
+  const std::string signature = "\x89PNG\r\n\x1a\n", end = std::string("IEND\xae\x42\x60\x82", 8);
+  return bytes.size() > signature.size() + end.size() && bytes.compare(0, signature.size(), signature) == 0 &&
+         bytes.compare(bytes.size() - end.size(), end.size(), end) == 0;
+}
+} // namespace
+
+// A stop that the run cannot answer, because the computation under way asks no break test (the sparse solve of a
+// smoothing, as the deformer evaluates it or as the command runs it), ends the run a second after the signal: status
+// 2, a line saying so, the files already written kept whole and no temporary left.
+TEST(PlughostHostile, AStopThatAComputationDoesNotAnswerEndsTheRunWithinASecond)
+{
+  using Clock = std::chrono::steady_clock;
+  const std::string squared = R"({"id": 2000, "type": "long", "value": 1}, {"id": 6000, "type": "long", "value": 1})";
+  struct Case
+  {
+    const char* what;
+    std::string sections; // after the grid, which is smoothed by a deformer when the objects' list stays open
+    bool onTerminal; // the signal comes once the evaluation shows its progress line; else once before.png is written
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+    {"the deformer, evaluated",
+     R"(, "children": [{"type": 1021149, "name": "Smooth", "data": [)" + squared + "]}]}]",
+     true,
+     {}},
+    {"the command, run by an action",
+     R"(}], "actions": [{"snapshot": "before.png", "size": [64, 64]}, {"command": 1016317, "active": ["Grid"],
+       "gadgets": [{"id": 1000, "type": "real", "value": 100}, )" +
+       squared + R"(], "press": [200000]}])",
+     false,
+     {"before.png"}},
+  };
+  TempFolder folder;
+  folder.Write("in/meshes/grid.obj", GridObj(kUnansweredGridCells));
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::string scene = folder.Write("in/s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
+      {"type": "polygon", "name": "Grid", "obj": "meshes/grid.obj")" +
+                                                          c.sections + "}");
+    const std::string out = folder.path + "/result" + std::to_string(&c - cases);
+    int terminal = -1;
+    pid_t pid = c.onTerminal ? StartPlughostOnATerminal(scene, out, folder.path, terminal)
+                             : StartPlughost(scene, out, folder.path);
+    ASSERT_GT(pid, 0);
+    // The progress line shows once the evaluation has run a second; the command starts right after the snapshot.
+    const bool started = c.onTerminal ? WaitForText(terminal, "evaluating") : WaitForFile(out + "/before.png");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Clock::time_point sent = Clock::now();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    if (terminal >= 0)
+      close(terminal);
+    std::printf("%s: the stop was answered %.2f s after the signal\n", c.what, seconds);
+    const std::string err = ReadFile(folder.path + "/err");
+    ASSERT_TRUE(started) << err;
+    ASSERT_TRUE(WIFEXITED(raw)) << err;
+    EXPECT_EQ(WEXITSTATUS(raw), 2) << err;
+    EXPECT_NE(err.find(": stopped: the run did not answer the stop within a second"), std::string::npos) << err;
+    EXPECT_LT(seconds, kStopAnswerBoundSeconds) << err;
+    EXPECT_EQ(FileNamesIn(out), c.kept) << "no temporary is left";
+    for (const std::string& name : c.kept)
+      EXPECT_TRUE(IsWholePng(out + "/" + name)) << name;
+  }
 }
 
 // A signal while a large OBJ file is read: the reading asks for a stop as evaluation does.

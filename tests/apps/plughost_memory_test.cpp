@@ -1,6 +1,6 @@
 // plughost run, in-process, when the allocator refuses blocks: exit 3 with the reason, no partial file, nothing
-// leaked; a failure swept over the allocations of every example scene; a second stop signal during a write; the
-// evaluation's progress fraction.
+// leaked; a failure swept over the allocations of every example scene; a second stop signal during a write, and a
+// stop that is not answered within a second; the evaluation's progress fraction.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,15 +8,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
 #include "files/file_io.h"
 #include "ge_memory.h"
 #include "run_checks.h"
+#include "read_file.h"
 #include "temp_folder.h"
 #include "host_memory.h"
 
@@ -29,17 +33,6 @@ plughost::Options PluginsFor(const std::string& scene)
   bool hostScene = std::filesystem::path(scene).filename().string().rfind("host_", 0) == 0;
   options.pluginFolder = hostScene ? PLUGHOST_TEST_PLUGIN_DIR : PLUGHOST_PLUGIN_DIR;
   return options;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-       ++it)
-    names.push_back(it->path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool HasPartialFile(const std::vector<std::string>& names)
@@ -75,7 +68,7 @@ RunOutcome RunOnce(const std::string& scene, VLONG failAt = 0, const std::string
   int status = plughost::RunScene(PluginsFor(scene), scene, out);
   std::string err = testing::internal::GetCapturedStderr();
   host::memory::ClearFailures();
-  return RunOutcome{status, err, FilesIn(out), watch.LeakedBlocks(),
+  return RunOutcome{status, err, FileNamesIn(out), watch.LeakedBlocks(),
                     host::memory::AllocationCount() - allocationsBefore};
 }
 
@@ -87,7 +80,7 @@ std::string Example(const std::string& name)
 std::vector<std::string> ExampleScenes()
 {
   std::vector<std::string> scenes;
-  for (const std::string& name : FilesIn(std::string(PLUGHOST_SOURCE_DIR) + "/examples"))
+  for (const std::string& name : FileNamesIn(std::string(PLUGHOST_SOURCE_DIR) + "/examples"))
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0)
       scenes.push_back(name);
   return scenes;
@@ -210,6 +203,51 @@ TEST(PlughostStops, ASecondSignalDuringAWriteEndsTheProgramWithoutItsTemporary)
     int raw = 0;
     ASSERT_EQ(waitpid(child, &raw, 0), child);
     EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == stopSignal) << raw;
-    EXPECT_TRUE(FilesIn(folder.path).empty()) << FilesIn(folder.path).front();
+    EXPECT_TRUE(FileNamesIn(folder.path).empty()) << FileNamesIn(folder.path).front();
   }
+}
+
+TEST(PlughostStops, AStopNotAnsweredWithinASecondEndsTheProgramAsStoppedWithoutTheWriteUnderWay)
+{
+  // In a child process with plughost's handlers and deadline: one file is written whole, then a write starts, the
+  // signal comes, and the writer computes on without testing for a stop. A second later the program ends with
+  // status 2: the whole file stays, the write under way leaves nothing, and a line says why.
+  TempFolder folder, capture;
+  const std::string whole = folder.path + "/Whole.obj";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    std::FILE* err = std::fopen((capture.path + "/err").c_str(), "w");
+    dup2(fileno(err), 2);
+    plughost::InstallStopHandlers();
+    plughost::StopDeadline deadline("s.json");
+    auto writeLine = [](const std::string& temporary) {
+      std::FILE* file = std::fopen(temporary.c_str(), "w");
+      std::fputs("v 0 0 0\n", file);
+      return std::fclose(file) == 0;
+    };
+    host::files::WriteThroughTemporary(whole, writeLine, nullptr);
+    host::files::WriteThroughTemporary(
+      folder.path + "/Cut.obj",
+      [&](const std::string& temporary) {
+        writeLine(temporary);
+        raise(SIGTERM);
+        // A computation that asks for no stop, far longer than the deadline.
+        for (int i = 0; i < 600; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return true;
+      },
+      nullptr);
+    _exit(0); // not reached
+  }
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  const std::string err = ReadFile(capture.path + "/err");
+  ASSERT_TRUE(WIFEXITED(raw)) << raw;
+  EXPECT_EQ(WEXITSTATUS(raw), plughost::kStopped);
+  EXPECT_EQ(err, "error: s.json: stopped: the run did not answer the stop within a second (a computation that tests "
+                 "for no stop), so plughost ended it there; the files written so far are whole\n");
+  EXPECT_EQ(FileNamesIn(folder.path), std::vector<std::string>{"Whole.obj"});
+  EXPECT_EQ(ReadFile(whole), "v 0 0 0\n");
 }

@@ -2,9 +2,11 @@
 #pragma once
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 struct TempFolder
 {
@@ -28,3 +30,15 @@ struct TempFolder
     return full.string();
   }
 };
+
+// The names of the files in folder, hidden ones too, sorted (none when it cannot be listed).
+inline std::vector<std::string> FileNamesIn(const std::string& folder)
+{
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       ++it)
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
