@@ -372,8 +372,13 @@ TEST(PlughostHostile, ASignalDuringARealRunStopsItWithTwoAndWritesNothing)
 TEST(PlughostHostile, ASignalDuringABigRenderIsAnsweredAtOnceWithoutAPicture)
 {
   using Clock = std::chrono::steady_clock;
-  const int kRenderingMs = 1500;     // the scene is read, evaluated and written long before
+  const int kRenderingMs = 1500; // the scene is read, evaluated and written long before
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer writes the shadow of the freed frame, 200 MB of memory touched afresh: 2 to 4 s here.
+  const double kAnswerSeconds = 10.0;
+#else
   const double kAnswerSeconds = 3.0; // a second is promised; the rest is room for a loaded machine
+#endif
   TempFolder folder;
   std::string scene = folder.Write("in/s.json", R"({"format": "plughost-scene", "version": 1, "objects": [
     {"type": "sphere", "name": "Ball", "data": [{"id": 1110, "type": "real", "value": 100}]},
