@@ -75,19 +75,16 @@ inline bool operator!=(const Matrix& a, const Matrix& b) { return !(a == b); }
 
 inline Real Determinant(const Matrix& m) { return m.v1 * (m.v2 % m.v3); }
 
+// m's inverse into *inverse; FALSE, leaving *inverse as it was, when m has none that a Real can hold (its axes
+// dependent or not finite, or its inverse overflowing). Axes of any length a Real holds are inverted: axes far from
+// unit length are scaled by powers of two first, so neither the determinant nor the products overflow or underflow.
+Bool InvertMatrix(const Matrix& m, Matrix* inverse);
+
 // The inverse of a singular matrix is the identity.
 inline Matrix operator!(const Matrix& m)
 {
-  Real det = Determinant(m);
-  if (det == 0.0 || !std::isfinite(det))
-    return Matrix();
-  Vector r1 = (m.v2 % m.v3) / det;
-  Vector r2 = (m.v3 % m.v1) / det;
-  Vector r3 = (m.v1 % m.v2) / det;
-  // Rows of the inverse axes are r1..r3; transpose them into columns.
-  Matrix inv(Vector(), Vector(r1.x, r2.x, r3.x), Vector(r1.y, r2.y, r3.y), Vector(r1.z, r2.z, r3.z));
-  inv.off = -(m.off ^ inv);
-  return inv;
+  Matrix inverse;
+  return InvertMatrix(m, &inverse) ? inverse : Matrix();
 }
 
 // clang-format on

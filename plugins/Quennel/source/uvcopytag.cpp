@@ -21,8 +21,8 @@ Real ReadRealParameter(BaseObject* op, LONG id)
 
 Bool Invertible(const Matrix& m)
 {
-  Real det = Determinant(m);
-  return det != 0.0 && std::isfinite(det);
+  Matrix inverse;
+  return InvertMatrix(m, &inverse);
 }
 } // namespace
 

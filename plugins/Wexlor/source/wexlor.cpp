@@ -470,10 +470,9 @@ Bool Wexlor::ModifyObject(BaseObject* mod, BaseDocument* doc, BaseObject* op, co
   Matrix toDeformer = modInverse * op_mg;
   // An object or a deformer flattened along an axis has no way back from deformer space: the points stay where they
   // are (through the identity a flattened deformer took world positions as its own).
-  Real det = Determinant(toDeformer);
-  if (det == 0.0 || !std::isfinite(det))
+  Matrix toObject;
+  if (!InvertMatrix(toDeformer, &toObject))
     return TRUE;
-  Matrix toObject = !toDeformer;
   Vector velocity = VelocityInDeformerSpace(prm.velocity, prm.space, modInverse, toDeformer);
   Real noiseTime = animated ? (t + prm.timeOffset) * prm.speed : prm.timeOffset;
 

@@ -1,5 +1,6 @@
-// Pasting into a target whose matrix has no inverse, as the scenes in scenes/ script it: the pasted points land
-// where the target can hold them, or, when its matrix keeps no axis, the target stays and the console says so.
+// Pasting into a target whose matrix has no inverse, or one whose determinant a Real cannot hold, as the scenes in
+// scenes/ script it: the pasted points land where the target can hold them, or, when its matrix keeps no axis, the
+// target stays and the console says so.
 // Undo takes the paste back.
 #include <gtest/gtest.h>
 
@@ -58,6 +59,15 @@ TEST(DravikSingular, PastingIntoATargetWithoutAnInverse)
      {Vector(25, 0, 0), Vector(30, 0, 0), Vector(30, 0, 0), Vector(25, 0, 0)},
      ""},
     {"zero_paste.json", {}, {}, "Target: its matrix keeps no axis, so nothing was pasted into it\n"},
+    // Whole axes whose determinant overflows (1e450) or underflows (1e-900): the paste lands where it was.
+    {"huge_paste.json",
+     {Vector(100, 0, 0), Vector(110, 0, 0), Vector(110, 10, 0), Vector(100, 10, 0)},
+     {Vector(5e-149, 0, 0), Vector(6e-149, 0, 0), Vector(6e-149, 1e-149, 0), Vector(5e-149, 1e-149, 0)},
+     ""},
+    {"tiny_paste.json",
+     {Vector(100, 0, 0), Vector(110, 0, 0), Vector(110, 10, 0), Vector(100, 10, 0)},
+     {Vector(5e301, 0, 0), Vector(6e301, 0, 0), Vector(6e301, 1e301, 0), Vector(5e301, 1e301, 0)},
+     ""},
   };
   for (const Case& c : cases)
   {
@@ -71,8 +81,8 @@ TEST(DravikSingular, PastingIntoATargetWithoutAnInverse)
     ASSERT_EQ(world.size(), 4 + c.pasted.size()) << c.scene;
     for (size_t i = 0; i < c.pasted.size(); ++i)
     {
-      EXPECT_LT(Len(world[4 + i] - c.pasted[i]), 1e-12) << c.scene << " world " << i;
-      EXPECT_LT(Len(target->GetPointR()[4 + i] - c.local[i]), 1e-12) << c.scene << " local " << i;
+      EXPECT_LT(Len(world[4 + i] - c.pasted[i]), 1e-12 * Len(c.pasted[i])) << c.scene << " world " << i;
+      EXPECT_LT(Len(target->GetPointR()[4 + i] - c.local[i]), 1e-12 * Len(c.local[i])) << c.scene << " local " << i;
     }
     EXPECT_EQ(console.Text(), c.console) << c.scene;
     dravik.doc->DoUndo(FALSE);

@@ -74,6 +74,10 @@ TEST(UVCopyTagFrame, HostAndUVMatricesAreInversesAndFollowBothObjects)
   EXPECT_NEAR(Len(world - fm * Vector(-1.5 + 0.75, 2.5 - 3.75, 0)), 0.0, 1e-12);
   EXPECT_NEAR(Len(toUV * (toHost * uv) - uv), 0.0, 1e-12);
   EXPECT_EQ(CheckUVCopyTagMatrices(tag, frame.get()), UVCOPYTAG_OK);
+  // Whole axes whose determinant overflows (1e450) still have an inverse.
+  host->SetMl(Matrix(Vector(), Vector(1e150, 0, 0), Vector(0, 1e150, 0), Vector(0, 0, 1e150)));
+  EXPECT_EQ(CheckUVCopyTagMatrices(tag, frame.get()), UVCOPYTAG_OK);
+  EXPECT_NEAR(Len(GetHostToUVMatrix(tag, frame.get()) * (GetUVToHostMatrix(tag, frame.get()) * uv) - uv), 0.0, 1e-12);
   host->SetMl(Matrix(Vector(), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 0)));
   EXPECT_EQ(CheckUVCopyTagMatrices(tag, frame.get()), UVCOPYTAG_ERROR_HOST_MATRIX);
   frame->GetDataInstance()->SetReal(UVCOPYTAG_FRAME_WIDTH, 0.0);

@@ -277,6 +277,35 @@ TEST(WexlorPlugin, ADeformerFlattenedAlongAnAxisKeepsThePoints)
   EXPECT_EQ(Deformed(grid), PointsOf(grid));
 }
 
+// A deformer scaled 1e150 (a determinant of 1e450) samples the noise at its own tiny coordinates, as one scaled
+// 1e100 does: every point moves alike, not as though the deformer were unscaled.
+TEST(WexlorPlugin, AHugeDeformerSamplesInItsOwnSpace)
+{
+  LoadedWexlor w;
+  host::Error error;
+  ASSERT_TRUE(host::scene::Load(std::string(PLUGHOST_SOURCE_DIR) + "/tests/plugins/Wexlor/scenes/huge_deformer.json",
+                                w.doc, &error))
+    << error.Text();
+  ASSERT_TRUE(host::Evaluate(w.doc));
+  PointObject* grid = static_cast<PointObject*>(w.doc->SearchObject(String("Grid")));
+  BaseObject* mod = w.doc->SearchObject(String("Huge noise"));
+  ASSERT_TRUE(grid && mod);
+  const std::vector<Vector> huge = Deformed(grid), before = PointsOf(grid);
+  Matrix smaller = mod->GetMl();
+  smaller.v1 = Vector(1e100, 0, 0);
+  smaller.v2 = Vector(0, 1e100, 0);
+  smaller.v3 = Vector(0, 0, 1e100);
+  mod->SetMl(smaller);
+  ASSERT_TRUE(host::Evaluate(w.doc));
+  const std::vector<Vector> reference = Deformed(grid);
+  ASSERT_EQ(huge.size(), reference.size());
+  for (size_t i = 0; i < huge.size(); ++i)
+  {
+    EXPECT_GT(Len(reference[i] - before[i]), 1.0) << "point " << i;
+    EXPECT_LT(Len(huge[i] - reference[i]), 1e-9) << "point " << i;
+  }
+}
+
 TEST(WexlorPlugin, NormalsRadialModeAndNonPolygonObjects)
 {
   LoadedWexlor w;
