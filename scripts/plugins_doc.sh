@@ -32,17 +32,25 @@ unit_sentence() {
   esac
 }
 
-# One section: the heading, the meanings file's free text, describe's text from its line FROM on (a blank first line
-# left out), and a sentence per parameter. Fails (after writing it) when a parameter has no sentence.
+# One section: the heading, a host type's line of what it is and the meanings file's free text, describe's text from
+# its line FROM on (a blank first line left out), and a sentence per parameter. Fails (after writing it) when a
+# parameter has no sentence.
 section_of() {
-  local id=$1 heading=$2 from=$3 json=$4 missing=0
+  local id=$1 heading=$2 from=$3 json=$4 missing=0 text summary
   printf '\n## %s\n\n' "$heading"
-  # The section's free text without its leading and trailing blank lines.
-  section "$id" | awk '$1 != "uses" && $0 !~ /^[0-9]+: / {lines[n++] = $0} END {
+  # The section's free text without its leading and trailing blank lines, after a host type's line of what it is.
+  text=$(section "$id" | awk '$1 != "uses" && $0 !~ /^[0-9]+: / {lines[n++] = $0} END {
     first = 0; while (first < n && lines[first] == "") first++
     last = n - 1; while (last >= first && lines[last] == "") last--
-    for (i = first; i <= last; i++) print lines[i] }'
-  printf '\n```\n'
+    for (i = first; i <= last; i++) print lines[i] }')
+  summary=$(jq -r '.summary // ""' <<<"$json")
+  if [ -n "$summary" ]; then
+    text="$summary.${text:+ $text}"
+  fi
+  if [ -n "$text" ]; then
+    printf '%s\n\n' "$text"
+  fi
+  printf '```\n'
   "$plughost" describe "$id" --plugins "$plugins" | awk -v from="$from" 'NR > from || (NR == from && $0 != "")'
   printf '```\n\n'
   while IFS=$'\t' read -r pid name type unit; do
@@ -84,7 +92,7 @@ HEAD
   for id in $ids; do
     json=$("$plughost" describe "$id" --json --plugins "$plugins")
     heading=$(jq -r '"\(.name) (\(.id), \(.kind))"' <<<"$json")
-    section_of "$id" "$heading" 2 "$json" || missing=1
+    section_of "$id" "$heading" 3 "$json" || missing=1
   done
   return $missing
 }

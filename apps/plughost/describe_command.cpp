@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,27 +31,30 @@ const char* const kBoolNote = "Booleans are written as long 0 (off) or 1 (on); c
 const char* const kEntryNote =
   "Write a value in a node's \"data\" as {\"id\": ID, \"type\": scene type, \"value\": ...}.";
 
-// The description of a fresh node of the type, as its panel builds it; false when none can be made.
+// The description of a fresh node of the type, as its panel builds it, with settings put into its container first;
+// false when none can be made.
 template <class Node>
-bool NodeParametersOf(LONG type, std::vector<ParameterInfo>& parameters)
+bool NodeParametersOf(LONG type, std::vector<ParameterInfo>& parameters, const BaseContainer& settings)
 {
   Node* node = Node::Alloc(type);
   if (!node)
     return false;
+  node->GetDataInstance()->MergeContainer(settings);
   bool ok = host::resources::NodeParameters(node, parameters);
   Node::Free(node);
   return ok && !parameters.empty();
 }
 
-bool NodeParametersOf(const host::plugins::Registration& r, std::vector<ParameterInfo>& parameters)
+bool NodeParametersOf(host::plugins::Kind kind, LONG type, std::vector<ParameterInfo>& parameters,
+                      const BaseContainer& settings = BaseContainer())
 {
-  switch (r.kind)
+  switch (kind)
   {
-    case host::plugins::Kind::Object: return NodeParametersOf<BaseObject>(r.id, parameters);
-    case host::plugins::Kind::Tag: return NodeParametersOf<BaseTag>(r.id, parameters);
-    case host::plugins::Kind::Shader: return NodeParametersOf<BaseShader>(r.id, parameters);
-    case host::plugins::Kind::Material: return NodeParametersOf<BaseMaterial>(r.id, parameters);
-    case host::plugins::Kind::VideoPost: return NodeParametersOf<BaseVideoPost>(r.id, parameters);
+    case host::plugins::Kind::Object: return NodeParametersOf<BaseObject>(type, parameters, settings);
+    case host::plugins::Kind::Tag: return NodeParametersOf<BaseTag>(type, parameters, settings);
+    case host::plugins::Kind::Shader: return NodeParametersOf<BaseShader>(type, parameters, settings);
+    case host::plugins::Kind::Material: return NodeParametersOf<BaseMaterial>(type, parameters, settings);
+    case host::plugins::Kind::VideoPost: return NodeParametersOf<BaseVideoPost>(type, parameters, settings);
     default: return false;
   }
 }
@@ -59,7 +63,7 @@ bool NodeParametersOf(const host::plugins::Registration& r, std::vector<Paramete
 // registered description resource.
 bool ParametersOf(const host::plugins::Registration& r, std::vector<ParameterInfo>& parameters)
 {
-  if (NodeParametersOf(r, parameters))
+  if (NodeParametersOf(r.kind, r.id, parameters))
     return true;
   parameters.clear();
   if (r.description.Std().empty())
@@ -153,13 +157,114 @@ std::vector<std::pair<LONG, std::string>> Choices(const ParameterInfo& p)
   return choices;
 }
 
+bool Hidden(const ParameterInfo& p)
+{
+  return p.description.GetLong(DESC_HIDE) != 0;
+}
+
+// A menu choice or a switch's state that shows a hidden parameter in the panel.
+struct Revealer
+{
+  LONG id;           // the menu's or the switch's parameter
+  std::string name;  // its name
+  LONG value;        // the value that shows the hidden one
+  std::string label; // the choice's label; empty for a switch
+};
+using Revealers = std::map<LONG, std::vector<Revealer>>;
+
+// The values other than its default that a menu or a switch can take, with their labels.
+std::vector<std::pair<LONG, std::string>> OtherValues(const ParameterInfo& p)
+{
+  const GeData* initial = p.description.GetDataPointer(DESC_DEFAULT);
+  const LONG current = initial && initial->GetType() == DA_LONG ? initial->GetLong() : 0;
+  std::vector<std::pair<LONG, std::string>> values;
+  if (p.dtype == DTYPE_BOOL)
+    values.emplace_back(current ? 0 : 1, "");
+  for (const auto& choice : Choices(p))
+    if (choice.first != current)
+      values.push_back(choice);
+  return values;
+}
+
+// For each hidden parameter, the single menu choices and switches that show it: a fresh node is described with
+// each of them set in turn. A panel leaves out what the node's settings do not use, so a hidden parameter is not
+// necessarily unused.
+Revealers FindRevealers(const std::vector<ParameterInfo>& parameters, host::plugins::Kind kind, LONG type)
+{
+  Revealers found;
+  std::vector<LONG> hidden;
+  for (const ParameterInfo& p : parameters)
+    if (Hidden(p))
+      hidden.push_back(p.id);
+  if (hidden.empty())
+    return found;
+  for (const ParameterInfo& p : parameters)
+    for (const auto& value : OtherValues(p))
+    {
+      BaseContainer settings;
+      settings.SetLong(p.id, value.first);
+      std::vector<ParameterInfo> shown;
+      if (!NodeParametersOf(kind, type, shown, settings))
+        continue;
+      for (LONG id : hidden)
+        if (const ParameterInfo* q = host::resources::FindParameter(shown, id))
+          if (!Hidden(*q))
+            found[id].push_back({p.id, p.name, value.first, value.second});
+    }
+  return found;
+}
+
+std::string RevealerValueText(const Revealer& r)
+{
+  if (r.label.empty())
+    return r.value ? "on" : "off";
+  return std::to_string(r.value) + " " + r.label;
+}
+
+// "shown when 5105 Shape is 1019544 Sphere or 1019545 Linear, or when 4000 Keep is on".
+std::string ShownWhenText(const std::vector<Revealer>& revealers)
+{
+  if (revealers.empty())
+    return "no single choice or switch shows it";
+  std::string text;
+  for (size_t i = 0; i < revealers.size(); ++i)
+  {
+    const Revealer& r = revealers[i];
+    const bool firstOfMenu = i == 0 || revealers[i - 1].id != r.id;
+    const bool lastOfMenu = i + 1 == revealers.size() || revealers[i + 1].id != r.id;
+    if (firstOfMenu)
+      text += (i == 0 ? "shown when " : ", or when ") + std::to_string(r.id) + " " + r.name + " is ";
+    else
+      text += lastOfMenu ? " or " : ", ";
+    text += RevealerValueText(r);
+  }
+  return text;
+}
+
+// What a reader of the table needs about its hidden parameters: they are not unused.
+void PrintHidden(const std::vector<ParameterInfo>& parameters, const Revealers& revealers)
+{
+  bool any = false;
+  for (const ParameterInfo& p : parameters)
+  {
+    if (!Hidden(p))
+      continue;
+    if (!any)
+      std::printf("Hidden parameters are left out of a new node's panel, but a scene may set them:\n");
+    any = true;
+    auto found = revealers.find(p.id);
+    std::printf("  %d %s: %s.\n", p.id, p.name.c_str(),
+                ShownWhenText(found == revealers.end() ? std::vector<Revealer>() : found->second).c_str());
+  }
+}
+
 std::string NameText(const ParameterInfo& p)
 {
   std::string name = std::string(2 * (size_t)p.depth, ' ') + p.name;
   const char* type = host::resources::DescriptionTypeName(p.dtype);
   if (p.dtype == DTYPE_GROUP || p.dtype == DTYPE_SEPARATOR || p.dtype == DTYPE_BUTTON)
     name += std::string(" (") + type + ")";
-  if (p.description.GetLong(DESC_HIDE))
+  if (Hidden(p))
     name += " (hidden)";
   return name;
 }
@@ -175,8 +280,8 @@ std::string Heading(const host::plugins::Registration& r)
   return from.empty() ? heading : heading + " (" + from + ")";
 }
 
-// The parameter table with the notes its units call for, or the text for none.
-void PrintParameters(const std::vector<ParameterInfo>& parameters, const char* noneText)
+// The parameter table with what its hidden parameters are and the notes its units call for, or the text for none.
+void PrintParameters(const std::vector<ParameterInfo>& parameters, const Revealers& revealers, const char* noneText)
 {
   if (parameters.empty())
   {
@@ -199,6 +304,7 @@ void PrintParameters(const std::vector<ParameterInfo>& parameters, const char* n
     flags = flags || p.dtype == DTYPE_BOOL || p.dtype == DTYPE_COLOR;
   }
   std::printf("\n%s\n", TableText(rows).c_str());
+  PrintHidden(parameters, revealers);
   std::printf("%s\n", kEntryNote);
   if (units[DESC_UNIT_DEGREE])
     std::printf("%s\n", kAngleNote);
@@ -224,7 +330,7 @@ Json ValueJson(const GeData& value)
   }
 }
 
-Json ParameterJson(const ParameterInfo& p)
+Json ParameterJson(const ParameterInfo& p, const Revealers& revealers)
 {
   const char* type = host::resources::DescriptionTypeName(p.dtype);
   Json json = {{"id", p.id}, {"name", p.name}, {"type", type ? type : std::to_string(p.dtype)}};
@@ -245,26 +351,36 @@ Json ParameterJson(const ParameterInfo& p)
     for (const auto& c : choices)
       json["choices"].push_back({{"value", c.first}, {"label", c.second}});
   }
-  if (p.description.GetLong(DESC_HIDE))
+  if (Hidden(p))
+  {
     json["hidden"] = true;
+    json["shownWhen"] = Json::array();
+    auto found = revealers.find(p.id);
+    if (found != revealers.end())
+      for (const Revealer& r : found->second)
+        json["shownWhen"].push_back({{"id", r.id}, {"value", r.value}});
+  }
   return json;
 }
 
-void PrintText(const host::plugins::Registration& r, const std::vector<ParameterInfo>& parameters)
+void PrintText(const host::plugins::Registration& r, const std::vector<ParameterInfo>& parameters,
+               const Revealers& revealers)
 {
   std::printf("%s\n%s\n", Heading(r).c_str(), KindMeaning(r.kind));
-  PrintParameters(parameters, r.kind == host::plugins::Kind::Command
-                                ? "No parameters: a command takes its settings from its dialog (the command "
-                                  "action's \"gadgets\")."
-                                : "No parameters.");
+  PrintParameters(parameters, revealers,
+                  r.kind == host::plugins::Kind::Command
+                    ? "No parameters: a command takes its settings from its dialog (the command "
+                      "action's \"gadgets\")."
+                    : "No parameters.");
 }
 
-void PrintJson(const host::plugins::Registration& r, const std::vector<ParameterInfo>& parameters)
+void PrintJson(const host::plugins::Registration& r, const std::vector<ParameterInfo>& parameters,
+               const Revealers& revealers)
 {
   Json json = {{"id", r.id},           {"kind", host::plugins::KindName(r.kind)}, {"name", r.name.Std()},
                {"library", r.library}, {"description", r.description.Std()},      {"parameters", Json::array()}};
   for (const ParameterInfo& p : parameters)
-    json["parameters"].push_back(ParameterJson(p));
+    json["parameters"].push_back(ParameterJson(p, revealers));
   std::printf("%s\n", json.dump(2).c_str());
 }
 
@@ -308,51 +424,51 @@ std::string KeysText(const std::vector<std::string>& keys)
   return text;
 }
 
+host::plugins::Kind HostKind(const host::scene::SceneType& t)
+{
+  return t.kind == "object"   ? host::plugins::Kind::Object
+         : t.kind == "tag"    ? host::plugins::Kind::Tag
+         : t.kind == "shader" ? host::plugins::Kind::Shader
+                              : host::plugins::Kind::Material;
+}
+
 // A fresh node's description, as for a plug-in's node; empty for a type without one.
 void HostTypeParameters(const host::scene::SceneType& t, std::vector<ParameterInfo>& parameters)
 {
-  bool made = t.kind == "object"   ? NodeParametersOf<BaseObject>(t.type, parameters)
-              : t.kind == "tag"    ? NodeParametersOf<BaseTag>(t.type, parameters)
-              : t.kind == "shader" ? NodeParametersOf<BaseShader>(t.type, parameters)
-                                   : NodeParametersOf<BaseMaterial>(t.type, parameters);
-  if (!made)
+  if (!NodeParametersOf(HostKind(t), t.type, parameters))
     parameters.clear();
 }
 
-void PrintHostText(const host::scene::SceneType& t, const std::vector<ParameterInfo>& parameters)
+void PrintHostText(const host::scene::SceneType& t, const std::vector<ParameterInfo>& parameters,
+                   const Revealers& revealers)
 {
-  std::printf("%d %s \"%s\" (the host's own type)\n%s\n", t.type, t.kind.c_str(), t.title.c_str(),
-              HostKindMeaning(t).c_str());
+  std::printf("%d %s \"%s\" (the host's own type)\n%s.\n%s\n", t.type, t.kind.c_str(), t.title.c_str(),
+              t.summary.c_str(), HostKindMeaning(t).c_str());
   if (!t.keys.empty())
     std::printf("Its own data in the scene entry: %s (docs/host.md, \"scene\").\n", KeysText(t.keys).c_str());
-  PrintParameters(parameters, "No parameters.");
+  PrintParameters(parameters, revealers, "No parameters.");
 }
 
-void PrintHostJson(const host::scene::SceneType& t, const std::vector<ParameterInfo>& parameters)
+void PrintHostJson(const host::scene::SceneType& t, const std::vector<ParameterInfo>& parameters,
+                   const Revealers& revealers)
 {
-  Json json = {{"id", t.type},      {"kind", t.kind}, {"name", t.title}, {"sceneType", t.name},        {"library", ""},
-               {"description", ""}, {"host", true},   {"keys", t.keys},  {"parameters", Json::array()}};
+  Json json = {
+    {"id", t.type},  {"kind", t.kind},    {"name", t.title}, {"sceneType", t.name}, {"summary", t.summary},
+    {"library", ""}, {"description", ""}, {"host", true},    {"keys", t.keys},      {"parameters", Json::array()}};
   for (const ParameterInfo& p : parameters)
-    json["parameters"].push_back(ParameterJson(p));
+    json["parameters"].push_back(ParameterJson(p, revealers));
   std::printf("%s\n", json.dump(2).c_str());
-}
-
-std::vector<std::string> HostTypeNames()
-{
-  std::vector<std::string> names;
-  for (const host::scene::SceneType& t : host::scene::SceneTypes())
-    names.push_back(t.name);
-  return names;
 }
 
 int DescribeHostType(const host::scene::SceneType& t, bool json)
 {
   std::vector<ParameterInfo> parameters;
   HostTypeParameters(t, parameters);
+  const Revealers revealers = FindRevealers(parameters, HostKind(t), t.type);
   if (json)
-    PrintHostJson(t, parameters);
+    PrintHostJson(t, parameters, revealers);
   else
-    PrintHostText(t, parameters);
+    PrintHostText(t, parameters, revealers);
   return kOk;
 }
 
@@ -364,27 +480,29 @@ int DescribePlugin(const host::plugins::Registration& r, bool json)
     std::fprintf(stderr, "error: the description of %d cannot be read\n", r.id);
     return kBadInput;
   }
+  const Revealers revealers = FindRevealers(parameters, r.kind, r.id);
   if (json)
-    PrintJson(r, parameters);
+    PrintJson(r, parameters, revealers);
   else
-    PrintText(r, parameters);
+    PrintText(r, parameters, revealers);
   return kOk;
 }
 } // namespace
 
+// The text is parsed once: a number ("+5102", "05102" and " 5950" too) is looked up as a number among the plug-ins'
+// registrations and then the host's types; other text as a host type's name or title, in any case.
 int DescribeRegistration(const Options& options, const std::string& idText, bool json)
 {
   LONG id = 0;
-  bool numeric = ParseId(idText, id);
   host::scene::SceneType hostType;
-  if (!numeric && host::scene::FindSceneType(idText, hostType))
-    return DescribeHostType(hostType, json);
-  if (!numeric)
+  if (!ParseId(idText, id))
   {
+    if (host::scene::FindSceneType(idText, hostType))
+      return DescribeHostType(hostType, json);
     std::fprintf(stderr,
                  "error: \"%s\" is neither a registration ID (plughost plugins lists them) nor a name of one of the "
                  "host's own types%s (plughost types lists them)\n",
-                 idText.c_str(), host::DidYouMean(idText, HostTypeNames()).c_str());
+                 idText.c_str(), host::DidYouMean(idText, host::scene::SceneTypeNames()).c_str());
     return kBadInput;
   }
   host::plugins::Loader loader;
@@ -392,7 +510,7 @@ int DescribeRegistration(const Options& options, const std::string& idText, bool
     return kBadInput;
   if (const host::plugins::Registration* found = host::plugins::Find(id))
     return DescribePlugin(*found, json);
-  if (host::scene::FindSceneType(idText, hostType))
+  if (host::scene::FindSceneType(id, hostType))
     return DescribeHostType(hostType, json);
   std::fprintf(stderr,
                "error: no plug-in in %s registered %d, and no type of the host's own has that number (plughost "
@@ -409,7 +527,7 @@ int ListSceneTypes()
     std::string keys;
     for (const std::string& key : t.keys)
       keys += (keys.empty() ? "" : ", ") + key;
-    rows.push_back({std::to_string(t.type), t.kind, t.name, t.title == t.name ? "" : t.title, keys});
+    rows.push_back({std::to_string(t.type), t.kind, t.name, t.summary, keys});
   }
   std::printf("%s\n", TableText(rows).c_str());
   std::printf("A scene's \"type\" holds the scene type, or the type's number.\n"

@@ -22,7 +22,8 @@ bool Fail(Error* error, const std::string& file, const std::string& place, const
 
 // The system's reason for an errno value in a message's words ("no space left on device"); empty for 0.
 std::string SystemReason(int errorNumber);
-// The name among names nearest to a mistyped one (at most about half of it wrong), or empty when none is near.
+// The name among names nearest to a mistyped one (at most about half of it wrong, case aside), or empty when none is
+// near.
 std::string NearestName(const std::string& name, const std::vector<std::string>& names);
 // " (did you mean \"children\"?)" for the nearest name, or empty: an ending for "unknown ..." messages.
 std::string DidYouMean(const std::string& name, const std::vector<std::string>& names);

@@ -19,6 +19,8 @@ bool IsPrimitive(LONG type);
 bool IsSplinePrimitive(LONG type);
 // Scene-file name of a primitive type ("cube", "torus", ...), or null.
 const char* NameOf(LONG type);
+// What the primitive is, in one line ("A box centred on its origin"), or null.
+const char* SummaryOf(LONG type);
 // Whether every primitive type was registered as a built-in generator (host_builtins.h) when the host loaded.
 bool Registered();
 

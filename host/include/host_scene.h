@@ -61,13 +61,18 @@ struct SceneType
   std::string kind;              // "object", "tag", "material" or "shader": where a scene lists it
   std::string name;              // what the entry's "type" holds: the type's name, or its number for a shader
   std::string title;             // what it is called: its name, or what a type named by its number is
+  std::string summary;           // what it is, in one line
   std::vector<std::string> keys; // the keys of its own data, beyond those every node of its kind takes
 };
 // Every host type that a scene can name, as the scene reader knows them: the objects (the primitives among them),
 // the tags, the standard material and the host's shaders, in that order.
 std::vector<SceneType> SceneTypes();
-// The host type that a scene names so, by its name or its number; false when the host has none.
-bool FindSceneType(const std::string& nameOrNumber, SceneType& found);
+// The host type of that name or title, in any case ("LIGHT", "gradient"); false when the host has none.
+bool FindSceneType(const std::string& name, SceneType& found);
+// The host type of that number; false when the host has none.
+bool FindSceneType(LONG type, SceneType& found);
+// The names and titles FindSceneType takes, for "did you mean".
+std::vector<std::string> SceneTypeNames();
 
 // Writes doc as a scene file; plug-in nodes are written with their registered disk level.
 bool Save(const BaseDocument* doc, const std::string& path, Error* error);

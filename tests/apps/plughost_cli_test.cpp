@@ -95,6 +95,8 @@ TEST(PlughostCli, DescribeListsEveryParameterWithItsSceneTypeRangeAndChoices)
             "1007  Delay (hidden)     time        0.5 s\n"
             "1008  Rebuild (button)\n"
             "\n"
+            "Hidden parameters are left out of a new node's panel, but a scene may set them:\n"
+            "  1007 Delay: no single choice or switch shows it.\n"
             "Write a value in a node's \"data\" as {\"id\": ID, \"type\": scene type, \"value\": ...}.\n"
             "Percentages are stored as fractions: 1 is 100%.\n"
             "Booleans are written as long 0 (off) or 1 (on); colours as vector (r, g, b).\n");
@@ -132,6 +134,28 @@ TEST(PlughostCli, DescribeShowsThePluginsOwnDescription)
   Result angle = RunPlughost(std::string("describe 1015653 --plugins ") + PLUGHOST_PLUGIN_DIR);
   EXPECT_NE(angle.out.find("0.08726646259971647 (5 degrees)"), std::string::npos) << angle.out;
   EXPECT_NE(angle.out.find("Angles are stored, and written in scenes, in radians"), std::string::npos);
+
+  // A hidden parameter is not an unused one: describe says which choice shows it, or that none does.
+  EXPECT_NE(r.out.find("Hidden parameters are left out of a new node's panel, but a scene may set them:\n"
+                       "  5106 Size: shown when 5105 Shape is 1019544 Sphere, 1019545 Linear or 1021329 Cone.\n"),
+            std::string::npos)
+    << r.out;
+  nlohmann::json json =
+    nlohmann::json::parse(RunPlughost(std::string("describe 1021149 --json --plugins ") + PLUGHOST_PLUGIN_DIR).out);
+  for (const nlohmann::json& p : json["parameters"])
+    if (p["id"] == 5106)
+    {
+      EXPECT_EQ(p["hidden"], true);
+      EXPECT_EQ(p["shownWhen"].size(), 3u) << p.dump();
+      EXPECT_EQ(p["shownWhen"][0], nlohmann::json({{"id", 5105}, {"value", 1019544}}));
+    }
+  Result cells = RunPlughost(std::string("describe 1011219 --plugins ") + PLUGHOST_PLUGIN_DIR);
+  EXPECT_NE(cells.out.find("  9000 Exponent: shown when 1000 Distance is 1004 Minkowski.\n"), std::string::npos)
+    << cells.out;
+  Result noise = RunPlughost(std::string("describe 1004880 --plugins ") + PLUGHOST_PLUGIN_DIR);
+  EXPECT_NE(noise.out.find("  3004 Option A: no single choice or switch shows it.\n"), std::string::npos) << noise.out;
+  Result shown = RunPlughost("describe light " + kTestPlugins);
+  EXPECT_EQ(shown.out.find("Hidden parameters"), std::string::npos) << "nothing hidden, nothing said";
 
   for (const char* id : {"12345", "abc", "0"})
   {
@@ -186,13 +210,68 @@ TEST(PlughostCli, DescribeTakesTheHostsOwnTypesByNameOrNumber)
     EXPECT_EQ(d["host"], true);
   }
 
-  Result mistyped = RunPlughost("describe sphre " + kTestPlugins);
-  EXPECT_EQ(mistyped.status, 1);
-  EXPECT_EQ(mistyped.err, "error: \"sphre\" is neither a registration ID (plughost plugins lists them) nor a name of "
-                          "one of the host's own types (did you mean \"sphere\"?) (plughost types lists them)\n");
+  // The text is parsed once: a number however written is looked up as that number, a name in any case, and what a
+  // type is called ("gradient") names it too.
+  const struct
+  {
+    const char* given; // as the shell passes it
+    LONG id;
+  } aliases[] = {{"LIGHT", 5102},       {"Light", 5102},      {"+5102", 5102},    {"05102", 5102},
+                 {"' 5950'", 5950},     {"gradient", 5950},   {"GRADIENT", 5950}, {"Sphere", 5160},
+                 {"+1999001", 1999001}, {"01999001", 1999001}};
+  for (const auto& a : aliases)
+  {
+    Result alias = RunPlughost(std::string("describe ") + a.given + " " + kTestPlugins);
+    EXPECT_EQ(alias.status, 0) << a.given << ": " << alias.err;
+    EXPECT_EQ(alias.out, RunPlughost("describe " + std::to_string(a.id) + " " + kTestPlugins).out) << a.given;
+  }
+
+  const std::pair<const char*, const char*> mistypes[] = {
+    {"sphre", "sphere"}, {"LIGT", "light"}, {"gradiant", "gradient"}, {"Polygn", "polygon"}};
+  for (const auto& m : mistypes)
+  {
+    Result mistyped = RunPlughost(std::string("describe ") + m.first + " " + kTestPlugins);
+    EXPECT_EQ(mistyped.status, 1);
+    EXPECT_EQ(mistyped.err, std::string("error: \"") + m.first +
+                              "\" is neither a registration ID (plughost plugins lists them) nor a name of one of the "
+                              "host's own types (did you mean \"" +
+                              m.second + "\"?) (plughost types lists them)\n");
+  }
   Result unknown = RunPlughost("describe 5999 " + kTestPlugins);
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.err.find("no type of the host's own has that number"), std::string::npos) << unknown.err;
+}
+
+// plughost types says what each type is, in one line that describe repeats under its heading.
+TEST(PlughostCli, TypesSaysWhatEachTypeIs)
+{
+  Result types = RunPlughost("types");
+  ASSERT_EQ(types.status, 0) << types.err;
+  std::istringstream lines(types.out);
+  std::string header, line;
+  std::getline(lines, header);
+  const size_t what = header.find("what it is"), keys = header.find("own data keys");
+  ASSERT_NE(what, std::string::npos);
+  ASSERT_NE(keys, std::string::npos);
+  size_t rows = 0;
+  while (std::getline(lines, line) && !line.empty())
+  {
+    ++rows;
+    std::string summary = line.substr(what, keys - what);
+    summary.erase(summary.find_last_not_of(' ') + 1);
+    EXPECT_FALSE(summary.empty()) << line;
+    const std::string id = line.substr(0, line.find(' '));
+    Result described = RunPlughost("describe " + id + " " + kTestPlugins);
+    std::istringstream describedLines(described.out);
+    std::string heading, second;
+    std::getline(describedLines, heading);
+    std::getline(describedLines, second);
+    EXPECT_EQ(second, summary + ".") << id;
+  }
+  EXPECT_EQ(rows, host::scene::SceneTypes().size());
+  EXPECT_NE(types.out.find("5102     object    light               A point or distant light for ray-traced renders"),
+            std::string::npos)
+    << types.out;
 }
 
 // Values a scene gives are read against the node's description, a render's post effects included: each message

@@ -1,5 +1,6 @@
 // "Did you mean": the valid name nearest to a mistyped one, by edit distance.
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "host_error.h"
@@ -8,7 +9,13 @@ namespace host
 {
 namespace
 {
-// Insertions, deletions, substitutions and swaps of neighbours, each counting one.
+bool SameLetter(char a, char b)
+{
+  return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+}
+
+// Insertions, deletions, substitutions and swaps of neighbours, each counting one; case costs nothing, so "LIGHT"
+// finds "light".
 size_t EditDistance(const std::string& a, const std::string& b)
 {
   std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1, 0));
@@ -19,9 +26,9 @@ size_t EditDistance(const std::string& a, const std::string& b)
   for (size_t i = 1; i <= a.size(); ++i)
     for (size_t j = 1; j <= b.size(); ++j)
     {
-      size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      size_t cost = SameLetter(a[i - 1], b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+      if (i > 1 && j > 1 && SameLetter(a[i - 1], b[j - 2]) && SameLetter(a[i - 2], b[j - 1]))
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   return d[a.size()][b.size()];

@@ -25,6 +25,7 @@ struct Primitive
 {
   LONG type;
   const char* name;
+  const char* summary; // what it is, in one line
   std::vector<SizeParameter> sizes;
 };
 
@@ -40,50 +41,75 @@ SizeParameter VectorSize(LONG id, const Vector& value, const char* label)
 const std::vector<Primitive>& Table()
 {
   static const std::vector<Primitive> table = {
-    {Ocube, "cube", {VectorSize(PRIMITIVE_CUBE_SIZE, Vector(200.0), "Size")}},
-    {Osphere, "sphere", {RealSize(PRIMITIVE_SPHERE_RADIUS, 100.0, "Radius")}},
-    {Oplatonic, "platonic", {RealSize(PRIMITIVE_PLATONIC_RADIUS, 100.0, "Radius")}},
+    {Ocube, "cube", "A box centred on its origin", {VectorSize(PRIMITIVE_CUBE_SIZE, Vector(200.0), "Size")}},
+    {Osphere,
+     "sphere",
+     "A sphere centred on its origin, rendered by its exact form",
+     {RealSize(PRIMITIVE_SPHERE_RADIUS, 100.0, "Radius")}},
+    {Oplatonic,
+     "platonic",
+     "An octahedron with its corners on the axes",
+     {RealSize(PRIMITIVE_PLATONIC_RADIUS, 100.0, "Radius")}},
     {Ocone,
      "cone",
+     "A cone along y, centred on its origin",
      {RealSize(PRIMITIVE_CONE_TOP_RADIUS, 0.0, "Top Radius"),
       RealSize(PRIMITIVE_CONE_BOTTOM_RADIUS, 100.0, "Bottom Radius"),
       RealSize(PRIMITIVE_CONE_HEIGHT, 200.0, "Height")}},
     {Otorus,
      "torus",
+     "A torus whose ring lies in the xz plane",
      {RealSize(PRIMITIVE_TORUS_RING_RADIUS, 100.0, "Ring Radius"),
       RealSize(PRIMITIVE_TORUS_PIPE_RADIUS, 20.0, "Pipe Radius")}},
     {Odisc,
      "disc",
+     "A flat disc, or ring, in the xz plane",
      {RealSize(PRIMITIVE_DISC_INNER_RADIUS, 0.0, "Inner Radius"),
       RealSize(PRIMITIVE_DISC_OUTER_RADIUS, 100.0, "Outer Radius")}},
     {Otube,
      "tube",
+     "A tube along y: a cylinder with a hole",
      {RealSize(PRIMITIVE_TUBE_OUTER_RADIUS, 100.0, "Outer Radius"),
       RealSize(PRIMITIVE_TUBE_INNER_RADIUS, 50.0, "Inner Radius"), RealSize(PRIMITIVE_TUBE_HEIGHT, 100.0, "Height")}},
-    {Ofigure, "figure", {RealSize(PRIMITIVE_FIGURE_HEIGHT, 250.0, "Height")}},
-    {Opyramid, "pyramid", {VectorSize(PRIMITIVE_PYRAMID_SIZE, Vector(200.0), "Size")}},
+    {Ofigure, "figure", "A figure of six boxes", {RealSize(PRIMITIVE_FIGURE_HEIGHT, 250.0, "Height")}},
+    {Opyramid, "pyramid", "A four-sided pyramid along y", {VectorSize(PRIMITIVE_PYRAMID_SIZE, Vector(200.0), "Size")}},
     {Oplane,
      "plane",
+     "A flat rectangle in the xz plane, rendered by its exact form",
      {RealSize(PRIMITIVE_PLANE_WIDTH, 400.0, "Width"), RealSize(PRIMITIVE_PLANE_DEPTH, 400.0, "Depth")}},
-    {Olandscape, "landscape", {VectorSize(PRIMITIVE_LANDSCAPE_SIZE, Vector(400.0, 100.0, 400.0), "Size")}},
+    {Olandscape,
+     "landscape",
+     "A height field of rolling hills",
+     {VectorSize(PRIMITIVE_LANDSCAPE_SIZE, Vector(400.0, 100.0, 400.0), "Size")}},
     {Ocylinder,
      "cylinder",
+     "A cylinder along y",
      {RealSize(PRIMITIVE_CYLINDER_RADIUS, 50.0, "Radius"), RealSize(PRIMITIVE_CYLINDER_HEIGHT, 200.0, "Height")}},
     {Ocapsule,
      "capsule",
+     "A cylinder with half-sphere caps, along y",
      {RealSize(PRIMITIVE_CAPSULE_RADIUS, 50.0, "Radius"), RealSize(PRIMITIVE_CAPSULE_HEIGHT, 200.0, "Height")}},
     {Ooiltank,
      "oiltank",
+     "A cylinder with flattened caps, along y",
      {RealSize(PRIMITIVE_OILTANK_RADIUS, 100.0, "Radius"), RealSize(PRIMITIVE_OILTANK_CAP_HEIGHT, 50.0, "Cap Height"),
       RealSize(PRIMITIVE_OILTANK_HEIGHT, 200.0, "Height")}},
-    {Orelief, "relief", {VectorSize(PRIMITIVE_RELIEF_SIZE, Vector(400.0, 100.0, 400.0), "Size")}},
+    {Orelief,
+     "relief",
+     "A height field of one round hill with ripples",
+     {VectorSize(PRIMITIVE_RELIEF_SIZE, Vector(400.0, 100.0, 400.0), "Size")}},
     {Osinglepolygon,
      "singlepolygon",
+     "One quadrangle in the xz plane",
      {RealSize(PRIMITIVE_SINGLEPOLYGON_WIDTH, 200.0, "Width"),
       RealSize(PRIMITIVE_SINGLEPOLYGON_DEPTH, 200.0, "Depth")}},
-    {Ocirclespline, "circle", {RealSize(PRIMITIVE_CIRCLE_RADIUS, 100.0, "Radius")}},
+    {Ocirclespline,
+     "circle",
+     "A closed circle spline in its xy plane",
+     {RealSize(PRIMITIVE_CIRCLE_RADIUS, 100.0, "Radius")}},
     {Orectanglespline,
      "rectangle",
+     "A closed rectangle spline in its xy plane",
      {RealSize(PRIMITIVE_RECTANGLE_WIDTH, 200.0, "Width"), RealSize(PRIMITIVE_RECTANGLE_HEIGHT, 200.0, "Height")}},
   };
   return table;
@@ -171,6 +197,12 @@ const char* NameOf(LONG type)
 {
   const Primitive* p = Find(type);
   return p ? p->name : nullptr;
+}
+
+const char* SummaryOf(LONG type)
+{
+  const Primitive* p = Find(type);
+  return p ? p->summary : nullptr;
 }
 
 void WriteDefaults(LONG type, BaseContainer& bc)

@@ -2,6 +2,7 @@
 // parameters the host reads from their containers.
 #include "scene/scene_types.h"
 
+#include <cctype>
 #include <vector>
 
 #include "api_basedraw.h"
@@ -11,6 +12,7 @@
 #include "api_description.h"
 #include "api_shader.h"
 #include "host_builtins.h"
+#include "host_primitives.h"
 #include "host_resources.h"
 #include "host_scene.h"
 #include "host_shaders.h"
@@ -28,23 +30,30 @@ struct Named
 {
   LONG type;
   const char* name;
+  const char* summary; // what it is, in one line
 };
 
 const char* const kMaterialName = "material";
+const char* const kMaterialSummary = "The standard material: a colour channel, plain or from a shader";
 
-const Named kObjects[] = {{Opolygon, "polygon"},   {Ospline, "spline"}, {Oline, "line"},  {Onull, "null"},
-                          {Oinstance, "instance"}, {Ocamera, "camera"}, {Olight, "light"}};
-const Named kTags[] = {{Tuvw, "uvw"},
-                       {Tphong, "phong"},
-                       {Tvertexmap, "vertexmap"},
-                       {Tpointselection, "pointselection"},
-                       {Tpolygonselection, "polygonselection"},
-                       {Tedgeselection, "edgeselection"},
-                       {Trestriction, "restriction"},
-                       {Ttexture, "texture"},
-                       {Tsds, "subdivisionweights"}};
+const Named kObjects[] = {{Opolygon, "polygon", "A mesh of points and polygons, inline or from an OBJ file"},
+                          {Ospline, "spline", "A curve through its points, drawn as its line object"},
+                          {Oline, "line", "A polyline: points joined in segments, as a spline's line object is"},
+                          {Onull, "null", "An empty object that places and groups its children"},
+                          {Oinstance, "instance", "Shows another object's result again at its own matrix"},
+                          {Ocamera, "camera", "A view along its Z axis for snapshots and renders"},
+                          {Olight, "light", "A point or distant light for ray-traced renders"}};
+const Named kTags[] = {{Tuvw, "uvw", "Texture coordinates, one record per polygon"},
+                       {Tphong, "phong", "Smooth shading across the edges of its object"},
+                       {Tvertexmap, "vertexmap", "One value per point, for plug-ins that weight their work by a map"},
+                       {Tpointselection, "pointselection", "A named selection of points"},
+                       {Tpolygonselection, "polygonselection", "A named selection of polygons"},
+                       {Tedgeselection, "edgeselection", "A named selection of edges"},
+                       {Trestriction, "restriction", "Links modifiers to the vertex maps that restrict them"},
+                       {Ttexture, "texture", "Gives a material to its object, with the projection of its texture"},
+                       {Tsds, "subdivisionweights", "Weights of a subdivided mesh: one per point, four per polygon"}};
 // Scene files name shaders by their number only; the name here is what the shader is called.
-const Named kShaders[] = {{Xgradient, "gradient"}};
+const Named kShaders[] = {{Xgradient, "gradient", "A gradient of two colours along U, V or round the centre"}};
 
 template <size_t N>
 LONG TypeOf(const Named (&table)[N], const std::string& name)
@@ -274,15 +283,24 @@ std::vector<std::string> OwnKeys(LONG type, const std::string& kind)
   return keys;
 }
 
-SceneType MakeSceneType(LONG type, const std::string& kind, const std::string& name, const std::string& title)
+SceneType MakeSceneType(LONG type, const std::string& kind, const std::string& name, const std::string& title,
+                        const char* summary)
 {
   SceneType t;
   t.type = type;
   t.kind = kind;
   t.name = name;
   t.title = title;
+  t.summary = summary ? summary : "";
   t.keys = OwnKeys(type, kind);
   return t;
+}
+
+std::string Lowercase(std::string text)
+{
+  for (char& c : text)
+    c = (char)std::tolower((unsigned char)c);
+  return text;
 }
 } // namespace
 
@@ -341,27 +359,52 @@ std::vector<SceneType> SceneTypes()
 {
   std::vector<SceneType> types;
   for (const Named& n : kObjects)
-    types.push_back(MakeSceneType(n.type, "object", n.name, n.name));
+    types.push_back(MakeSceneType(n.type, "object", n.name, n.name, n.summary));
   for (LONG type : nodes::BuiltinObjectTypes())
     if (const char* name = ObjectTypeName(type))
-      types.push_back(MakeSceneType(type, "object", name, name));
+      types.push_back(MakeSceneType(type, "object", name, name, primitives::SummaryOf(type)));
   for (const Named& n : kTags)
-    types.push_back(MakeSceneType(n.type, "tag", n.name, n.name));
-  types.push_back(MakeSceneType(Mmaterial, "material", MaterialTypeName(Mmaterial), MaterialTypeName(Mmaterial)));
+    types.push_back(MakeSceneType(n.type, "tag", n.name, n.name, n.summary));
+  types.push_back(
+    MakeSceneType(Mmaterial, "material", MaterialTypeName(Mmaterial), MaterialTypeName(Mmaterial), kMaterialSummary));
   for (const Named& n : kShaders)
-    types.push_back(MakeSceneType(n.type, "shader", std::to_string(n.type), n.name));
+    types.push_back(MakeSceneType(n.type, "shader", std::to_string(n.type), n.name, n.summary));
   return types;
 }
 
-bool FindSceneType(const std::string& nameOrNumber, SceneType& found)
+bool FindSceneType(const std::string& name, SceneType& found)
 {
+  const std::string wanted = Lowercase(name);
   for (const SceneType& t : SceneTypes())
-    if (t.name == nameOrNumber || std::to_string(t.type) == nameOrNumber)
+    if (Lowercase(t.name) == wanted || Lowercase(t.title) == wanted)
     {
       found = t;
       return true;
     }
   return false;
+}
+
+bool FindSceneType(LONG type, SceneType& found)
+{
+  for (const SceneType& t : SceneTypes())
+    if (t.type == type)
+    {
+      found = t;
+      return true;
+    }
+  return false;
+}
+
+std::vector<std::string> SceneTypeNames()
+{
+  std::vector<std::string> names;
+  for (const SceneType& t : SceneTypes())
+  {
+    names.push_back(t.name);
+    if (t.title != t.name)
+      names.push_back(t.title);
+  }
+  return names;
 }
 } // namespace scene
 } // namespace host

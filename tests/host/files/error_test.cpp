@@ -31,7 +31,8 @@ TEST(Error, FailFillsTheRecordWhenGivenAndAlwaysGivesFalse)
   EXPECT_FALSE(host::Fail(nullptr, "f.json", "/x", "why"));
 }
 
-// "Did you mean": a near miss finds its name, swapped letters count once, and a word unlike every name gets no guess.
+// "Did you mean": a near miss finds its name, swapped letters count once, case not at all, and a word unlike every name
+// gets no guess.
 TEST(Error, NearestNameFindsANearMissAndGuessesNothingForAStrangeWord)
 {
   const std::vector<std::string> keys = {"type", "name", "children", "tags", "points", "polygons"};
@@ -49,6 +50,8 @@ TEST(Error, NearestNameFindsANearMissAndGuessesNothingForAStrangeWord)
     {"rn", commands, "run"},
     {"plugin", commands, "plugins"},
     {"descibe", commands, "describe"},
+    {"RUN", commands, "run"},
+    {"Poitns", keys, "points"},
     {"frobnicate", commands, ""},
     {"x", keys, ""},
     {"matrix", keys, ""},
