@@ -64,6 +64,13 @@ Bool SceneIllumination::Illuminate(const VolumeData& vd, const RayLight* rl, Vec
                                    const Vector& p, const Vector& normal, const Vector& orign, LONG calcShadow,
                                    LONG raybits, Bool cosineCutoff)
 {
+  return IlluminateHit(vd, rl, col, lightVector, p, p, normal, orign, calcShadow, raybits, cosineCutoff);
+}
+
+Bool SceneIllumination::IlluminateHit(const VolumeData& vd, const RayLight* rl, Vector* col, Vector* lightVector,
+                                      const Vector& p, const Vector& shadowFrom, const Vector& normal,
+                                      const Vector& orign, LONG calcShadow, LONG raybits, Bool cosineCutoff)
+{
   if (!rl || !col || !lightVector)
     return FALSE;
   Vector toLight = rl->point ? rl->p - p : -rl->dir;
@@ -82,11 +89,13 @@ Bool SceneIllumination::Illuminate(const VolumeData& vd, const RayLight* rl, Vec
   if ((calcShadow & ILLUMINATE_SHADOW_ON) && rl->shadow && !IsBlack(color))
   {
     // Off the surface on the light's side by the point's own error; along the light without a surface normal.
-    Real offset = rays_.SurfaceError(rays_.ObjectIndex(vd.op), p);
-    Vector away = IsZero(orign) ? toLight : (orign * toLight >= 0.0 ? orign : -orign);
-    Vector start = p + away * offset;
+    const Vector towards = shadowFrom == p ? toLight : (rl->point ? !(rl->p - shadowFrom) : toLight);
+    const Real reach = shadowFrom == p ? dist : (rl->point ? Len(rl->p - shadowFrom) : kFarDistance);
+    Real offset = rays_.SurfaceError(rays_.ObjectIndex(vd.op), shadowFrom);
+    Vector away = IsZero(orign) ? towards : (orign * towards >= 0.0 ? orign : -orign);
+    Vector start = shadowFrom + away * offset;
     color = color ^
-            Transmission(vd, start, toLight, dist - offset, raybits, (calcShadow & ILLUMINATE_SHADOW_SEETHROUGH) != 0);
+            Transmission(vd, start, towards, reach - offset, raybits, (calcShadow & ILLUMINATE_SHADOW_SEETHROUGH) != 0);
   }
   *col = color;
   *lightVector = toLight;

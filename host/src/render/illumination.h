@@ -21,6 +21,10 @@ public:
 
   Bool Illuminate(const VolumeData& vd, const RayLight* rl, Vector* col, Vector* lightVector, const Vector& p,
                   const Vector& normal, const Vector& orign, LONG calcShadow, LONG raybits, Bool cosineCutoff) override;
+  // The same, with the shadow ray starting from shadowFrom (a hit's own start, lifted off a smooth mesh) instead of p.
+  Bool IlluminateHit(const VolumeData& vd, const RayLight* rl, Vector* col, Vector* lightVector, const Vector& p,
+                     const Vector& shadowFrom, const Vector& normal, const Vector& orign, LONG calcShadow, LONG raybits,
+                     Bool cosineCutoff);
 
 private:
   RayScene& rays_;

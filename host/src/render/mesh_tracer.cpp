@@ -26,6 +26,16 @@ const char* const kDeviceConfig = "start_threads=1";
 // How far a ray from beyond Embree's reach starts before the meshes' bounds, relative to their extent: ahead of every
 // surface they hold.
 const Real kBoundsPadding = 1e-3;
+// Embree decides in single precision whether a ray meets a triangle, which errs near its edges and corners (a ray
+// through a point that several triangles share can miss them all). It gets each triangle grown by this many single
+// precision roundings of the distances involved, so it offers every triangle the ray may meet; the hit is then decided
+// in double precision.
+const Real kGrowthRoundings = 64.0;
+// A corner of a thin triangle moves out at most this many margins.
+const Real kMaxCornerGrowth = 64.0;
+// How many double-precision roundings of its terms a ray's barycentric weights on a triangle may be off: a ray along
+// an edge or through a corner meets every triangle there.
+const Real kWeightRoundings = 16.0;
 
 // One traced triangle of a polygon: its polygon and three of the polygon's corners (0 to 3 for a to d).
 struct Triangle
@@ -87,6 +97,42 @@ Real LongestAxis(const Matrix& m)
   return std::fmax(Len(m.v1), std::fmax(Len(m.v2), Len(m.v3)));
 }
 
+Real ShortestAxis(const Matrix& m)
+{
+  return std::fmin(Len(m.v1), std::fmin(Len(m.v2), Len(m.v3)));
+}
+
+Real FarthestCorner(const Vector& lower, const Vector& upper)
+{
+  return Len(Vector(std::fmax(std::fabs(lower.x), std::fabs(upper.x)),
+                    std::fmax(std::fabs(lower.y), std::fabs(upper.y)),
+                    std::fmax(std::fabs(lower.z), std::fabs(upper.z))));
+}
+
+// The triangle grown in its plane by margin on every side: each corner moves out along its angle's bisector, so that
+// each edge moves out by margin (a sharp corner moves at most kMaxCornerGrowth margins); a degenerate one stays. The
+// bisector's step is (e / |e| + f / |f|) margin / sine for the corner's edges e and f, sine = twice the area / |e||f|.
+void Grow(Vector corner[3], Real margin)
+{
+  const Vector edge[3] = {corner[1] - corner[0], corner[2] - corner[1], corner[0] - corner[2]};
+  const Real length[3] = {Len(edge[0]), Len(edge[1]), Len(edge[2])};
+  const Real twiceArea = Len(edge[0] % edge[2]);
+  if (!(twiceArea > 0.0))
+    return;
+  Vector grown[3];
+  for (int k = 0; k < 3; ++k)
+  {
+    const Vector& ahead = edge[k];
+    const Vector& behind = edge[(k + 2) % 3];
+    const Real aheadLength = length[k], behindLength = length[(k + 2) % 3];
+    const Real sine = twiceArea / (aheadLength * behindLength);
+    grown[k] =
+      corner[k] - (ahead / aheadLength - behind / behindLength) * (margin / std::fmax(sine, 1.0 / kMaxCornerGrowth));
+  }
+  for (int k = 0; k < 3; ++k)
+    corner[k] = grown[k];
+}
+
 Vector Min(const Vector& a, const Vector& b)
 {
   return Vector(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
@@ -119,6 +165,20 @@ MeshBuild BuildResult(RTCError error)
   }
 }
 
+// How far the point p at weights w on a triangle (corners in its space) is lifted towards the smooth surface of its
+// corners' unit normals: to the weighted mean of its projections onto each corner's tangent plane, each taken only
+// where p lies below that plane. On a convex part the point rises above the flat triangles around it, as the smooth
+// surface does, so a shadow ray that the shading normal lets through passes them; elsewhere it stays, and so it does
+// where normals that disagree with the face would take it behind the triangle (face: the triangle's normal on the
+// normals' side).
+Vector Lift(const Vector corner[3], const Vector normal[3], const Vector& face, const Real w[3], const Vector& p)
+{
+  Vector lift;
+  for (int k = 0; k < 3; ++k)
+    lift -= normal[k] * (w[k] * std::fmin(0.0, (p - corner[k]) * normal[k]));
+  return lift * face > 0.0 ? lift : Vector();
+}
+
 // Interpolated corner values of a triangle with barycentric weights w.
 Vector Interpolate(const std::vector<Vector>& perCorner, const Triangle& t, const Real w[3])
 {
@@ -130,9 +190,10 @@ Vector Interpolate(const std::vector<Vector>& perCorner, const Triangle& t, cons
 } // namespace
 
 // A ray's parameter on a triangle and its barycentric weights u and v, in double precision: the world ray taken into
-// the object's space by img (the same t). False when the ray runs along the triangle's plane.
+// the object's space by img (the same t), with how far the weights may be off by rounding. False when the ray runs
+// along the triangle's plane.
 bool SolveOnTriangle(const Vector& p0, const Vector& e1, const Vector& e2, const Matrix& img, const Ray& ray, Real& t,
-                     Real& u, Real& v)
+                     Real& u, Real& v, Real& slack)
 {
   const Vector origin = img * ray.p, dir = ray.v ^ img;
   const Vector pv = dir % e2;
@@ -143,7 +204,15 @@ bool SolveOnTriangle(const Vector& p0, const Vector& e1, const Vector& e2, const
   t = (e2 * qv) / det;
   u = (tv * pv) / det;
   v = (dir * qv) / det;
+  slack = kWeightRoundings * DBL_EPSILON * (Len(origin) + Len(p0) + Len(tv)) * Len(dir) * (Len(e1) + Len(e2)) /
+          std::fabs(det);
   return true;
+}
+
+// Whether barycentric weights u and v lie on the triangle, within slack.
+bool OnTriangle(Real u, Real v, Real slack)
+{
+  return u >= -slack && v >= -slack && u + v <= 1.0 + slack;
 }
 
 struct MeshTracer::Build
@@ -158,6 +227,7 @@ struct MeshTracer::Build
     Real size;
     Vector lower, upper; // the points' bounds in the shape's space
     bool empty;          // no points
+    Real margin;         // how far Embree's copy of each triangle is grown, in the shape's space divided by size
   };
   struct Placement
   {
@@ -222,10 +292,11 @@ struct MeshTracer::Build
     e2 = points[(size_t)host::nodes::CornerPoint(polygon, triangle.corner[2])] - p0;
   }
 
-  // Embree offers each triangle it meets in single precision; one that lies behind the ray's origin, or beyond its
-  // end, in double precision is refused, so Embree goes on past it. A ray that leaves a surface from just beyond it
-  // never meets that surface again, however far the scene lies from the origin.
-  static void KeepHitsAhead(const RTCFilterFunctionNArguments* args)
+  // Embree offers each (grown) triangle it meets in single precision; the hit is decided in double precision: one
+  // that misses the triangle, lies behind the ray's origin or beyond its end is refused, so Embree goes on past it.
+  // A ray that leaves a surface from just beyond it never meets that surface again, however far the scene lies from
+  // the origin, nor a neighbouring triangle's plane beside that triangle.
+  static void KeepHitsOnTrianglesAhead(const RTCFilterFunctionNArguments* args)
   {
     const TraceContext* context = reinterpret_cast<const TraceContext*>(args->context);
     for (unsigned i = 0; i < args->N; ++i)
@@ -235,19 +306,22 @@ struct MeshTracer::Build
       const unsigned placement = RTCHitN_instID(args->hit, args->N, i, 0);
       Vector p0, e1, e2;
       context->build->TriangleOf(placement, RTCHitN_primID(args->hit, args->N, i), p0, e1, e2);
-      Real t = 0.0, u = 0.0, v = 0.0;
-      if (SolveOnTriangle(p0, e1, e2, context->build->placements[placement].img, *context->ray, t, u, v) &&
-          !(t > 0.0 && t < context->maxDist))
+      Real t = 0.0, u = 0.0, v = 0.0, slack = 0.0;
+      if (!SolveOnTriangle(p0, e1, e2, context->build->placements[placement].img, *context->ray, t, u, v, slack) ||
+          !(t > 0.0 && t < context->maxDist) || !OnTriangle(u, v, slack))
         args->valid[i] = 0;
     }
   }
 
-  RTCScene ShapeScene(const MeshShape& data, const std::vector<Triangle>& triangles, Real size)
+  // The shape's triangles for Embree, each with corners of its own, grown by the shape's margin.
+  RTCScene ShapeScene(const Shape& shape)
   {
+    const MeshShape& data = *shape.data;
+    const std::vector<Triangle>& triangles = shape.triangles;
     RTCScene sub = NewScene();
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
     float* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
-      geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), data.points.size()));
+      geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), 3 * triangles.size()));
     unsigned* indices = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
       geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles.size()));
     if (!vertices || !indices)
@@ -255,20 +329,22 @@ struct MeshTracer::Build
       rtcReleaseGeometry(geometry);
       return sub;
     }
-    for (size_t i = 0; i < data.points.size(); ++i)
-    {
-      const Vector p = data.points[i] / size;
-      vertices[3 * i] = (float)p.x;
-      vertices[3 * i + 1] = (float)p.y;
-      vertices[3 * i + 2] = (float)p.z;
-    }
     for (size_t i = 0; i < triangles.size(); ++i)
     {
       const CPolygon& p = data.polygons[(size_t)triangles[i].polygon];
+      Vector corner[3];
       for (int k = 0; k < 3; ++k)
-        indices[3 * i + k] = (unsigned)host::nodes::CornerPoint(p, triangles[i].corner[k]);
+        corner[k] = data.points[(size_t)host::nodes::CornerPoint(p, triangles[i].corner[k])] / shape.size;
+      Grow(corner, shape.margin);
+      for (int k = 0; k < 3; ++k)
+      {
+        vertices[9 * i + 3 * k] = (float)corner[k].x;
+        vertices[9 * i + 3 * k + 1] = (float)corner[k].y;
+        vertices[9 * i + 3 * k + 2] = (float)corner[k].z;
+        indices[3 * i + k] = (unsigned)(3 * i + k);
+      }
     }
-    rtcSetGeometryIntersectFilterFunction(geometry, KeepHitsAhead);
+    rtcSetGeometryIntersectFilterFunction(geometry, KeepHitsOnTrianglesAhead);
     rtcCommitGeometry(geometry);
     rtcAttachGeometry(sub, geometry);
     rtcReleaseGeometry(geometry);
@@ -276,20 +352,48 @@ struct MeshTracer::Build
     return sub;
   }
 
-  // FALSE, with the result, when its build failed or was cancelled: the first error ends the scene's build.
-  bool AddShape(const MeshShape& data)
+  // A shape's triangles, size and bounds; its Embree scene is built once the placements are known.
+  void AddShape(const MeshShape& data)
   {
-    Shape shape{&data, Triangles(data), nullptr, PowerOfTwoNear(LargestCoordinate(data)), Vector(), Vector(), true};
+    Shape shape{&data,    Triangles(data), nullptr, PowerOfTwoNear(LargestCoordinate(data)),
+                Vector(), Vector(),        true,    0.0};
     for (const Vector& p : data.points)
     {
       shape.lower = shape.empty ? p : Min(shape.lower, p);
       shape.upper = shape.empty ? p : Max(shape.upper, p);
       shape.empty = false;
     }
-    shape.scene = ShapeScene(data, shape.triangles, shape.size);
     shapes.push_back(std::move(shape));
-    result = BuildResult(rtcGetDeviceError(device));
-    return result == MeshBuild::Built;
+  }
+
+  // Each shape's margin: single precision's roundings of the farthest a ray's origin (within the meshes' bounds or at
+  // the centre) lies from the shape's triangles, in the shape's space, however it is placed.
+  void ChooseMargins()
+  {
+    const Real reach = bounded ? FarthestCorner(lower, upper) : 0.0;
+    for (const Placement& placement : placements)
+    {
+      if (placement.shape < 0 || (size_t)placement.shape >= shapes.size())
+        continue;
+      Shape& shape = shapes[(size_t)placement.shape];
+      const Real scale = ShortestAxis(placement.mg) * shape.size;
+      const Real distance = (reach + Len(placement.mg.off - centre)) / scale;
+      const Real margin = kGrowthRoundings * FLT_EPSILON * (1.0 + (std::isfinite(distance) ? distance : 0.0));
+      shape.margin = std::fmax(shape.margin, margin);
+    }
+  }
+
+  // FALSE, with the result, when a shape's build failed or was cancelled: the first error ends the scene's build.
+  bool BuildShapes()
+  {
+    for (Shape& shape : shapes)
+    {
+      shape.scene = ShapeScene(shape);
+      result = BuildResult(rtcGetDeviceError(device));
+      if (result != MeshBuild::Built)
+        return false;
+    }
+    return true;
   }
 
   // The unit of Embree's world: a power of two between the smallest and the largest placed shape in the world.
@@ -309,13 +413,12 @@ struct MeshTracer::Build
     unit = smallest > 0.0 ? PowerOfTwoNear(std::sqrt(smallest) * std::sqrt(largest)) : 1.0;
   }
 
-  // A shape placed by mg (less the centre), its bounds added to the scene's.
+  // A shape placed by mg.
   void Place(const Shape& shape, Matrix mg, unsigned id)
   {
     RTCGeometry instance = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
     rtcSetGeometryInstancedScene(instance, shape.scene);
     mg.off -= centre;
-    AddBounds(shape, mg);
     mg.off /= unit;
     mg.v1 *= shape.size / unit;
     mg.v2 *= shape.size / unit;
@@ -329,7 +432,7 @@ struct MeshTracer::Build
     rtcReleaseGeometry(instance);
   }
 
-  // The corners of the shape's bounds placed by mg.
+  // The corners of the shape's bounds placed by mg (less the centre).
   void AddBounds(const Shape& shape, const Matrix& mg)
   {
     if (shape.empty)
@@ -391,8 +494,7 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
   }
   b.scene = b.NewScene();
   for (const MeshShape& data : shapes)
-    if (!b.AddShape(data))
-      return;
+    b.AddShape(data);
   for (const Mesh& m : meshes)
   {
     if (m.shape < 0 || (size_t)m.shape >= shapes.size())
@@ -406,23 +508,29 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
     if (flattened)
     {
       b.flattened.emplace_back(new MeshShape(Flattened(shapes[(size_t)m.shape], m.mg, centre)));
-      if (!b.AddShape(*b.flattened.back()))
-        return;
+      b.AddShape(*b.flattened.back());
     }
     const LONG shape = flattened ? (LONG)b.shapes.size() - 1 : m.shape;
     const Matrix mg = flattened ? Matrix(centre, Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)) : m.mg;
     b.placements.push_back(Build::Placement{shape, mg, !mg});
   }
   b.ChooseUnit();
-  for (size_t i = 0; i < b.placements.size(); ++i)
-    if (b.placements[i].shape >= 0 && (size_t)b.placements[i].shape < b.shapes.size())
-      b.Place(b.shapes[(size_t)b.placements[i].shape], b.placements[i].mg, (unsigned)i);
+  for (const Build::Placement& placement : b.placements)
+    if (placement.shape >= 0 && (size_t)placement.shape < b.shapes.size())
+      b.AddBounds(b.shapes[(size_t)placement.shape],
+                  Matrix(placement.mg.off - centre, placement.mg.v1, placement.mg.v2, placement.mg.v3));
   // Rays are traced from within Embree's reach of the centre, or from where they enter the meshes' bounds.
   if (b.bounded && !(WithinReach(b.lower / b.unit) && WithinReach(b.upper / b.unit)))
   {
     b.result = MeshBuild::OutOfReach;
     return;
   }
+  b.ChooseMargins();
+  if (!b.BuildShapes())
+    return;
+  for (size_t i = 0; i < b.placements.size(); ++i)
+    if (b.placements[i].shape >= 0 && (size_t)b.placements[i].shape < b.shapes.size())
+      b.Place(b.shapes[(size_t)b.placements[i].shape], b.placements[i].mg, (unsigned)i);
   rtcCommitScene(b.scene);
   b.result = BuildResult(rtcGetDeviceError(b.device));
 }
@@ -482,8 +590,8 @@ bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
 
   // The hit solved again on the triangle in double precision; Embree's own when the ray runs along it.
   Real t = rh.ray.tfar * b.unit + skipped, u = rh.hit.u, v = rh.hit.v;
-  Real tt = 0.0, uu = 0.0, vv = 0.0;
-  if (SolveOnTriangle(p0, e1, e2, placement.img, ray, tt, uu, vv))
+  Real tt = 0.0, uu = 0.0, vv = 0.0, slack = 0.0;
+  if (SolveOnTriangle(p0, e1, e2, placement.img, ray, tt, uu, vv, slack))
   {
     t = tt;
     u = uu;
@@ -491,16 +599,26 @@ bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
   }
   const Real w[3] = {1.0 - u - v, u, v};
   hit.dist = t;
-  hit.p = placement.mg * (p0 + e1 * u + e2 * v); // on the triangle, however long the ray
+  const Vector local = p0 + e1 * u + e2 * v;
+  hit.p = placement.mg * local; // on the triangle, however long the ray
   Vector n = !NormalToWorld(placement.img, e1 % e2);
   const bool flip = n * ray.v > 0.0;
   hit.n = flip ? -n : n;
   hit.phong = hit.n;
+  hit.shadowFrom = hit.p;
   if (!data.normals.empty())
   {
     Vector phong = !NormalToWorld(placement.img, Interpolate(data.normals, triangle, w));
     if (Len(phong) > 0.0)
       hit.phong = flip ? -phong : phong;
+    // Lifted on the side the ray sees: the corner normals turned with the face.
+    const Vector corner[3] = {p0, p0 + e1, p0 + e2};
+    Vector normal[3];
+    for (int k = 0; k < 3; ++k)
+      normal[k] = data.normals[(size_t)triangle.polygon * 4 + triangle.corner[k]] * (flip ? -1.0 : 1.0);
+    const Vector lift = Lift(corner, normal, (e1 % e2) * (flip ? -1.0 : 1.0), w, local);
+    if (lift * lift > 0.0)
+      hit.shadowFrom = placement.mg * (local + lift);
   }
   hit.uvw = Vector();
   hit.dpdu = hit.dpdv = Vector();

@@ -84,6 +84,7 @@ bool IntersectSphere(const Sphere& s, const Matrix& img, const Ray& ray, Real ma
   const Vector outward = !NormalToWorld(img, local);
   hit.n = outward * ray.v > 0.0 ? -outward : outward;
   hit.phong = hit.n;
+  hit.shadowFrom = hit.p;
   // Longitude phi around the local Y axis gives u, the angle theta from the top gives v.
   Vector du, dv;
   SphericalUv(local, hit.uvw, du, dv);
@@ -110,6 +111,7 @@ bool IntersectPlane(const Plane& pl, const Matrix& img, const Ray& ray, Real max
   const Vector up = !NormalToWorld(img, Vector(0.0, 1.0, 0.0));
   hit.n = up * ray.v > 0.0 ? -up : up;
   hit.phong = hit.n;
+  hit.shadowFrom = hit.p;
   hit.uvw = Vector(x / pl.width + 0.5, z / pl.height + 0.5, 0.0);
   hit.dpdu = pl.mg.v1 * pl.width;
   hit.dpdv = pl.mg.v3 * pl.height;

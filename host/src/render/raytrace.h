@@ -16,6 +16,9 @@ struct SurfaceHit
   Vector p;
   Vector n;     // geometric normal, unit, facing the ray
   Vector phong; // shading normal, unit, on the side of n (n itself on spheres and planes)
+  // Where shadow rays start: p, or on a smooth mesh p lifted off its flat triangle towards the smooth surface that its
+  // shading normals describe, so that they pass the triangles around it where they light it.
+  Vector shadowFrom;
   Vector uvw;
   Vector dpdu; // change of position per unit of u and of v
   Vector dpdv;

@@ -392,8 +392,9 @@ private:
       {
         Vector color, toLight;
         LONG shadow = hit ? ILLUMINATE_SHADOW_ON | ILLUMINATE_SHADOW_SEETHROUGH : 0;
-        if (vd && illumination_.Illuminate(*vd, &l, &color, &toLight, hit ? hit->p : vd->p, Vector(),
-                                           hit ? hit->n : Vector(), shadow, 0, FALSE))
+        if (vd &&
+            illumination_.IlluminateHit(*vd, &l, &color, &toLight, hit ? hit->p : vd->p, hit ? hit->shadowFrom : vd->p,
+                                        Vector(), hit ? hit->n : Vector(), shadow, 0, FALSE))
           addLight(toLight, color);
       }
     return (albedo ^ diffuse) + specular;

@@ -19,17 +19,19 @@ namespace
 {
 const LONG kSide = 96;
 
+const std::string kKeyLight =
+  R"({"type": "light", "name": "key", "matrix": [[-600, 700, -900], [1, 0, 0], [0, 1, 0], [0, 0, 1]]})";
+
 // A sphere of radius 100 at the origin with a gradient in u from red to blue (the texture tag's default projection
-// is UVW), lit from the upper left and seen from the front; objects stands in for the sphere.
-std::string Scene(const std::string& objects)
+// is UVW), lit from the upper left (or by the given light) and seen from the front; objects stands in for the sphere.
+std::string Scene(const std::string& objects, const std::string& light = kKeyLight)
 {
   return R"({"format": "plughost-scene", "version": 1,
   "materials": [{"type": "material", "name": "u", "id": 1, "data": [{"id": 1003, "type": "link", "value": 2}],
     "shaders": [{"type": 5950, "id": 2, "name": "u", "data": [{"id": 1000, "type": "vector", "value": [0.9, 0.1, 0.1]},
                                                            {"id": 1001, "type": "vector", "value": [0.1, 0.2, 0.9]}]}]}],
   "objects": [)" +
-         objects + R"(,
-    {"type": "light", "name": "key", "matrix": [[-600, 700, -900], [1, 0, 0], [0, 1, 0], [0, 0, 1]]},
+         objects + ", " + light + R"(,
     {"type": "camera", "name": "cam", "matrix": [[0, 0, -400], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
      "data": [{"id": 1000, "type": "real", "value": 0.6}]}]})";
 }
@@ -61,13 +63,13 @@ protected:
   }
   void TearDown() override { loader.End(); }
 
-  host::render::Frame Render(const std::string& objects)
+  host::render::Frame Render(const std::string& objects, const std::string& light = kKeyLight, LONG side = kSide)
   {
     BaseDocument* doc = BaseDocument::Alloc();
     host::Error loadError;
-    EXPECT_TRUE(host::scene::Load(temp.Write("scene.json", Scene(objects)), doc, &loadError)) << loadError;
+    EXPECT_TRUE(host::scene::Load(temp.Write("scene.json", Scene(objects, light)), doc, &loadError)) << loadError;
     host::render::Settings s;
-    s.width = s.height = kSide;
+    s.width = s.height = side;
     s.samples = 2;
     s.mode = host::render::Mode::RayTraced;
     host::render::DocumentView view;
@@ -136,4 +138,61 @@ TEST_F(MeshFormTest, ADeformedSphereIsTracedAsItsDeformedMesh)
   for (size_t i = 0; i < exact.pixels.size(); ++i)
     uncovered += !(exact.pixels[i] == background) && deformed.pixels[i] == background;
   EXPECT_GT(uncovered, 200);
+}
+
+namespace
+{
+// Per column, the first row from the top that lies at the ambient level: where the light no longer reaches.
+std::vector<LONG> FirstUnlitRows(const host::render::Frame& frame, Real ambientLevel)
+{
+  std::vector<LONG> rows;
+  for (LONG x = 0; x < frame.width; ++x)
+  {
+    LONG row = -1;
+    for (LONG y = 0; y < frame.height && row < 0; ++y)
+      if (std::fabs(frame.At(x, y).x - ambientLevel) < 1e-6)
+        row = y;
+    rows.push_back(row);
+  }
+  return rows;
+}
+} // namespace
+
+// A grey sphere lit from above and behind: the terminator crosses its upper part. As a smooth mesh (under a deformer
+// that leaves it as it is) its shadow rays pass the mesh's own facets, so its terminator follows the exact sphere's
+// instead of stepping along the facets.
+TEST_F(MeshFormTest, ASmoothMeshsTerminatorFollowsTheExactSpheres)
+{
+  const std::string grey =
+    R"({"type": "sphere", "name": "ball", "data": [{"id": 1110, "type": "real", "value": 100}]})";
+  const std::string above =
+    R"({"type": "light", "name": "key", "matrix": [[300, 1500, 600], [1, 0, 0], [0, 1, 0], [0, 0, 1]]})";
+  const LONG side = 200;
+  const Real ambientLevel = 0.8 * 0.15;
+  const host::render::Frame exactFrame = Render(grey, above, side);
+  const std::vector<LONG> exact = FirstUnlitRows(exactFrame, ambientLevel);
+  const std::vector<LONG> mesh = FirstUnlitRows(
+    Render(
+      WithChildren(grey, R"({"type": 1021149, "name": "off", "data": [{"id": 1000, "type": "real", "value": 0}]})"),
+      above, side),
+    ambientLevel);
+  // Columns within the outline by more than a facet's width: at the outline the mesh's facets stand out of the sphere.
+  const Vector background = host::render::DefaultScene().background;
+  LONG first = side, last = -1;
+  for (LONG x = 0; x < side; ++x)
+    if (!(exactFrame.At(x, side / 2) == background))
+    {
+      first = std::min(first, x);
+      last = x;
+    }
+  const LONG facet = 8;
+  LONG columns = 0, farthest = 0;
+  for (LONG x = first + facet; x <= last - facet; ++x)
+    if (exact[(size_t)x] >= 0 && mesh[(size_t)x] >= 0)
+    {
+      ++columns;
+      farthest = std::max(farthest, std::abs(exact[(size_t)x] - mesh[(size_t)x]));
+    }
+  EXPECT_GT(columns, 100);
+  EXPECT_LE(farthest, 2);
 }

@@ -77,15 +77,15 @@ const char* kPixelCamera =
   R"({"type": "camera", "name": "cam", "matrix": [[0, 0, -200], [1, 0, 0], [0, 1, 0], [0, 0, 1]],
       "data": [{"id": 1000, "type": "real", "value": 0.9272952180016122}]})";
 
-// 20 × 20 quads of 5 units from -49.5 to 50.5 in x and y: every edge runs along a row or column of pixel centres.
-std::string GridScene()
+// n × n quads of the size from start in x and y, seen by the pixel camera with everything scaled by scale.
+std::string GridScene(int n, Real size, Real start, Real scale)
 {
-  const int n = 20;
   std::ostringstream s;
+  s.precision(17);
   s << R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "polygon", "name": "grid", "points": [)";
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i)
-      s << (i || j ? ", " : "") << "[" << -49.5 + 5.0 * i << ", " << -49.5 + 5.0 * j << ", 0]";
+      s << (i || j ? ", " : "") << "[" << start + size * i << ", " << start + size * j << ", 0]";
   s << R"(], "polygons": [)";
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i)
@@ -93,18 +93,26 @@ std::string GridScene()
       const int a = j * (n + 1) + i;
       s << (i || j ? ", " : "") << "[" << a << ", " << a + 1 << ", " << a + n + 2 << ", " << a + n + 1 << "]";
     }
-  s << "]}, " << kPixelCamera << "]}";
+  s << R"(]}, {"type": "camera", "name": "cam", "matrix": [[0, 0, )" << -200 * scale
+    << R"(], [1, 0, 0], [0, 1, 0], [0, 0, 1]], "data": [{"id": 1000, "type": "real", "value": 0.9272952180016122}]}]})";
   return s.str();
 }
 } // namespace
 
-TEST(RenderFidelity, RaysAlongSharedEdgesMeetTheMesh)
+TEST(RenderFidelity, RaysAlongSharedEdgesAndThroughSharedCornersMeetTheMesh)
 {
-  // The grid covers pixel columns 50..150 and rows 49..149; its outer edges lie on pixel centres too, so only
-  // the pixels within them count.
-  host::render::Frame grid = RenderScene(GridScene(), 200, 200);
+  // 20 × 20 quads of 5 units from -49.5: every edge runs along a row or column of pixel centres. The grid covers
+  // pixel columns 50..150 and rows 49..149; its outer edges lie on pixel centres too, so only the pixels within
+  // them count.
+  host::render::Frame grid = RenderScene(GridScene(20, 5.0, -49.5, 1.0), 200, 200);
   EXPECT_EQ(Holes(grid, 51, 50, 149, 148), 0);
   EXPECT_EQ(Holes(grid, 0, 0, 199, 40), 200 * 41); // a companion: background is counted where nothing is
+
+  // A wall of 108 × 108 quads of 0.05 units (numbers that single precision does not hold exactly) whose corners lie
+  // on pixel centres: a ray through a corner that six triangles share meets one of them. It covers pixel columns
+  // 46..154 and rows 45..153.
+  host::render::Frame wall = RenderScene(GridScene(108, 0.05, -2.675, 0.05), 200, 200);
+  EXPECT_EQ(Holes(wall, 47, 46, 153, 152), 0);
 
   // A UV sphere of radius 100 on the camera axis: its equator's edges lie along the centre row.
   const std::string sphere = std::string(R"({"format": "plughost-scene", "version": 1, "objects": [
@@ -613,4 +621,61 @@ TEST(RenderFidelity, AShearedMeshIsShadedAsItsPointsPlacedByHand)
   }
   EXPECT_GT(covered, 1000);
   EXPECT_EQ(differing, 0);
+}
+
+namespace
+{
+// A smooth wavy sheet of 100 × 100 quads (a Phong tag) under a point light, seen from above its front.
+std::string WavySheet()
+{
+  const int n = 100;
+  std::ostringstream s;
+  s.precision(17);
+  s << R"({"format": "plughost-scene", "version": 1, "objects": [{"type": "polygon", "name": "sheet", "points": [)";
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i)
+    {
+      const Real x = (i - n / 2) * 4.0, z = (j - n / 2) * 4.0;
+      s << (i || j ? ", " : "") << "[" << x << ", " << 12.0 * std::sin(x / 23.0) * std::cos(z / 31.0) << ", " << z
+        << "]";
+    }
+  s << R"(], "polygons": [)";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+    {
+      const int a = j * (n + 1) + i;
+      s << (i || j ? ", " : "") << "[" << a << ", " << a + n + 1 << ", " << a + n + 2 << ", " << a + 1 << "]";
+    }
+  s << R"(], "tags": [{"type": "phong"}]},
+    {"type": "light", "name": "lamp", "matrix": [[-150, 120, -80], [1, 0, 0], [0, 1, 0], [0, 0, 1]]},
+    {"type": "camera", "name": "cam", "matrix": [[0, 260, -380], [1, 0, 0], [0, 0.8320503, 0.5547002],
+                                                 [0, -0.5547002, 0.8320503]],
+     "data": [{"id": 1000, "type": "real", "value": 0.9}]}]})";
+  return s.str();
+}
+
+// Pixels far darker than each of their eight neighbours.
+LONG IsolatedDarkPixels(const host::render::Frame& frame)
+{
+  LONG dark = 0;
+  for (LONG y = 1; y + 1 < frame.height; ++y)
+    for (LONG x = 1; x + 1 < frame.width; ++x)
+    {
+      Real darkest = 1e30;
+      for (LONG dy = -1; dy <= 1; ++dy)
+        for (LONG dx = -1; dx <= 1; ++dx)
+          if (dx || dy)
+            darkest = std::fmin(darkest, frame.At(x + dx, y + dy).x);
+      dark += frame.At(x, y).x < 0.7 * darkest - 0.02;
+    }
+  return dark;
+}
+} // namespace
+
+TEST(RenderFidelity, ASmoothMeshShadesNoPixelDarkInsideItsLitParts)
+{
+  // Shadow rays from the sheet once met the plane of a neighbouring triangle just beside their own, which Embree's
+  // single precision took for a hit.
+  const host::render::Frame sheet = RenderScene(WavySheet(), 600, 450);
+  EXPECT_EQ(IsolatedDarkPixels(sheet), 0);
 }
