@@ -68,7 +68,8 @@ public:
   // Raw rows, top row first, GetBt() / 8 bytes per pixel; null before Init.
   const UCHAR* GetData() const { return data_; }
 
-  // PNG files; a 24-bit bitmap is written as RGB, a 32-bit one as RGBA.
+  // PNG files; a 24-bit bitmap is written as RGB, a 32-bit one as RGBA. IMAGERESULT_FILEERROR when the file cannot
+  // be written, errno then holding the system's reason for the first failure (0 when there is none).
   LONG SavePng(const std::string& path) const;
   // Saves in an image format (FILTER_TGA: uncompressed, top row first, with alpha at depth 32); format
   // data and flags are not used. IMAGERESULT_WRONGTYPE for another format or an empty bitmap.

@@ -181,6 +181,45 @@ TEST(PlughostHostile, ARefusedSceneWritesNothing)
   }
 }
 
+// A picture the disk cannot take is reported with the first failure, not with what removing its temporary met
+// afterwards (libpng removes its file itself). A file size limit stands in for a full disk: it needs no mount.
+TEST(PlughostHostile, APictureThatCannotBeWrittenIsReportedWithTheSystemsReason)
+{
+  struct Case
+  {
+    std::string sections;
+    std::string message; // after the output folder
+  };
+  const Case cases[] = {
+    {R"(, "render": [{"mode": "raytrace", "output": "r.png", "size": [1000, 800]}])",
+     "/r.png: cannot be written (file too large)\n"},
+    {R"(, "actions": [{"snapshot": "v.png", "size": [1000, 800]}])",
+     "snapshot v.png: the picture cannot be written to OUT (file too large)\n"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.sections);
+    TempFolder folder;
+    std::string scene = folder.Write("s.json", SceneWith(c.sections));
+    std::string out = folder.path + "/out";
+    // 2 blocks (1 KB in dash's blocks, 2 KB in bash's): the mesh and scene.json fit, the pictures (over 4 KB) do not.
+    std::string command = "trap '' XFSZ; ulimit -f 2; " + std::string(PLUGHOST_PROGRAM) + " run " + scene + " --out " +
+                          out + " " + kTestPlugins + " >/dev/null 2>" + folder.path + "/err";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    std::ifstream in(folder.path + "/err");
+    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string message = c.message;
+    if (message.find("OUT") != std::string::npos)
+      message.replace(message.find("OUT"), 3, out);
+    else
+      message = out + message;
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+    EXPECT_EQ(FilesIn(out), 0u) << "a failed run removes what it wrote";
+  }
+}
+
 TEST(PlughostHostile, AnOutputFolderHoldingTheInputsIsRefused)
 {
   TempFolder folder;

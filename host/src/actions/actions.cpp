@@ -315,9 +315,10 @@ bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, 
   if (a.activeView)
   {
     host::views::RedrawView(doc, doc->GetActiveBaseDraw());
-    if (WriteActiveView(doc, outDir + "/" + a.output))
+    int reason = 0;
+    if (WriteActiveView(doc, outDir + "/" + a.output, &reason))
       return true;
-    *error = "snapshot " + a.output + ": the picture cannot be written to " + outDir;
+    *error = "snapshot " + a.output + ": " + PictureNotWritten(outDir, reason);
     return false;
   }
   const scene::ViewSetup& setup = a.setup;
@@ -347,10 +348,11 @@ bool RunSnapshot(const Action& a, BaseDocument* doc, const std::string& outDir, 
   }
   host::draw::DrawDocument(doc, &bd);
   BaseBitmap* bitmap = BaseBitmap::Alloc();
-  bool ok = bitmap && host::draw::Rasterize(bd, bitmap) && bitmap->SavePng(outDir + "/" + a.output) == IMAGERESULT_OK;
+  int reason = 0;
+  bool ok = bitmap && host::draw::Rasterize(bd, bitmap) && SavePicture(bitmap, outDir + "/" + a.output, &reason);
   BaseBitmap::Free(bitmap);
   if (!ok)
-    *error = "snapshot " + a.output + ": the picture cannot be written to " + outDir;
+    *error = "snapshot " + a.output + ": " + PictureNotWritten(outDir, reason);
   return ok;
 }
 bool RunPreview(const Action& a, BaseDocument* doc, const std::string& outDir, std::string* error)
@@ -368,10 +370,11 @@ bool RunPreview(const Action& a, BaseDocument* doc, const std::string& outDir, s
       "preview " + a.output + ": \"" + a.object + "\" draws no bitmap for parameter " + std::to_string(a.parameter);
     return false;
   }
-  bool ok = bitmap->SavePng(outDir + "/" + a.output) == IMAGERESULT_OK;
+  int reason = 0;
+  bool ok = SavePicture(bitmap, outDir + "/" + a.output, &reason);
   BaseBitmap::Free(bitmap);
   if (!ok)
-    *error = "preview " + a.output + ": the picture cannot be written to " + outDir;
+    *error = "preview " + a.output + ": " + PictureNotWritten(outDir, reason);
   return ok;
 }
 } // namespace

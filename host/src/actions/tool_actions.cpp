@@ -3,6 +3,8 @@
 // middle), undo, and switching the document's mode.
 #include "actions/tool_actions.h"
 
+#include <cerrno>
+
 #include "api_basebitmap.h"
 #include "api_basedocument.h"
 #include "api_basedraw.h"
@@ -13,6 +15,7 @@
 #include "scene/description_checks.h"
 #include "scene/view_setup.h"
 #include "host_draw.h"
+#include "host_error.h"
 
 namespace host
 {
@@ -250,8 +253,9 @@ bool RunDrag(const Action& a, BaseDocument* doc, const std::string& outDir, std:
     const std::string& name = a.drag[i].snapshot;
     if (name.empty() || !failure.empty())
       return;
-    if (!WriteActiveView(doc, outDir + "/" + name))
-      failure = "snapshot " + name + ": the picture cannot be written to " + outDir;
+    int reason = 0;
+    if (!WriteActiveView(doc, outDir + "/" + name, &reason))
+      failure = "snapshot " + name + ": " + PictureNotWritten(outDir, reason);
     else if (written)
       written->push_back(name);
   };
@@ -319,15 +323,30 @@ LONG QualifierFromJson(const Json& names, const std::string& place)
   return q;
 }
 
-bool WriteActiveView(BaseDocument* doc, const std::string& path)
+bool SavePicture(const BaseBitmap* bitmap, const std::string& path, int* reason)
 {
+  errno = 0;
+  const bool ok = bitmap && bitmap->SavePng(path) == IMAGERESULT_OK;
+  *reason = ok ? 0 : errno;
+  return ok;
+}
+
+std::string PictureNotWritten(const std::string& outDir, int reason)
+{
+  const std::string why = SystemReason(reason);
+  return "the picture cannot be written to " + outDir + (why.empty() ? "" : " (" + why + ")");
+}
+
+bool WriteActiveView(BaseDocument* doc, const std::string& path, int* reason)
+{
+  *reason = 0;
   BaseDraw* bd = doc->GetActiveBaseDraw();
   if (!bd)
     return false;
   if (host::DrawAccess::GetDisplayList(*bd).empty())
     views::RedrawView(doc, bd);
   BaseBitmap* bitmap = BaseBitmap::Alloc();
-  bool ok = bitmap && host::draw::Rasterize(*bd, bitmap) && bitmap->SavePng(path) == IMAGERESULT_OK;
+  bool ok = bitmap && host::draw::Rasterize(*bd, bitmap) && SavePicture(bitmap, path, reason);
   BaseBitmap::Free(bitmap);
   return ok;
 }

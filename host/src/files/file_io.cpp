@@ -50,7 +50,8 @@ struct TemporarySlot
 TemporarySlot temporarySlots[kTemporarySlots];
 
 // Holds a temporary's name in the table while it lives, and removes the file unless it was renamed into place
-// (so an exception thrown by the writer leaves nothing behind either).
+// (so an exception thrown by the writer leaves nothing behind either). The removal keeps errno: the writer may have
+// removed the file itself (libpng does), and the first failure is the one to report.
 class LiveTemporary
 {
 public:
@@ -72,8 +73,10 @@ public:
   }
   ~LiveTemporary()
   {
+    const int firstFailure = errno;
     if (!kept_)
       unlink(path_.c_str());
+    errno = firstFailure;
     if (slot_)
     {
       slot_->ready = false;
@@ -88,11 +91,13 @@ private:
   bool kept_ = false;
 };
 
-// "cannot be written (no space left on device)": the system's reason when there is one.
+// "cannot be written (no space left on device)": the system's reason when there is one, which errno keeps.
 bool FailWrite(Error* error, const std::string& path, int reason)
 {
   std::string why = SystemReason(reason);
-  return Fail(error, path, "", why.empty() ? "cannot be written" : "cannot be written (" + why + ")");
+  Fail(error, path, "", why.empty() ? "cannot be written" : "cannot be written (" + why + ")");
+  errno = reason;
+  return false;
 }
 } // namespace
 

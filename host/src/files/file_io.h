@@ -18,7 +18,8 @@ bool ReadRegularFile(const std::string& path, std::string& text, Error* error);
 bool IsPlainFileName(const std::string& name);
 
 // Writes path through write(temporaryPath): on success the temporary file is renamed over path, on failure it
-// is removed and path is left as it was.
+// is removed and path is left as it was, and errno holds the system's reason for the first failure (what write left
+// in errno; 0 when it gave none), which error names too.
 bool WriteThroughTemporary(const std::string& path, const std::function<bool(const std::string& temporary)>& write,
                            Error* error);
 } // namespace files

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "api_basebitmap.h"
@@ -26,7 +27,9 @@ LONG BaseBitmap::SavePng(const std::string& path) const
       return png_image_write_to_file(&image, temporary.c_str(), 0, data_, 0, nullptr) != 0;
     },
     nullptr);
+  const int reason = errno;
   png_image_free(&image);
+  errno = reason;
   return ok ? IMAGERESULT_OK : IMAGERESULT_FILEERROR;
 }
 

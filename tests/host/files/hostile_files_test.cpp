@@ -177,15 +177,24 @@ TEST(HostileJson, AWriteThatFailsOrThrowsLeavesNoTemporaryAndNamesTheSystemsReas
   TempFolder folder;
   std::string path = folder.path + "/out.txt";
   host::Error error;
-  // A full disk as the writer meets it: its last call failed with ENOSPC.
-  EXPECT_FALSE(host::files::WriteThroughTemporary(
-    path,
-    [](const std::string&) {
-      errno = ENOSPC;
-      return false;
-    },
-    &error));
-  EXPECT_EQ(error.Text(), path + ": cannot be written (no space left on device)");
+  // A full disk as the writer meets it: its last call failed with ENOSPC. A writer that removes its own file first
+  // (libpng does) must not have the removal of the temporary, which then finds nothing, replace that reason.
+  for (bool removesItsFile : {false, true})
+  {
+    SCOPED_TRACE(removesItsFile ? "the writer removes its file" : "the writer leaves its file");
+    errno = 0;
+    EXPECT_FALSE(host::files::WriteThroughTemporary(
+      path,
+      [&](const std::string& temporary) {
+        if (removesItsFile)
+          std::filesystem::remove(temporary);
+        errno = ENOSPC;
+        return false;
+      },
+      &error));
+    EXPECT_EQ(error.Text(), path + ": cannot be written (no space left on device)");
+    EXPECT_EQ(errno, ENOSPC) << "errno keeps the first failure for callers that read it";
+  }
   EXPECT_THROW(host::files::WriteThroughTemporary(
                  path, [](const std::string&) -> bool { throw std::bad_alloc(); }, &error),
                std::bad_alloc);

@@ -1,8 +1,12 @@
 // BaseBitmap: sizes and depths, clamped pixels, failed allocations, PNG round trips and errors, part copies, pen lines.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -128,6 +132,33 @@ TEST(BaseBitmap, PngErrorsAreReported)
   EXPECT_EQ(bm->SavePng("/nonexistent-dir/x.png"), IMAGERESULT_FILEERROR);
   BaseBitmap::Free(bm);
   std::remove(junk.c_str());
+}
+
+namespace
+{
+// Writes a picture of about 200 KB under a file size limit of 1 KB and exits with 0 when SavePng failed with
+// errno at EFBIG, saying what it met on the error stream.
+void SavePngUnderAFileSizeLimit()
+{
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit = {1024, 1024};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  BaseBitmap* bm = BaseBitmap::Alloc();
+  bm->Init(256, 256);
+  FillPattern(bm);
+  errno = 0;
+  const bool failed = bm->SavePng(TempPath("too-large.png")) == IMAGERESULT_FILEERROR;
+  const int reason = errno;
+  std::fprintf(stderr, "%s, %s\n", failed ? "failed" : "written", std::strerror(reason));
+  std::exit(failed && reason == EFBIG ? 0 : 1);
+}
+} // namespace
+
+// A PNG file cut short by the system (a file size limit here, a full disk alike) leaves errno at the system's reason,
+// though libpng removes the file and the writer then removes its temporary: callers report what errno holds.
+TEST(BaseBitmap, APngWriteTheSystemRefusesLeavesItsReasonInErrno)
+{
+  EXPECT_EXIT(SavePngUnderAFileSizeLimit(), testing::ExitedWithCode(0), "failed, File too large");
 }
 
 TEST(BaseBitmap, CopyPartClipsToTheSource)
