@@ -128,17 +128,37 @@ bool EndsWith(const std::string& text, const std::string& suffix)
   return true;
 }
 
-// Pictures are written as PNG only: a name that promises another image format would hold bytes it does not say.
-const char* const kOtherImageExtensions[] = {".jpg", ".jpeg", ".jpe", ".jfif", ".tif",  ".tiff", ".tga", ".bmp",
-                                             ".gif", ".webp", ".exr", ".hdr",  ".psd",  ".jp2",  ".ppm", ".pgm",
-                                             ".pbm", ".pnm",  ".ico", ".heic", ".avif", ".dds",  ".iff"};
+// An extension: after the name's last dot (not its first character), up to this many letters and digits, one of
+// them a letter. So "view.jpg" and "view.heif" have one and "frame.001", "v1.5" and "view" have none.
+const size_t kMaxExtensionLength = 8;
 
-const char* OtherImageExtension(const std::string& name)
+// The name's extension in lowercase with its dot (".jpg"), or empty for a name without one.
+std::string ExtensionOf(const std::string& name)
 {
-  for (const char* extension : kOtherImageExtensions)
-    if (EndsWith(name, extension))
-      return extension;
-  return nullptr;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name.size() - dot - 1 > kMaxExtensionLength)
+    return "";
+  std::string extension = ".";
+  bool letter = false;
+  for (size_t i = dot + 1; i < name.size(); ++i)
+  {
+    const unsigned char c = (unsigned char)name[i];
+    if (!std::isalnum(c) || c >= 0x80)
+      return "";
+    letter = letter || std::isalpha(c);
+    extension += (char)std::tolower(c);
+  }
+  return letter ? extension : "";
+}
+
+// Pictures are written as PNG only: a name ending in another extension would promise bytes the file does not hold.
+const char* const kPictureExtension = ".png";
+
+// What to write instead: the name with .png in place of its extension ("view.png" for "view.jpg").
+std::string PngNameFor(const std::string& name, const std::string& extension)
+{
+  const std::string stem = name.substr(0, name.size() - extension.size());
+  return ExtensionOf(stem) == kPictureExtension ? stem : stem + kPictureExtension;
 }
 
 std::string Resolved(const std::string& path)
@@ -364,9 +384,12 @@ bool CheckOutputNames(const std::string& scene, const std::vector<host::actions:
   auto claim = [&](const std::string& name, const std::string& place) {
     if (name == "scene.json" || EndsWith(name, ".obj"))
       return host::Fail(error, scene, place, "the output name \"" + name + "\" is kept for the scene and its meshes");
-    if (const char* extension = OtherImageExtension(name))
+    const std::string extension = ExtensionOf(name);
+    if (!extension.empty() && extension != kPictureExtension)
       return host::Fail(error, scene, place,
-                        "the picture name \"" + name + "\" ends in " + extension + ", but pictures are written as PNG");
+                        "the picture name \"" + name + "\" ends in " + extension +
+                          ", but pictures are written as PNG: end it in .png (\"" + PngNameFor(name, extension) +
+                          "\")");
     auto it = placeOfName.emplace(name, place);
     if (!it.second)
       return host::Fail(error, scene, place,

@@ -153,9 +153,19 @@ TEST(PlughostHostile, ARefusedSceneWritesNothing)
     {R"(, "actions": [{"snapshot": "Cube.OBJ"}])", "at /actions/0/snapshot: the output name \"Cube.OBJ\" is kept"},
     {R"(, "actions": [{"snapshot": "v.png"}, {"snapshot": "v.png"}])",
      "at /actions/1/snapshot: the output name \"v.png\" is used at /actions/0/snapshot too"},
-    // Pictures are PNG whatever their name: a name promising another format is refused, case aside.
+    // Pictures are PNG whatever their name: a name with any other extension is refused, case aside, with the name
+    // to write.
     {R"(, "actions": [{"snapshot": "a.jpg"}])",
-     "at /actions/0/snapshot: the picture name \"a.jpg\" ends in .jpg, but pictures are written as PNG"},
+     "at /actions/0/snapshot: the picture name \"a.jpg\" ends in .jpg, but pictures are written as PNG: end it in "
+     ".png (\"a.png\")"},
+    {R"(, "actions": [{"snapshot": "a.heif"}])", "the picture name \"a.heif\" ends in .heif"},
+    {R"(, "actions": [{"snapshot": "a.JXL"}])", "the picture name \"a.JXL\" ends in .jxl"},
+    {R"(, "render": [{"mode": "raytrace", "output": "r.svg"}])", "the picture name \"r.svg\" ends in .svg"},
+    {R"(, "actions": [{"snapshot": "my view.final"}])",
+     "the picture name \"my view.final\" ends in .final, but pictures are written as PNG: end it in .png (\"my "
+     "view.png\")"},
+    {R"(, "actions": [{"snapshot": "v.png.bak"}])", "ends in .bak, but pictures are written as PNG: end it in .png "
+                                                    "(\"v.png\")"},
     {R"(, "render": [{"mode": "raytrace", "output": "b.TIFF"}])",
      "at /render/0/output: the picture name \"b.TIFF\" ends in .tiff"},
     {R"(, "actions": [{"tool": 1999101}, {"drag": [[10, 10], {"pixel": [20, 20], "snapshot": "d.jpeg"}]}])",
@@ -178,6 +188,28 @@ TEST(PlughostHostile, ARefusedSceneWritesNothing)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(FilesIn(out), 0u) << "neither the meshes nor scene.json are written";
+  }
+}
+
+// Names without an extension, or whose last dot starts no extension (digits only, or more than eight characters),
+// promise no format and are taken as they are, as is .png in any case.
+TEST(PlughostHostile, PictureNamesWithoutAnotherExtensionAreTaken)
+{
+  const char* const names[] = {"view", "frame.001", "v1.5", "shot.PNG", "take.twelveletters", "a.png"};
+  std::string actions;
+  for (const char* name : names)
+    actions += std::string(actions.empty() ? "" : ", ") + R"({"snapshot": ")" + name + R"(", "size": [8, 8]})";
+  TempFolder folder;
+  std::string scene = folder.Write("s.json", SceneWith(R"(, "actions": [)" + actions + "]"));
+  std::string out = folder.path + "/out";
+  Result r = RunPlughost("run " + scene + " --out " + out + " " + kTestPlugins);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : names)
+  {
+    std::ifstream in(out + "/" + name, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, sizeof(signature));
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG") << name;
   }
 }
 
