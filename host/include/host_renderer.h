@@ -232,8 +232,8 @@ Bool Render(const Settings& settings, const Scene& scene, Channel& channel, Fram
             const Progress& progress = Progress());
 // RenderPrepared's result when memory ran out while the scene's meshes were built for tracing.
 const LONG kMeshBuildOutOfMemory = -110;
-// A render's result when a mesh lies too far from the camera for the ray tracer's single precision (more than 1e18
-// times the size of the scene's meshes).
+// A render's result when a mesh lies too far from the camera for the ray tracer's single precision (more than 1e17
+// times the smallest mesh's size), or the meshes' sizes lie more than 2^40 apart.
 const LONG kMeshBuildOutOfReach = -111;
 
 // Render with a preparation step: INITRENDERRESULT_UNKNOWNERROR for bad settings, INITRENDERRESULT_USERBREAK when

@@ -829,6 +829,11 @@ TEST(PlughostHostile, ScenesAtAnyDistanceRenderOrAreRefusedWithoutAborting)
     {"1e300", PlacedScene(far("1e300"), far("1e300")), nullptr},
     {"a scene 1e34 from a camera at the origin", PlacedScene(far("1e34"), "[0, 0, -500]"),
      "at /render/0: a mesh lies too far from the camera for the ray tracer"},
+    {"a box 1e-6 across beside one 1e7 across",
+     Scene(R"({"type": "cube", "name": "Speck", "data": [{"id": 1100, "type": "vector", "value": [1e-6, 1e-6, 1e-6]}]},
+       {"type": "cube", "name": "Hall", "data": [{"id": 1100, "type": "vector", "value": [1e7, 1e7, 1e7]}]})",
+           R"(, "render": [{"output": "r.png", "size": [24, 16], "mode": "raytrace"}])"),
+     "or the meshes' sizes lie more than 1e12 apart"},
   };
   for (const Case& c : cases)
   {

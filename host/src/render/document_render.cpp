@@ -375,7 +375,9 @@ LONG RenderDocument(const Settings& settings, const DocumentView& view, BaseDocu
   else if (result == kMeshBuildOutOfMemory)
     Fail(error, "memory ran out while the meshes were built for ray tracing");
   else if (result == kMeshBuildOutOfReach)
-    Fail(error, "a mesh lies too far from the camera for the ray tracer (more than 1e18 times the size of the meshes)");
+    Fail(error,
+         "a mesh lies too far from the camera for the ray tracer (more than 1e17 times the smallest mesh's size), "
+         "or the meshes' sizes lie more than 1e12 apart");
   else if (result != INITRENDERRESULT_OK)
     Fail(error, "the render settings are out of range");
   else if ((result = RunPostEffects(view.effects, doc, frame, ThreadCount(settings))) != RENDERRESULT_OK)

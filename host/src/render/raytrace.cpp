@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "api_basematerial.h"
-#include "mesh_tracer.h"
+#include "embree_scene.h"
 
 namespace host
 {
@@ -155,9 +155,7 @@ void SphericalUv(const Vector& q, Vector& uvw, Vector& dqdu, Vector& dqdv)
   dqdv = Vector(ct * cp * pi, -st * pi, ct * sp * pi) * scale;
 }
 
-RayScene::RayScene(const Scene& scene)
-  : spheres_(scene.spheres), planes_(scene.planes),
-    meshes_(new MeshTracer(scene.shapes, scene.meshes, scene.camera.mg.off))
+RayScene::RayScene(const Scene& scene) : spheres_(scene.spheres), planes_(scene.planes)
 {
   // Render objects have the unit axes of their matrices; default texture spaces are the unit sphere and -1..1
   // across a plane, each axis as long as the shape along it.
@@ -198,13 +196,54 @@ RayScene::RayScene(const Scene& scene)
   for (size_t i = 0; i < spheres_.size(); ++i)
     if (shading_[i].material && (shading_[i].volumeInfo & VOLUMEINFO_VOLUMETRIC))
       volumes_.push_back((LONG)i);
+  // Last: the build asks for the forms' bounds.
+  tracer_.reset(new EmbreeScene(*this, scene.shapes, scene.meshes, scene.camera.mg.off));
 }
 
 RayScene::~RayScene() {}
 
 MeshBuild RayScene::MeshBuildResult() const
 {
-  return meshes_->Result();
+  return tracer_->Result();
+}
+
+LONG RayScene::FormCount() const
+{
+  return (LONG)(spheres_.size() + planes_.size());
+}
+
+bool RayScene::FormBounds(LONG form, Vector& lower, Vector& upper) const
+{
+  Vector reach; // half the box's extent along each world axis
+  Matrix mg;
+  if ((size_t)form < spheres_.size())
+  {
+    // An ellipsoid reaches radius times the length of its matrix's row along each world axis.
+    const Sphere& s = spheres_[(size_t)form];
+    mg = s.mg;
+    reach = Vector(Len(Vector(mg.v1.x, mg.v2.x, mg.v3.x)), Len(Vector(mg.v1.y, mg.v2.y, mg.v3.y)),
+                   Len(Vector(mg.v1.z, mg.v2.z, mg.v3.z))) *
+            s.radius;
+  }
+  else
+  {
+    const Plane& pl = planes_[(size_t)form - spheres_.size()];
+    mg = pl.mg;
+    const Vector across = mg.v1 * (0.5 * pl.width), along = mg.v3 * (0.5 * pl.height);
+    reach = Vector(std::fabs(across.x) + std::fabs(along.x), std::fabs(across.y) + std::fabs(along.y),
+                   std::fabs(across.z) + std::fabs(along.z));
+  }
+  lower = mg.off - reach;
+  upper = mg.off + reach;
+  return std::isfinite(lower.x) && std::isfinite(lower.y) && std::isfinite(lower.z) && std::isfinite(upper.x) &&
+         std::isfinite(upper.y) && std::isfinite(upper.z);
+}
+
+bool RayScene::IntersectForm(LONG form, const Ray& ray, Real maxDist, SurfaceHit& hit) const
+{
+  if ((size_t)form < spheres_.size())
+    return IntersectSphere(spheres_[(size_t)form], inverses_[(size_t)form], ray, maxDist, hit);
+  return IntersectPlane(planes_[(size_t)form - spheres_.size()], inverses_[(size_t)form], ray, maxDist, hit);
 }
 
 LONG RayScene::ObjectIndex(const RayObject* op) const
@@ -270,27 +309,7 @@ void RayScene::AddObject(const Matrix& placement, const Matrix& mg, BaseObject* 
 
 bool RayScene::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
 {
-  bool found = false;
-  for (size_t i = 0; i < spheres_.size(); ++i)
-    if (IntersectSphere(spheres_[i], inverses_[i], ray, maxDist, hit))
-    {
-      maxDist = hit.dist;
-      hit.object = (LONG)i;
-      found = true;
-    }
-  for (size_t i = 0; i < planes_.size(); ++i)
-    if (IntersectPlane(planes_[i], inverses_[spheres_.size() + i], ray, maxDist, hit))
-    {
-      maxDist = hit.dist;
-      hit.object = (LONG)(spheres_.size() + i);
-      found = true;
-    }
-  if (meshes_->Intersect(ray, maxDist, hit))
-  {
-    hit.object += (LONG)(spheres_.size() + planes_.size());
-    found = true;
-  }
-  return found;
+  return tracer_->Intersect(ray, maxDist, hit);
 }
 
 Real RayScene::ReachBehind(const Matrix& camera) const

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "embree_scene.h"
 #include "host_renderer.h"
-#include "mesh_tracer.h"
 
 namespace host
 {
@@ -46,11 +46,12 @@ struct RenderTexture
   LONG volumeInfo = 0;              // its VOLUMEINFO_* bits
 };
 
-class RayScene
+class RayScene : private ExactForms
 {
 public:
+  // The scene's mesh shapes are kept, not copied: the scene outlives this.
   explicit RayScene(const Scene& scene);
-  ~RayScene();
+  ~RayScene() override;
   // How the build of the mesh scene ended.
   MeshBuild MeshBuildResult() const;
   RayScene(const RayScene&) = delete;
@@ -84,13 +85,18 @@ public:
   bool Contains(LONG object, const Vector& p) const;
 
 private:
+  // The spheres, then the planes, as the exact forms of the Embree scene.
+  LONG FormCount() const override;
+  bool FormBounds(LONG form, Vector& lower, Vector& upper) const override;
+  bool IntersectForm(LONG form, const Ray& ray, Real maxDist, SurfaceHit& hit) const override;
+
   // An object placed by placement, whose render object has the frame mg.
   void AddObject(const Matrix& placement, const Matrix& mg, BaseObject* link, const std::vector<SceneTexture>& textures,
                  const Matrix& defaultTexture);
 
   std::vector<Sphere> spheres_;
   std::vector<Plane> planes_;
-  std::unique_ptr<MeshTracer> meshes_;         // object indices after the spheres and planes
+  std::unique_ptr<EmbreeScene> tracer_;        // the forms and meshes; mesh object indices after the forms
   std::vector<std::vector<TexData>> textures_; // per object
   std::vector<std::vector<TexData*>> texturePointers_;
   std::vector<RenderTexture> shading_; // per object

@@ -1,7 +1,8 @@
 // Polygon meshes in the ray-traced scene: hits on quads and triangles carry the point, the normal, the polygon and
 // the texture coordinates interpolated on the traced triangle; Phong normals smooth across edges unless a break
 // edge or the angle limit stops them; a document's polygon object is textured through its UVW tag; a stop request
-// cancels the meshes' build and memory that runs out in it is reported as such.
+// cancels the meshes' build and memory that runs out in it is reported as such; among many exact forms and meshes in
+// one acceleration structure a ray meets the nearest.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -282,3 +283,124 @@ TEST(MeshTrace, MemoryThatRunsOutInTheBuildIsReportedAsSuch)
   EXPECT_EXIT(std::exit(MemoryThatRunsOutInTheBuildIsReported() ? 0 : 1), testing::ExitedWithCode(0), "render result");
 }
 #endif
+
+namespace
+{
+// A fixed sequence of numbers in [0, 1).
+struct Draws
+{
+  unsigned state = 12345;
+  Real Next()
+  {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / 16777216.0;
+  }
+  Real In(Real low, Real high) { return low + (high - low) * Next(); }
+  Vector Inside(Real half) { return Vector(In(-half, half), In(-half, half), In(-half, half)); }
+};
+
+// Spheres under scaled and sheared matrices, planes turned every way, instances of a triangle mesh, and a sphere
+// too large for Embree's reach around them all.
+host::render::Scene CrowdedScene()
+{
+  Draws draws;
+  host::render::Scene scene;
+  scene.camera.mg.off = Vector(0, 0, -400);
+  for (int i = 0; i < 300; ++i)
+  {
+    host::render::Sphere s;
+    s.mg =
+      Matrix(draws.Inside(200.0), Vector(draws.In(0.3, 2.0), draws.In(-0.5, 0.5), 0),
+             Vector(0, draws.In(0.3, 2.0), draws.In(-0.5, 0.5)), Vector(draws.In(-0.5, 0.5), 0, draws.In(0.3, 2.0)));
+    s.radius = draws.In(1.0, 12.0);
+    scene.spheres.push_back(s);
+  }
+  host::render::Sphere huge;
+  huge.radius = 1e25;
+  scene.spheres.push_back(huge);
+  for (int i = 0; i < 60; ++i)
+  {
+    host::render::Plane p;
+    const Vector x = !draws.Inside(1.0), y = !(x % draws.Inside(1.0));
+    p.mg = Matrix(draws.Inside(200.0), x, y, x % y);
+    p.width = draws.In(5.0, 40.0);
+    p.height = draws.In(5.0, 40.0);
+    scene.planes.push_back(p);
+  }
+  MeshShape tetrahedron;
+  tetrahedron.points = {Vector(0, 10, 0), Vector(-10, -5, -6), Vector(10, -5, -6), Vector(0, -5, 11)};
+  tetrahedron.polygons = {CPolygon(0, 1, 2), CPolygon(0, 2, 3), CPolygon(0, 3, 1), CPolygon(1, 3, 2)};
+  scene.shapes.push_back(tetrahedron);
+  for (int i = 0; i < 100; ++i)
+  {
+    host::render::Mesh m;
+    m.mg = Matrix(draws.Inside(200.0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1));
+    scene.meshes.push_back(m);
+  }
+  return scene;
+}
+
+// The scene with only its object i (a form, then a mesh after the forms).
+host::render::Scene Alone(const host::render::Scene& scene, size_t i)
+{
+  host::render::Scene alone;
+  alone.camera = scene.camera;
+  alone.shapes = scene.shapes;
+  if (i < scene.spheres.size())
+    alone.spheres.push_back(scene.spheres[i]);
+  else if (i < scene.spheres.size() + scene.planes.size())
+    alone.planes.push_back(scene.planes[i - scene.spheres.size()]);
+  else
+    alone.meshes.push_back(scene.meshes[i - scene.spheres.size() - scene.planes.size()]);
+  return alone;
+}
+} // namespace
+
+// Forms and meshes share one acceleration structure: a ray's hit in the whole scene is the nearest of the hits on
+// each of its objects alone (a brute-force search over them). The rays start at the camera and at random points among
+// the objects, as shadow rays do.
+TEST(MeshTrace, TheHitAmongManyFormsAndMeshesIsTheNearestOfEachObjectsOwn)
+{
+  const host::render::Scene scene = CrowdedScene();
+  Draws draws;
+  std::vector<Ray> rays;
+  std::vector<Real> ends;
+  for (int r = 0; r < 400; ++r)
+  {
+    rays.push_back(Ray{r % 2 ? scene.camera.mg.off : draws.Inside(200.0), !draws.Inside(1.0)});
+    ends.push_back(r % 3 ? 1e30 : 150.0);
+  }
+  // The nearest hit of each ray over the objects one by one.
+  std::vector<LONG> nearest(rays.size(), -1);
+  std::vector<Real> dist(ends);
+  const size_t count = scene.spheres.size() + scene.planes.size() + scene.meshes.size();
+  for (size_t i = 0; i < count; ++i)
+  {
+    const host::render::Scene only = Alone(scene, i);
+    host::render::RayScene alone(only);
+    for (size_t r = 0; r < rays.size(); ++r)
+    {
+      host::render::SurfaceHit hit;
+      if (alone.Intersect(rays[r], dist[r], hit))
+      {
+        dist[r] = hit.dist;
+        nearest[r] = (LONG)i;
+      }
+    }
+  }
+  host::render::RayScene whole(scene);
+  ASSERT_EQ(whole.MeshBuildResult(), host::render::MeshBuild::Built);
+  int hits = 0;
+  for (size_t r = 0; r < rays.size(); ++r)
+  {
+    host::render::SurfaceHit got;
+    const bool found = whole.Intersect(rays[r], ends[r], got);
+    ASSERT_EQ(found, nearest[r] >= 0) << "ray " << r;
+    if (!found)
+      continue;
+    ++hits;
+    EXPECT_EQ(got.object, nearest[r]) << "ray " << r;
+    EXPECT_EQ(got.dist, dist[r]) << "ray " << r;
+  }
+  EXPECT_GT(hits, 200); // the huge sphere around everything is hit by every ray that meets nothing else
+}

@@ -1,6 +1,6 @@
-// Polygon meshes through Embree. Embree finds the triangle in single precision; the hit is then solved again on that
-// triangle in double precision, so points, normals and texture coordinates are as exact as the analytic surfaces'.
-#include "mesh_tracer.h"
+// Polygon meshes and exact forms through Embree. Embree finds the triangle or form in single precision; the hit is
+// then solved again in double precision, so points, normals and texture coordinates are as exact as the forms'.
+#include "embree_scene.h"
 
 #include <embree3/rtcore.h>
 
@@ -23,7 +23,7 @@ const Real kParallel = 1e-300;
 // that Embree's thread library cannot start ends the process, so they must not race the render threads for
 // address space.
 const char* const kDeviceConfig = "start_threads=1";
-// How far a ray from beyond Embree's reach starts before the meshes' bounds, relative to their extent: ahead of every
+// How far a ray from beyond Embree's reach starts before the scene's bounds, relative to their extent: ahead of every
 // surface they hold.
 const Real kBoundsPadding = 1e-3;
 // Embree decides in single precision whether a ray meets a triangle, which errs near its edges and corners (a ray
@@ -97,9 +97,11 @@ Real LongestAxis(const Matrix& m)
   return std::fmax(Len(m.v1), std::fmax(Len(m.v2), Len(m.v3)));
 }
 
-Real ShortestAxis(const Matrix& m)
+// At most how much the matrix's axes shrink any direction (its smallest singular value): the determinant over the sum
+// of the axes' squared lengths.
+Real SmallestStretch(const Matrix& m)
 {
-  return std::fmin(Len(m.v1), std::fmin(Len(m.v2), Len(m.v3)));
+  return std::fabs(Determinant(m)) / (m.v1 * m.v1 + m.v2 * m.v2 + m.v3 * m.v3);
 }
 
 Real FarthestCorner(const Vector& lower, const Vector& upper)
@@ -146,6 +148,13 @@ Vector Max(const Vector& a, const Vector& b)
 bool WithinReach(const Vector& v)
 {
   return std::fabs(v.x) <= kEmbreeReach && std::fabs(v.y) <= kEmbreeReach && std::fabs(v.z) <= kEmbreeReach;
+}
+
+// The float at least as large as value: Embree's ray then ends no nearer than the hit.
+float FloatAbove(Real value)
+{
+  float above = value < FLT_MAX ? (float)value : FLT_MAX;
+  return (Real)above < value ? std::nextafter(above, FLT_MAX) : above;
 }
 
 // Embree asks while it builds a scene, so a stop request is answered within the build.
@@ -215,7 +224,7 @@ bool OnTriangle(Real u, Real v, Real slack)
   return u >= -slack && v >= -slack && u + v <= 1.0 + slack;
 }
 
-struct MeshTracer::Build
+struct EmbreeScene::Build
 {
   struct Shape
   {
@@ -236,13 +245,17 @@ struct MeshTracer::Build
     Matrix img;
   };
 
-  // What Embree's filter needs of a traced ray: the mesh scene, the ray in double precision and its far end.
+  // What Embree's callbacks need of a traced ray: the scene, the ray in double precision, its far end (the nearest
+  // hit so far), how far Embree's ray starts along it, and the nearest form's hit.
   struct TraceContext
   {
     RTCIntersectContext embree; // first, so Embree's context pointer is this record's
     const Build* build;
     const Ray* ray;
     Real maxDist;
+    Real skipped;
+    LONG form; // -1: none
+    SurfaceHit formHit;
   };
 
   // Embree's scene stands around this point (the camera), so its single precision serves a scene far from the
@@ -255,8 +268,13 @@ struct MeshTracer::Build
   std::vector<Shape> shapes;
   std::vector<std::unique_ptr<MeshShape>> flattened; // shapes of flattened objects, in world space
   std::vector<Placement> placements;
-  Vector lower, upper; // the placed meshes' bounds, less the centre
+  Vector lower, upper; // the scene's bounds (meshes and the forms in Embree), less the centre
   bool bounded = false;
+  const ExactForms* forms = nullptr;
+  std::vector<LONG> embreeForms;    // the forms in Embree, by their primitive index
+  std::vector<RTCBounds> formBoxes; // their bounds in Embree's world
+  std::vector<LONG> outsideForms;   // the forms too large for Embree's reach, tried by every ray
+  unsigned formGeometry = RTC_INVALID_GEOMETRY_ID;
   MeshBuild result = MeshBuild::Failed;
 
   ~Build()
@@ -298,7 +316,7 @@ struct MeshTracer::Build
   // the origin, nor a neighbouring triangle's plane beside that triangle.
   static void KeepHitsOnTrianglesAhead(const RTCFilterFunctionNArguments* args)
   {
-    const TraceContext* context = reinterpret_cast<const TraceContext*>(args->context);
+    TraceContext* context = reinterpret_cast<TraceContext*>(args->context);
     for (unsigned i = 0; i < args->N; ++i)
     {
       if (!args->valid[i])
@@ -310,6 +328,41 @@ struct MeshTracer::Build
       if (!SolveOnTriangle(p0, e1, e2, context->build->placements[placement].img, *context->ray, t, u, v, slack) ||
           !(t > 0.0 && t < context->maxDist) || !OnTriangle(u, v, slack))
         args->valid[i] = 0;
+      else
+        context->maxDist = t; // Embree takes the hit it is offered
+    }
+  }
+
+  static void FormBox(const RTCBoundsFunctionArguments* args)
+  {
+    *args->bounds_o = static_cast<const Build*>(args->geometryUserPtr)->formBoxes[args->primID];
+  }
+
+  // A form whose box Embree's ray meets is solved in double precision; a hit nearer than the nearest so far becomes
+  // Embree's (its ray ending no nearer than the hit) and the context's.
+  static void IntersectForm(const RTCIntersectFunctionNArguments* args)
+  {
+    TraceContext* context = reinterpret_cast<TraceContext*>(args->context);
+    const Build& build = *context->build;
+    RTCRayN* ray = RTCRayHitN_RayN(args->rayhit, args->N);
+    RTCHitN* hit = RTCRayHitN_HitN(args->rayhit, args->N);
+    for (unsigned i = 0; i < args->N; ++i)
+    {
+      if (!args->valid[i])
+        continue;
+      const LONG form = build.embreeForms[args->primID];
+      SurfaceHit found;
+      if (!build.forms->IntersectForm(form, *context->ray, context->maxDist, found))
+        continue;
+      context->maxDist = found.dist;
+      context->form = form;
+      context->formHit = found;
+      RTCRayN_tfar(ray, args->N, i) = FloatAbove((found.dist - context->skipped) / build.unit);
+      RTCHitN_u(hit, args->N, i) = RTCHitN_v(hit, args->N, i) = 0.0f;
+      RTCHitN_Ng_x(hit, args->N, i) = RTCHitN_Ng_y(hit, args->N, i) = RTCHitN_Ng_z(hit, args->N, i) = 0.0f;
+      RTCHitN_geomID(hit, args->N, i) = args->geomID;
+      RTCHitN_primID(hit, args->N, i) = args->primID;
+      RTCHitN_instID(hit, args->N, i, 0) = RTC_INVALID_GEOMETRY_ID;
     }
   }
 
@@ -376,7 +429,7 @@ struct MeshTracer::Build
       if (placement.shape < 0 || (size_t)placement.shape >= shapes.size())
         continue;
       Shape& shape = shapes[(size_t)placement.shape];
-      const Real scale = ShortestAxis(placement.mg) * shape.size;
+      const Real scale = SmallestStretch(placement.mg) * shape.size;
       const Real distance = (reach + Len(placement.mg.off - centre)) / scale;
       const Real margin = kGrowthRoundings * FLT_EPSILON * (1.0 + (std::isfinite(distance) ? distance : 0.0));
       shape.margin = std::fmax(shape.margin, margin);
@@ -396,21 +449,86 @@ struct MeshTracer::Build
     return true;
   }
 
-  // The unit of Embree's world: a power of two between the smallest and the largest placed shape in the world.
-  void ChooseUnit()
+  // The unit of Embree's world: a power of two near the smallest placed mesh in the world (or form, without meshes).
+  // False when the largest mesh lies beyond kMeshSizeRange of it.
+  bool ChooseUnit()
   {
     Real smallest = 0.0, largest = 0.0;
-    for (const Placement& placement : placements)
-    {
-      if (placement.shape < 0 || (size_t)placement.shape >= shapes.size())
-        continue;
-      const Real scale = LongestAxis(placement.mg) * shapes[(size_t)placement.shape].size;
+    auto take = [&](Real scale) {
       if (!(scale > 0.0) || !std::isfinite(scale))
-        continue;
+        return;
       smallest = smallest > 0.0 ? std::fmin(smallest, scale) : scale;
       largest = std::fmax(largest, scale);
+    };
+    for (const Placement& placement : placements)
+      if (placement.shape >= 0 && (size_t)placement.shape < shapes.size())
+      {
+        const Real size = shapes[(size_t)placement.shape].size;
+        take(SmallestStretch(placement.mg) * size);
+        take(LongestAxis(placement.mg) * size);
+      }
+    if (!(smallest > 0.0))
+      for (LONG form = 0; form < forms->FormCount(); ++form)
+      {
+        Vector low, high;
+        if (forms->FormBounds(form, low, high))
+          take(Len(high - low));
+      }
+    unit = smallest > 0.0 ? PowerOfTwoNear(smallest) / 2.0 : 1.0;
+    return placements.empty() || largest <= kMeshSizeRange * smallest;
+  }
+
+  // The forms whose bounds lie within Embree's reach go into Embree, their boxes grown by single precision's
+  // rounding of the farthest a ray's origin lies from them; the others stay outside it.
+  void SortForms()
+  {
+    std::vector<Vector> lows, highs;
+    for (LONG form = 0; form < forms->FormCount(); ++form)
+    {
+      Vector low, high;
+      const bool within =
+        forms->FormBounds(form, low, high) && WithinReach((low - centre) / unit) && WithinReach((high - centre) / unit);
+      if (!within)
+      {
+        outsideForms.push_back(form);
+        continue;
+      }
+      embreeForms.push_back(form);
+      lows.push_back(low - centre);
+      highs.push_back(high - centre);
+      AddBox(lows.back(), highs.back());
     }
-    unit = smallest > 0.0 ? PowerOfTwoNear(std::sqrt(smallest) * std::sqrt(largest)) : 1.0;
+    const Real reach = bounded ? FarthestCorner(lower, upper) : 0.0;
+    for (size_t i = 0; i < lows.size(); ++i)
+    {
+      const Real margin = kGrowthRoundings * FLT_EPSILON * (reach + Len(highs[i] - lows[i]));
+      const Vector low = (lows[i] - Vector(margin)) / unit, high = (highs[i] + Vector(margin)) / unit;
+      RTCBounds box;
+      box.lower_x = -FloatAbove(-low.x);
+      box.lower_y = -FloatAbove(-low.y);
+      box.lower_z = -FloatAbove(-low.z);
+      box.upper_x = FloatAbove(high.x);
+      box.upper_y = FloatAbove(high.y);
+      box.upper_z = FloatAbove(high.z);
+      box.align0 = box.align1 = 0.0f;
+      formBoxes.push_back(box);
+    }
+  }
+
+  // The forms in Embree as one user geometry with the given ID.
+  void AddForms(unsigned id)
+  {
+    if (embreeForms.empty())
+      return;
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
+    rtcSetGeometryUserPrimitiveCount(geometry, (unsigned)embreeForms.size());
+    rtcSetGeometryUserData(geometry, this);
+    rtcSetGeometryBoundsFunction(geometry, FormBox, this);
+    rtcSetGeometryIntersectFunction(geometry, IntersectForm);
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometryByID(scene, geometry, id);
+    rtcReleaseGeometry(geometry);
+    formGeometry = id;
   }
 
   // A shape placed by mg.
@@ -442,13 +560,18 @@ struct MeshTracer::Build
       const Vector p =
         mg * Vector((corner & 1) ? shape.upper.x : shape.lower.x, (corner & 2) ? shape.upper.y : shape.lower.y,
                     (corner & 4) ? shape.upper.z : shape.lower.z);
-      lower = bounded ? Min(lower, p) : p;
-      upper = bounded ? Max(upper, p) : p;
-      bounded = true;
+      AddBox(p, p);
     }
   }
 
-  // The distance along the ray from origin (less the centre) at which it enters the meshes' bounds, padded so that it
+  void AddBox(const Vector& low, const Vector& high)
+  {
+    lower = bounded ? Min(lower, low) : low;
+    upper = bounded ? Max(upper, high) : high;
+    bounded = true;
+  }
+
+  // The distance along the ray from origin (less the centre) at which it enters the scene's bounds, padded so that it
   // starts ahead of every surface they hold; false when it misses them before maxDist.
   bool EntersBounds(const Vector& origin, const Vector& dir, Real maxDist, Real& enter) const
   {
@@ -476,12 +599,14 @@ struct MeshTracer::Build
   }
 };
 
-MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<Mesh>& meshes, const Vector& centre)
+EmbreeScene::EmbreeScene(const ExactForms& forms, const std::vector<MeshShape>& shapes, const std::vector<Mesh>& meshes,
+                         const Vector& centre)
   : build_(new Build)
 {
   Build& b = *build_;
   b.centre = centre;
-  if (meshes.empty())
+  b.forms = &forms;
+  if (meshes.empty() && forms.FormCount() == 0)
   {
     b.result = MeshBuild::Built;
     return;
@@ -514,71 +639,88 @@ MeshTracer::MeshTracer(const std::vector<MeshShape>& shapes, const std::vector<M
     const Matrix mg = flattened ? Matrix(centre, Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)) : m.mg;
     b.placements.push_back(Build::Placement{shape, mg, !mg});
   }
-  b.ChooseUnit();
+  const bool sizesWithinRange = b.ChooseUnit();
   for (const Build::Placement& placement : b.placements)
     if (placement.shape >= 0 && (size_t)placement.shape < b.shapes.size())
       b.AddBounds(b.shapes[(size_t)placement.shape],
                   Matrix(placement.mg.off - centre, placement.mg.v1, placement.mg.v2, placement.mg.v3));
-  // Rays are traced from within Embree's reach of the centre, or from where they enter the meshes' bounds.
-  if (b.bounded && !(WithinReach(b.lower / b.unit) && WithinReach(b.upper / b.unit)))
+  // Rays are traced from within Embree's reach of the centre, or from where they enter the scene's bounds.
+  if (!sizesWithinRange || (b.bounded && !(WithinReach(b.lower / b.unit) && WithinReach(b.upper / b.unit))))
   {
     b.result = MeshBuild::OutOfReach;
     return;
   }
+  b.SortForms();
   b.ChooseMargins();
   if (!b.BuildShapes())
     return;
   for (size_t i = 0; i < b.placements.size(); ++i)
     if (b.placements[i].shape >= 0 && (size_t)b.placements[i].shape < b.shapes.size())
       b.Place(b.shapes[(size_t)b.placements[i].shape], b.placements[i].mg, (unsigned)i);
+  b.AddForms((unsigned)b.placements.size());
   rtcCommitScene(b.scene);
   b.result = BuildResult(rtcGetDeviceError(b.device));
 }
 
-MeshTracer::~MeshTracer() {}
+EmbreeScene::~EmbreeScene() {}
 
-MeshBuild MeshTracer::Result() const
+MeshBuild EmbreeScene::Result() const
 {
   return build_->result;
 }
 
-bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
+bool EmbreeScene::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
 {
   const Build& b = *build_;
   if (b.result != MeshBuild::Built || !b.scene || !(maxDist > 0.0))
     return false;
-  Build::TraceContext context{RTCIntersectContext(), &b, &ray, maxDist};
+  Build::TraceContext context{RTCIntersectContext(), &b, &ray, maxDist, 0.0, -1, SurfaceHit()};
   rtcInitIntersectContext(&context.embree);
-  // Embree sees the ray from the scene's centre in its unit; hits are kept from its own origin on, the filter refusing
-  // those behind it in double precision. A ray from beyond Embree's reach is moved on to the meshes' bounds.
-  Vector origin = ray.p - b.centre;
-  Real skipped = 0.0;
-  if (!WithinReach(origin / b.unit))
-  {
-    if (!b.EntersBounds(origin, ray.v, maxDist, skipped))
-      return false;
-    origin += ray.v * skipped;
-    if (!WithinReach(origin / b.unit))
-      return false;
-  }
-  origin /= b.unit;
-  const Real far = (maxDist - skipped) / b.unit;
   RTCRayHit rh;
-  rh.ray.org_x = (float)origin.x;
-  rh.ray.org_y = (float)origin.y;
-  rh.ray.org_z = (float)origin.z;
-  rh.ray.dir_x = (float)ray.v.x;
-  rh.ray.dir_y = (float)ray.v.y;
-  rh.ray.dir_z = (float)ray.v.z;
-  rh.ray.tnear = 0.0f;
-  rh.ray.tfar = far < FLT_MAX ? (float)far : FLT_MAX;
-  rh.ray.time = 0.0f;
-  rh.ray.mask = 0xFFFFFFFF;
-  rh.ray.id = 0;
-  rh.ray.flags = 0;
   rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
   rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-  rtcIntersect1(b.scene, &context.embree, &rh);
+  // Embree sees the ray from the scene's centre in its unit; hits are kept from its own origin on, the filter refusing
+  // those behind it in double precision. A ray from beyond Embree's reach is moved on to the scene's bounds.
+  Vector origin = ray.p - b.centre;
+  bool traced = WithinReach(origin / b.unit);
+  if (!traced && b.EntersBounds(origin, ray.v, maxDist, context.skipped))
+  {
+    origin += ray.v * context.skipped;
+    traced = WithinReach(origin / b.unit);
+  }
+  if (traced)
+  {
+    origin /= b.unit;
+    const Real far = (maxDist - context.skipped) / b.unit;
+    rh.ray.org_x = (float)origin.x;
+    rh.ray.org_y = (float)origin.y;
+    rh.ray.org_z = (float)origin.z;
+    rh.ray.dir_x = (float)ray.v.x;
+    rh.ray.dir_y = (float)ray.v.y;
+    rh.ray.dir_z = (float)ray.v.z;
+    rh.ray.tnear = 0.0f;
+    rh.ray.tfar = far < FLT_MAX ? (float)far : FLT_MAX;
+    rh.ray.time = 0.0f;
+    rh.ray.mask = 0xFFFFFFFF;
+    rh.ray.id = 0;
+    rh.ray.flags = 0;
+    rtcIntersect1(b.scene, &context.embree, &rh);
+  }
+  // The forms outside Embree, against the nearest hit in it.
+  bool formNearest = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID && rh.hit.geomID == b.formGeometry;
+  for (LONG form : b.outsideForms)
+    if (b.forms->IntersectForm(form, ray, context.maxDist, context.formHit))
+    {
+      context.maxDist = context.formHit.dist;
+      context.form = form;
+      formNearest = true;
+    }
+  if (formNearest)
+  {
+    hit = context.formHit;
+    hit.object = context.form;
+    return true;
+  }
   if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID || rh.hit.instID[0] >= b.placements.size())
     return false;
   const Build::Placement& placement = b.placements[rh.hit.instID[0]];
@@ -589,7 +731,7 @@ bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
   b.TriangleOf(rh.hit.instID[0], rh.hit.primID, p0, e1, e2);
 
   // The hit solved again on the triangle in double precision; Embree's own when the ray runs along it.
-  Real t = rh.ray.tfar * b.unit + skipped, u = rh.hit.u, v = rh.hit.v;
+  Real t = rh.ray.tfar * b.unit + context.skipped, u = rh.hit.u, v = rh.hit.v;
   Real tt = 0.0, uu = 0.0, vv = 0.0, slack = 0.0;
   if (SolveOnTriangle(p0, e1, e2, placement.img, ray, tt, uu, vv, slack))
   {
@@ -637,7 +779,7 @@ bool MeshTracer::Intersect(const Ray& ray, Real maxDist, SurfaceHit& hit) const
       hit.dpdv = (w2 * d1.x - w1 * d2.x) / uvDet;
     }
   }
-  hit.object = (LONG)rh.hit.instID[0];
+  hit.object = b.forms->FormCount() + (LONG)rh.hit.instID[0];
   hit.polygon = triangle.polygon;
   return true;
 }
