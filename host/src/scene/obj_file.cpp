@@ -11,6 +11,7 @@
 
 #include "files/buffered_text.h"
 #include "files/file_io.h"
+#include "host_adjacency.h"
 #include "host_nodes.h"
 #include "host_scene.h"
 #include "host_threads.h"
@@ -106,7 +107,7 @@ bool BreaksShading(const ObjMesh& mesh, size_t one, size_t other, LONG from, LON
 std::vector<LONG> ShadingBreaks(const ObjMesh& mesh)
 {
   std::vector<LONG> breaks;
-  ForEachSharedEdge(
+  modeling::ForEachSharedEdge(
     mesh.polygons.Size(), mesh.points.Size(), [&](size_t i) -> const CPolygon& { return mesh.polygons[i]; },
     [&](LONG first, LONG edge, LONG from, LONG to) {
       if (BreaksShading(mesh, (size_t)edge / 4, (size_t)first / 4, from, to))

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "host_adjacency.h"
 #include "render/phong_normals.h"
 #include "render/raytrace.h"
 
@@ -39,7 +40,7 @@ std::vector<uint64_t> Groups(const PolygonObject* op, const BaseSelect* breaks)
       i = parent[i] = parent[parent[i]];
     return i;
   };
-  ForEachSharedEdge(
+  modeling::ForEachSharedEdge(
     count, (size_t)op->GetPointCount(), [&](size_t i) -> const CPolygon& { return polygons[i]; },
     [&](LONG first, LONG edge, LONG, LONG) {
       if (!breaks || (!breaks->IsSelected(first) && !breaks->IsSelected(edge)))
@@ -103,12 +104,19 @@ private:
   std::vector<LONG> slots_;
 };
 
+// The renderer's Phong normals of op per corner, in its own space; the copies it takes them from are gone before the
+// normals are numbered, which is the write's peak of memory.
+std::vector<Vector> PhongNormalsOf(const PolygonObject* op, const render::PhongSettings& settings)
+{
+  const std::vector<Vector> points(op->GetPointR(), op->GetPointR() + op->GetPointCount());
+  const std::vector<CPolygon> polygons(op->GetPolygonR(), op->GetPolygonR() + op->GetPolygonCount());
+  return render::PhongNormals(points, polygons, settings);
+}
+
 // The renderer's Phong normals per corner, turned into world space as it turns them, each distinct value once.
 void AddNormals(const PolygonObject* op, const Matrix& m, const render::PhongSettings& settings, ObjSmoothing& out)
 {
-  std::vector<Vector> points(op->GetPointR(), op->GetPointR() + op->GetPointCount());
-  std::vector<CPolygon> polygons(op->GetPolygonR(), op->GetPolygonR() + op->GetPolygonCount());
-  std::vector<Vector> corners = render::PhongNormals(points, polygons, settings);
+  const std::vector<Vector> corners = PhongNormalsOf(op, settings);
   const Matrix inverse = !m;
   NormalNumbers numbers(corners.size());
   out.cornerNormals.resize(corners.size());
