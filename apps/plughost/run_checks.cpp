@@ -431,7 +431,10 @@ bool CheckOutputFolder(const std::string& scene, const std::string& outFolder, h
   if (!CanWriteIn(outFolder, error))
     return false;
   std::string out = Resolved(outFolder);
-  for (const std::string& input : host::scene::InputFiles(scene))
+  std::vector<std::string> inputs;
+  if (!host::scene::InputFiles(scene, inputs, error))
+    return false;
+  for (const std::string& input : inputs)
     if (!out.empty() && FolderOf(input) == out)
       return host::Fail(error, outFolder, "",
                         "the output folder holds " + input + ", which the scene reads; choose another folder");

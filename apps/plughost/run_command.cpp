@@ -293,7 +293,7 @@ int RunAll(const Options& options, const std::string& scene, const std::string& 
 {
   host::Error error;
   if (!MakeFolder(outFolder, &error) || !CheckOutputFolder(scene, outFolder, &error))
-    return FailRun(error.Text(), kBadInput, refusedBefore);
+    return FailRun(error.Text(), host::StopRequested() ? kStopped : kBadInput, refusedBefore);
   host::plugins::Loader loader;
   std::string loadError;
   if (!loader.StartFolder(options.pluginFolder, &loadError))

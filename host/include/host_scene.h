@@ -48,8 +48,9 @@ struct ViewSetup
 };
 
 // The files a scene reads, resolved: the scene file and the OBJ files it names (those that exist inside its
-// folder), so that a caller can keep its outputs away from them.
-std::vector<std::string> InputFiles(const std::string& path);
+// folder), so that a caller can keep its outputs away from them. False, with the message, only when a stop ended
+// the reading (the list is then incomplete); a scene that cannot be read is Load's to report.
+bool InputFiles(const std::string& path, std::vector<std::string>& files, Error* error);
 
 // Warnings into a list when given, else on the console.
 void ReportWarnings(const std::vector<Error>& found, std::vector<Error>* warnings);

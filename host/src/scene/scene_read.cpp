@@ -569,9 +569,9 @@ void CollectInputs(const Json& list, const std::string& folder, std::vector<std:
 }
 } // namespace
 
-std::vector<std::string> InputFiles(const std::string& path)
+bool InputFiles(const std::string& path, std::vector<std::string>& files, Error* error)
 {
-  std::vector<std::string> files;
+  files.clear();
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved))
     files.push_back(resolved);
@@ -580,7 +580,10 @@ std::vector<std::string> InputFiles(const std::string& path)
   if (host::files::ReadJsonFile(path, document, nullptr, host::files::StopTest::Answer) && document.is_object() &&
       document.contains("objects"))
     CollectInputs(document["objects"], Folder(path), files);
-  return files;
+  // Answered here, not after the plug-ins are loaded: those test for no stop.
+  if (host::StopRequested())
+    return Fail(error, path, "", host::files::kReadingStopped);
+  return true;
 }
 
 void ReportWarnings(const std::vector<Error>& found, std::vector<Error>* warnings)
