@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,23 @@ CompressedRows<Item> SortIntoRows(size_t keyCount, ForEachItem forEachItem)
   forEachItem([&](size_t key, const Item& item) { rows.items[rows.rowEnd[key]++] = item; });
   return rows;
 }
+
+// Items 0 .. n - 1 in sets that Join merges (union-find with path halving); Root names an item's set by one of its
+// items. Index is the item's type, 32 bits where the items are known to fit.
+template <class Index>
+struct JoinedSets
+{
+  std::vector<Index> parent;
+  explicit JoinedSets(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), Index(0)); }
+  Index Root(size_t item)
+  {
+    Index i = (Index)item;
+    while (parent[i] != i)
+      i = parent[i] = parent[parent[i]];
+    return i;
+  }
+  void Join(size_t a, size_t b) { parent[Root(a)] = Root(b); }
+};
 
 // Visits each side of a polygon that runs along the edge of a side with a lower edge number (4 x polygon + side):
 // visit(first, edge, from, to) with the edge numbers of the first side on that edge and of this one, and this side's

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <utility>
 
 #include "host_adjacency.h"
@@ -54,19 +53,7 @@ Faces FacesOf(const std::vector<Vector>& points, const std::vector<CPolygon>& po
 }
 
 // Sets of slots; a slot fits 32 bits, as there are at most kMostEdgePolygons polygons.
-struct Sets
-{
-  std::vector<uint32_t> parent;
-  explicit Sets(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
-  uint32_t Root(size_t slot)
-  {
-    uint32_t i = (uint32_t)slot;
-    while (parent[i] != i)
-      i = parent[i] = parent[parent[i]];
-    return i;
-  }
-  void Join(size_t a, size_t b) { parent[Root(a)] = Root(b); }
-};
+using Sets = modeling::JoinedSets<uint32_t>;
 
 // Joins the corners of two polygons at both ends of each edge they share, unless either side of the edge breaks the
 // shading. A third polygon on an edge joins the first one on it.

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <numeric>
 
 #include "host_adjacency.h"
 #include "render/phong_normals.h"
@@ -33,24 +32,18 @@ std::vector<uint64_t> Groups(const PolygonObject* op, const BaseSelect* breaks)
 {
   const size_t count = (size_t)op->GetPolygonCount();
   const CPolygon* polygons = op->GetPolygonR();
-  std::vector<size_t> parent(count);
-  std::iota(parent.begin(), parent.end(), 0);
-  auto root = [&](size_t i) {
-    while (parent[i] != i)
-      i = parent[i] = parent[parent[i]];
-    return i;
-  };
+  modeling::JoinedSets<size_t> sets(count);
   modeling::ForEachSharedEdge(
     count, (size_t)op->GetPointCount(), [&](size_t i) -> const CPolygon& { return polygons[i]; },
     [&](LONG first, LONG edge, LONG, LONG) {
       if (!breaks || (!breaks->IsSelected(first) && !breaks->IsSelected(edge)))
-        parent[root((size_t)first / 4)] = root((size_t)edge / 4);
+        sets.Join((size_t)first / 4, (size_t)edge / 4);
     });
   std::vector<uint64_t> groups(count), groupOfRoot(count, 0);
   uint64_t next = 0;
   for (size_t i = 0; i < count; ++i)
   {
-    uint64_t& group = groupOfRoot[root(i)];
+    uint64_t& group = groupOfRoot[sets.Root(i)];
     if (group == 0)
       group = ++next;
     groups[i] = group;
